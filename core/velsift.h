@@ -1,0 +1,118 @@
+/*
+ * velsift: Empirical Mode Decomposition of one real signal.
+ *
+ * The decomposition core. Plain C records and functions; usable from C, C++
+ * and any language with a C foreign-function interface. No global state: calls
+ * that share no buffer and no workspace may run on different threads at once.
+ *
+ * Typical call:
+ *
+ *     double *columns[4] = { out0, out1, out2, out3 };   // 4 x N doubles
+ *     int written = 0;
+ *     int status = runEmd(VELSIFT_CALL_GUARD, 2, 2, 4, 10, 0,
+ *                         n, signalCopy, &written, columns, NULL);
+ *
+ * After a call that ran (status 1), columns[0 .. written-2] hold the intrinsic
+ * mode functions, columns[written-1] holds the residue, and the written columns
+ * add up, sample by sample and up to rounding, to the input signal.
+ */
+#ifndef VELSIFT_H
+#define VELSIFT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The value runEmd expects as its first argument; any other value is refused. */
+#define VELSIFT_CALL_GUARD ((int32_t)0x56534654)
+
+/* Version of the library, as "major.minor.patch". */
+#define VELSIFT_VERSION "1.0.0"
+
+/*
+ * The knots of one envelope. `count` is the capacity of both arrays, fixed at
+ * creation; the number of knots in use travels beside the record.
+ */
+typedef struct ExtremaSet {
+    int count;
+    int *positions;
+    double *values;
+} ExtremaSet;
+
+/* Scratch of the spline systems; defined in velsift_spline.h. */
+typedef struct SplineWork SplineWork;
+
+/*
+ * All buffers of one decomposition of a signal of N samples: `work`, `upper`
+ * and `lower` hold N doubles each; the two sets and the spline scratch have a
+ * capacity of N, or N + 2 when the workspace was made for end knots.
+ */
+typedef struct EmdWorkspace {
+    double *work;
+    double *upper;
+    double *lower;
+    ExtremaSet *maxima;
+    ExtremaSet *minima;
+    SplineWork *spline;
+} EmdWorkspace;
+
+/*
+ * Creates a zero-filled workspace for signals of `signalLength` samples.
+ * `endKnots` 0 is for toModifyBC 0; any other value (1 or 2) is for
+ * toModifyBC 1 and 2 and adds room for two end knots.
+ * Returns 1 and stores the workspace in *workspace; returns -1 when memory ran
+ * out, after releasing whatever it had created; returns 0 for a length below 1
+ * or one whose capacity does not fit an int. *workspace is written only on
+ * success. Release the workspace with freeWorkspace.
+ */
+int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots);
+
+/* Releases a workspace from createWorkspace and everything it holds. NULL is ignored. */
+void freeWorkspace(EmdWorkspace *workspace);
+
+/*
+ * The largest signal length runEmd accepts for an end condition (0, 1 or 2):
+ * knot positions are ints, and the end knots reach N + 1 slots (toModifyBC 1)
+ * or position 2N - 3 (toModifyBC 2). Returns 0 for an unknown end condition.
+ */
+int maxSignalLength(int toModifyBC);
+
+/*
+ * Decomposes `signal` (N = signalLength doubles) into numIMF - 1 intrinsic mode
+ * functions and a residue.
+ *
+ *   callGuard     VELSIFT_CALL_GUARD.
+ *   toModifyBC    end condition: 0 none, 1 modified linear extrapolation, 2 mirror.
+ *   typeSpline    envelope spline: 1 clamped, 2 not-a-knot, 3 natural.
+ *   numIMF        number of output columns (IMFs plus the residue), at least 1.
+ *   numIteration  sifting passes per IMF; exactly this many, no convergence test.
+ *   autoIMF       1 when numIMF was chosen automatically because the user gave 0.
+ *                 It only affects the early stop with toModifyBC 1.
+ *   signal        in: the signal; out: the final residue. Pass a copy if the
+ *                 input is needed afterwards.
+ *   columnsWritten out: how many columns were written (the last holds the residue).
+ *   imfColumns    numIMF pointers, each to N doubles. Columns after the last one
+ *                 written are not touched.
+ *   workspace     NULL to let the call create and release its own, or one made
+ *                 by createWorkspace for the same N and end knots (endKnots 1
+ *                 for toModifyBC 1 and 2); it stays the caller's and may serve
+ *                 any number of calls.
+ *
+ * Returns 1 when the decomposition ran (also when it stopped early because the
+ * residue had too few extrema); 0 when the call was refused: wrong call guard,
+ * an option code out of range, numIMF below 1, N below 1, or N above
+ * maxSignalLength(toModifyBC); -1 when it could not allocate its
+ * buffers. After 0 or -1 nothing was written: signal, the columns and
+ * *columnsWritten are as they were.
+ */
+int runEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF,
+           int numIteration, int autoIMF, int signalLength, double *signal,
+           int *columnsWritten, double **imfColumns, EmdWorkspace *workspace);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELSIFT_H */

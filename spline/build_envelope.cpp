@@ -1,0 +1,24 @@
+#include "velsift_spline.h"
+
+int buildEnvelope(SplineWork *spline, int typeSpline, int n, const int *positions,
+                  const double *values, int signalLength, const int *sampleRange,
+                  double *output)
+{
+    if (n > 3) {
+        switch (typeSpline) {
+        case 1:
+            splineClamped(spline, n, positions, values, 0.0, 0.0);
+            break;
+        case 2:
+            splineNotAKnot(spline, n, positions, values);
+            break;
+        case 3:
+            splineNatural(spline, n, positions, values);
+            break;
+        default:
+            break;
+        }
+    }
+    evalSpline(positions, values, n, sampleRange, signalLength, spline->m, output);
+    return 1;
+}
