@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "emd_call.h"
+#include "signals.h"
+
+namespace {
+
+std::vector<double> ramp(int n)
+{
+    std::vector<double> x((size_t)n);
+    for (int i = 0; i < n; ++i) x[(size_t)i] = 0.5 * i - 3.0;
+    return x;
+}
+
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+TEST(RunEmd, ColumnsAddUpToTheSignalForEveryOption)
+{
+    const std::vector<double> x = twoTones(300);
+    for (int bc = 0; bc <= 2; ++bc) {
+        for (int type = 1; type <= 3; ++type) {
+            EmdResult r = decompose(x, bc, type, 6, 8);
+            ASSERT_EQ(r.status, 1);
+            ASSERT_GE(r.columnsWritten, 2) << bc << type;
+            for (size_t k = 0; k < x.size(); ++k) {
+                double sum = 0.0;
+                for (int c = 0; c < r.columnsWritten; ++c) sum += r.columns[(size_t)c][k];
+                EXPECT_NEAR(sum, x[k], 1e-9) << "bc " << bc << " spline " << type << " sample " << k;
+            }
+            EXPECT_TRUE(sameBits(r.residue, r.columns[(size_t)r.columnsWritten - 1]));
+        }
+    }
+}
+
+TEST(RunEmd, OneColumnIsTheSignalUnchanged)
+{
+    const std::vector<double> x = whiteNoise(50, 3);
+    EmdResult r = decompose(x, 2, 2, 1, 10);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.columnsWritten, 1);
+    EXPECT_TRUE(sameBits(r.columns[0], x));
+    EXPECT_TRUE(sameBits(r.residue, x));
+}
+
+TEST(RunEmd, EarlyStopThresholdsPerEndCondition)
+{
+    // Interior extrema, maxima and minima together, that the residue has at the
+    // first pass; the decomposition stops at IMF 0 when they are at most 2
+    // (no end knots) or at most 1 (mirror, and linear extrapolation with an
+    // automatic count).
+    struct Case {
+        int bc, autoIMF;
+        std::vector<double> x;
+        int columnsWritten;
+    };
+    const std::vector<double> line = ramp(20);
+    const std::vector<double> onePeak = {0, 1, 2, 3, 2, 1, 0};
+    const std::vector<double> twoExtrema = {0, 2, 1, 1.5, 2, 3, 4};
+    const std::vector<double> threeExtrema = {0, 2, 1, 3, 2.5, 2.4, 2.3};
+    const std::vector<Case> cases = {
+        {0, 0, line, 1}, {0, 0, twoExtrema, 1}, {0, 1, twoExtrema, 1},
+        {2, 0, line, 1}, {2, 0, onePeak, 1},    {1, 1, line, 1}, {1, 1, onePeak, 1},
+        // Above the threshold the first IMF is extracted.
+        {2, 0, twoExtrema, 2}, {1, 1, twoExtrema, 2}, {0, 0, threeExtrema, 2},
+    };
+    for (const Case &c : cases) {
+        EmdResult r = decompose(c.x, c.bc, 3, 4, 1, c.autoIMF);
+        ASSERT_EQ(r.status, 1);
+        EXPECT_LE(r.columnsWritten, 4);
+        EXPECT_GE(r.columnsWritten, c.columnsWritten) << "bc " << c.bc;
+        if (c.columnsWritten == 1) {
+            EXPECT_EQ(r.columnsWritten, 1) << "bc " << c.bc << " auto " << c.autoIMF;
+            EXPECT_TRUE(sameBits(r.columns[0], c.x));
+            for (int col = 1; col < 4; ++col)
+                for (double v : r.columns[(size_t)col]) EXPECT_EQ(v, kUnwritten);
+        }
+    }
+}
+
+TEST(RunEmd, LinearExtrapolationWithAGivenCountNeverStopsEarly)
+{
+    EmdResult r = decompose(ramp(20), 1, 3, 5, 3, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.columnsWritten, 5);
+    EmdResult automatic = decompose(ramp(20), 1, 3, 5, 3, 1);
+    EXPECT_EQ(automatic.columnsWritten, 1);
+}
+
+TEST(RunEmd, EarlyStopAtALaterImfLeavesTheRestUntouched)
+{
+    EmdResult r = decompose(twoTones(200, 5.0, 40.0), 0, 3, 12, 10);
+    ASSERT_EQ(r.status, 1);
+    ASSERT_GT(r.columnsWritten, 1);
+    ASSERT_LT(r.columnsWritten, 12);
+    for (size_t c = (size_t)r.columnsWritten; c < 12; ++c)
+        for (double v : r.columns[c]) EXPECT_EQ(v, kUnwritten);
+    EXPECT_TRUE(sameBits(r.residue, r.columns[(size_t)r.columnsWritten - 1]));
+}
+
+TEST(RunEmd, ExactlyNumIterationPassesPerImf)
+{
+    // k passes then one more equals k + 1 passes: the IMF of numIteration k + 1
+    // is the IMF of numIteration k sifted once more, and it differs from it.
+    const std::vector<double> x = whiteNoise(120, 11);
+    for (int bc = 0; bc <= 2; ++bc) {
+        EmdResult four = decompose(x, bc, 2, 2, 4);
+        EmdResult five = decompose(x, bc, 2, 2, 5);
+        EmdResult onceMore = decompose(four.columns[0], bc, 2, 2, 1, 0);
+        // Not equal in general: the envelope arrays carry the previous pass
+        // only where a set has fewer than two knots, which noise never has.
+        EXPECT_TRUE(sameBits(onceMore.columns[0], five.columns[0])) << bc;
+        EXPECT_FALSE(sameBits(four.columns[0], five.columns[0])) << bc;
+    }
+}
+
+TEST(RunEmd, EnvelopeKeptWhenASetHasTooFewKnots)
+{
+    // Maxima at 1 and 5, one minimum at 2: in a fresh workspace the first pass
+    // keeps the zeros of `lower` and subtracts half of the upper envelope alone.
+    const std::vector<double> x = {0, 3, 1, 4, 5, 6, 5, 4, 3};
+    EmdResult r = decompose(x, 0, 3, 2, 1);
+    ASSERT_EQ(r.status, 1);
+    ASSERT_EQ(r.columnsWritten, 2);
+    for (int k = 0; k < (int)x.size(); ++k) {
+        double upper = (double)(k - 1) * ((6.0 - 3.0) / 4.0) + 3.0;
+        EXPECT_EQ(r.columns[0][(size_t)k], x[(size_t)k] - (0.0 + upper) * 0.5) << k;
+    }
+    // A supplied workspace carries the last lower envelope into the next call.
+    EmdWorkspace *ws = nullptr;
+    ASSERT_EQ(createWorkspace(&ws, 9, 0), 1);
+    for (int k = 0; k < 9; ++k) ws->lower[k] = 1.0;
+    EmdResult carried = decompose(x, 0, 3, 2, 1, 0, ws);
+    for (int k = 0; k < 9; ++k) {
+        double upper = (double)(k - 1) * ((6.0 - 3.0) / 4.0) + 3.0;
+        EXPECT_EQ(carried.columns[0][(size_t)k], x[(size_t)k] - (1.0 + upper) * 0.5) << k;
+    }
+    freeWorkspace(ws);
+}
+
+TEST(RunEmd, RefusedCallsChangeNothing)
+{
+    const std::vector<double> x = whiteNoise(30, 5);
+    struct Case {
+        const char *name;
+        int guard, bc, type, numIMF, n;
+    };
+    const std::vector<Case> cases = {
+        {"wrong guard", VELSIFT_CALL_GUARD + 1, 0, 3, 3, 30},
+        {"bc out of range", VELSIFT_CALL_GUARD, 3, 3, 3, 30},
+        {"spline out of range", VELSIFT_CALL_GUARD, 0, 0, 3, 30},
+        {"no column", VELSIFT_CALL_GUARD, 0, 3, 0, 30},
+        {"no sample", VELSIFT_CALL_GUARD, 0, 3, 3, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> signal = x;
+        std::vector<double> column(30, kUnwritten);
+        double *columns[3] = {column.data(), column.data(), column.data()};
+        int written = -5;
+        int status = runEmd(c.guard, c.bc, c.type, c.numIMF, 10, 0, c.n, signal.data(), &written,
+                            columns, nullptr);
+        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(written, -5) << c.name;
+        EXPECT_TRUE(sameBits(signal, x)) << c.name;
+        for (double v : column) EXPECT_EQ(v, kUnwritten) << c.name;
+    }
+}
+
+TEST(RunEmd, LengthsBeyondTheIntPositionsAreRefused)
+{
+    EXPECT_EQ(maxSignalLength(0), 2147483647);
+    EXPECT_EQ(maxSignalLength(1), 2147483645);
+    EXPECT_EQ(maxSignalLength(2), 1073741825);  // 2N - 3 = 2^31 - 1
+    EXPECT_EQ(maxSignalLength(3), 0);
+    double sample = 1.0, out = kUnwritten;
+    double *columns[1] = {&out};
+    int written = -5;
+    // Refused before anything is read or allocated.
+    EXPECT_EQ(runEmd(VELSIFT_CALL_GUARD, 2, 3, 1, 1, 0, 1073741826, &sample, &written, columns, nullptr), 0);
+    EXPECT_EQ(runEmd(VELSIFT_CALL_GUARD, 1, 3, 1, 1, 0, 2147483646, &sample, &written, columns, nullptr), 0);
+    EXPECT_EQ(written, -5);
+    EXPECT_EQ(out, kUnwritten);
+}
+
+TEST(RunEmd, OneSampleSignals)
+{
+    for (int bc = 0; bc <= 2; ++bc) {
+        for (int autoIMF = 0; autoIMF <= 1; ++autoIMF) {
+            EmdResult r = decompose({2.5}, bc, 1, 3, 4, autoIMF);
+            ASSERT_EQ(r.status, 1);
+            // Every IMF is zero and the residue is the sample.
+            for (int c = 0; c + 1 < r.columnsWritten; ++c) EXPECT_EQ(r.columns[(size_t)c][0], 0.0);
+            EXPECT_EQ(r.columns[(size_t)r.columnsWritten - 1][0], 2.5) << bc << autoIMF;
+        }
+    }
+    // Linear extrapolation with a given count runs every pass on the two
+    // coincident end knots.
+    EXPECT_EQ(decompose({2.5}, 1, 3, 3, 4, 0).columnsWritten, 3);
+}
+
+TEST(RunEmd, SuppliedWorkspaceGivesTheSameBitsAndIsReusable)
+{
+    for (int bc = 0; bc <= 2; ++bc) {
+        EmdWorkspace *ws = nullptr;
+        ASSERT_EQ(createWorkspace(&ws, 256, bc != 0), 1);
+        for (uint64_t seed = 1; seed <= 3; ++seed) {
+            const std::vector<double> x = whiteNoise(256, seed);
+            for (int type = 1; type <= 3; ++type) {
+                EmdResult own = decompose(x, bc, type, 8, 10);
+                EmdResult supplied = decompose(x, bc, type, 8, 10, 0, ws);
+                ASSERT_EQ(supplied.status, 1);
+                EXPECT_EQ(own.columnsWritten, supplied.columnsWritten);
+                for (size_t c = 0; c < 8; ++c) EXPECT_TRUE(sameBits(own.columns[c], supplied.columns[c]));
+            }
+        }
+        freeWorkspace(ws);
+    }
+}

@@ -1,0 +1,18 @@
+// A SplineWork of a given capacity, released with the test.
+#ifndef VELSIFT_TEST_SPLINE_FIXTURE_H
+#define VELSIFT_TEST_SPLINE_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include "velsift_spline.h"
+
+struct ScopedSplineWork {
+    SplineWork *work = nullptr;
+    explicit ScopedSplineWork(int capacity) { EXPECT_EQ(createSplineWork(&work, capacity), 1); }
+    ~ScopedSplineWork() { freeSplineWork(work); }
+    ScopedSplineWork(const ScopedSplineWork &) = delete;
+    ScopedSplineWork &operator=(const ScopedSplineWork &) = delete;
+    SplineWork *operator->() const { return work; }
+};
+
+#endif
