@@ -2,6 +2,7 @@
 #ifndef VELSIFT_TEST_SIGNALS_H
 #define VELSIFT_TEST_SIGNALS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
