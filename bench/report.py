@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Runs velsift_bench (or reads its JSON) and prints a Markdown table.
+
+    bench/report.py                         # runs build/bench/velsift_bench
+    bench/report.py --binary PATH [-- ARGS] # another binary, extra benchmark args
+    bench/report.py --json FILE             # a saved --benchmark_format=json run
+    bench/report.py --save-json FILE        # also keep the raw JSON of this run
+    bench/report.py --pin 1                 # run under taskset -c 1
+
+Pinning keeps the whole run on one CPU, so the floor and the decompositions
+it is compared with are timed on the same core: on a shared virtual machine
+some CPUs can be twice as slow as others at the same moment.
+
+The benchmark's own console output goes to standard error while it runs; the
+Markdown (machine line, the decomposition table and the floor/copy table) goes
+to standard output. Each decomposition row shows ns per sample and sifting
+pass and its ratio to the streaming floor of the same N.
+
+Python 3 standard library only.
+"""
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, os.pardir))
+DEFAULT_BINARY = os.path.join(ROOT, "build", "bench", "velsift_bench")
+
+SPLINE_NAMES = {"1": "clamped", "2": "not-a-knot", "3": "natural"}
+BC_NAMES = {"0": "none", "1": "linear extrap.", "2": "mirror"}
+SIGNAL_ORDER = {"white": 0, "two_tones": 1}
+
+
+def parse_name(name):
+    """'emd/n:1000/signal:white/spline:2/bc:1/workspace:1/min_time:0.200' -> ('emd', {...})."""
+    parts = name.split("/")
+    fields = {}
+    for part in parts[1:]:
+        if ":" in part:
+            key, value = part.split(":", 1)
+            fields[key] = value
+    return parts[0], fields
+
+
+def run_binary(binary, extra, pin=None):
+    if not os.path.exists(binary):
+        raise SystemExit(f"{binary} not found: build the velsift_bench target first "
+                         "(cmake --build build --target velsift_bench) or pass --binary")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "bench.json")
+        cmd = [binary, f"--benchmark_out={out}", "--benchmark_out_format=json"] + extra
+        if pin is not None:
+            cmd = ["taskset", "-c", str(pin)] + cmd
+        print("running: " + " ".join(cmd), file=sys.stderr)
+        subprocess.run(cmd, check=True, stdout=sys.stderr)
+        with open(out) as f:
+            return f.read()
+
+
+def cpu_model():
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True, check=True).stdout
+        for line in out.splitlines():
+            if line.startswith("Model name:"):
+                return line.split(":", 1)[1].strip()
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown CPU"
+
+
+def build_info(binary):
+    """Compiler and build type from the CMakeCache.txt above the binary, if any."""
+    d = os.path.dirname(os.path.abspath(binary))
+    for _ in range(4):
+        cache = os.path.join(d, "CMakeCache.txt")
+        if os.path.exists(cache):
+            values = {}
+            with open(cache) as f:
+                for line in f:
+                    m = re.match(r"(CMAKE_CXX_COMPILER|CMAKE_BUILD_TYPE):[A-Z]+=(.*)", line)
+                    if m:
+                        values[m.group(1)] = m.group(2).strip()
+            compiler = values.get("CMAKE_CXX_COMPILER", "")
+            version = ""
+            if compiler:
+                try:
+                    version = subprocess.run([compiler, "--version"], capture_output=True,
+                                             text=True, check=True).stdout.splitlines()[0]
+                except (OSError, subprocess.CalledProcessError, IndexError):
+                    version = compiler
+            return version, values.get("CMAKE_BUILD_TYPE", "")
+        d = os.path.dirname(d)
+    return "", ""
+
+
+def fmt(x, digits=2):
+    return f"{x:.{digits}f}"
+
+
+def make_report(data, compiler="", build_type="", live=False, pin=None):
+    ctx = data.get("context", {})
+    floors, copies, rows = {}, {}, []
+    for b in data.get("benchmarks", []):
+        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+            continue
+        kind, fields = parse_name(b["name"])
+        n = int(fields.get("n", "0"))
+        if kind == "floor":
+            floors[n] = b["ns_per_sample_pass"]
+        elif kind == "copy":
+            copies[n] = b["ns_per_sample"]
+        elif kind == "emd":
+            rows.append((n, fields, b))
+
+    lines = []
+    machine = []
+    if live:
+        machine.append(cpu_model())
+        machine.append(f"{os.cpu_count()} logical CPUs")
+    else:
+        machine.append(f"{ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz")
+    machine.append(f"host {ctx.get('host_name', '?')}")
+    if ctx.get("date"):
+        machine.append(ctx["date"])
+    if compiler:
+        machine.append(compiler)
+    if build_type:
+        machine.append(f"velsift {build_type} build")
+    if pin is not None:
+        machine.append(f"pinned to CPU {pin}")
+    lines.append("Machine: " + "; ".join(machine) + ".")
+    lines.append("")
+    lines.append("| N | signal | spline | bc | workspace | passes | ns/sample/pass | ratio to floor |")
+    lines.append("| ---: | --- | --- | --- | --- | ---: | ---: | ---: |")
+    rows.sort(key=lambda r: (r[0], SIGNAL_ORDER.get(r[1].get("signal"), 9),
+                             r[1].get("spline"), r[1].get("bc"), -int(r[1].get("workspace", 0))))
+    last_n = None
+    for n, fields, b in rows:
+        if n != last_n and n in floors:
+            lines.append(f"| {n} | floor (stream) | – | – | – | 10 | {fmt(floors[n])} | 1.00 |")
+        last_n = n
+        ns = b["ns_per_sample_pass"]
+        floor = floors.get(n)
+        ratio = fmt(ns / floor, 1) if floor else "–"
+        spline = fields.get("spline", "?")
+        bc = fields.get("bc", "?")
+        ws = "supplied" if fields.get("workspace") == "1" else "own"
+        lines.append(f"| {n} | {fields.get('signal', '?')} | {spline} {SPLINE_NAMES.get(spline, '')} "
+                     f"| {bc} {BC_NAMES.get(bc, '')} | {ws} | {int(b.get('passes', 0))} "
+                     f"| {fmt(ns)} | {ratio} |")
+    lines.append("")
+    lines.append("| N | floor ns/sample/pass | signal restore (memcpy) ns/sample |")
+    lines.append("| ---: | ---: | ---: |")
+    for n in sorted(set(floors) | set(copies)):
+        f = fmt(floors[n]) if n in floors else "–"
+        c = fmt(copies[n], 3) if n in copies else "–"
+        lines.append(f"| {n} | {f} | {c} |")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--binary", help="velsift_bench to run (default: build/bench/velsift_bench)")
+    ap.add_argument("--json", help="read this JSON instead of running the binary")
+    ap.add_argument("--save-json", help="write the raw JSON of the run here")
+    ap.add_argument("--pin", type=int, help="run the binary under taskset -c PIN")
+    ap.add_argument("extra", nargs="*", help="arguments for the benchmark binary (after --)")
+    args = ap.parse_args()
+
+    if args.json:
+        with open(args.json) as f:
+            text = f.read()
+        live = False
+    else:
+        args.binary = args.binary or DEFAULT_BINARY
+        text = run_binary(args.binary, args.extra, args.pin)
+        live = True
+    if args.save_json:
+        with open(args.save_json, "w") as f:
+            f.write(text)
+    data = json.loads(text)
+    # With --json alone the build that made it is unknown; name it only when
+    # the binary was run or given.
+    compiler, build_type = build_info(args.binary) if args.binary else ("", "")
+    sys.stdout.write(make_report(data, compiler, build_type, live, args.pin if live else None))
+
+
+if __name__ == "__main__":
+    main()
