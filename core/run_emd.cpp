@@ -1,9 +1,8 @@
 #include <limits.h>
-#include <stdlib.h>
-#include <string.h>
+#include <stddef.h>
 
-#include "core_internal.h"
-#include "velsift_spline.h"
+#include "sift_fast.h"
+#include "velsift.h"
 
 namespace {
 
@@ -18,20 +17,6 @@ int earlyStopThreshold(int toModifyBC)
         return 3;
     default:
         return 2;
-    }
-}
-
-void subtractMean(double *work, const double *upper, const double *lower, int n)
-{
-    for (int k = 0; k < n; ++k) {
-        work[k] = work[k] - (lower[k] + upper[k]) * 0.5;
-    }
-}
-
-void subtractInto(double *residue, const double *imf, int n)
-{
-    for (int k = 0; k < n; ++k) {
-        residue[k] = residue[k] - imf[k];
     }
 }
 
@@ -62,66 +47,17 @@ int runEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int nu
         signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
         return 0;
     }
-    const int n = signalLength;
-    const size_t bytes = (size_t)n * sizeof(double);
     const int threshold = earlyStopThreshold(toModifyBC);
     const int mayStopEarly = !(toModifyBC == 1 && autoIMF == 0);
 
     EmdWorkspace *ws = workspace;
-    if (ws == NULL && createWorkspace(&ws, n, toModifyBC != 0) != 1) {
+    if (ws == NULL && createWorkspace(&ws, signalLength, toModifyBC != 0) != 1) {
         return -1;
     }
-    int *sampleRange = (int *)malloc(2 * sizeof(int));
-    if (sampleRange == NULL) {
-        if (workspace == NULL) {
-            freeWorkspace(ws);
-        }
-        return -1;
-    }
-    sampleRange[0] = 0;
-    sampleRange[1] = n - 1;
-
-    double *work = ws->work;
-    double *upper = ws->upper;
-    double *lower = ws->lower;
-    ExtremaSet *maxima = ws->maxima;
-    ExtremaSet *minima = ws->minima;
-    const int *maxPositions = maxima->positions;
-    const double *maxValues = maxima->values;
-    const int *minPositions = minima->positions;
-    const double *minValues = minima->values;
-    SplineWork *spline = ws->spline;
-
-    int imf = 0;
-    for (; imf < numIMF - 1; ++imf) {
-        memcpy(work, signal, bytes);
-        int stopped = 0;
-        for (int pass = 1; pass <= numIteration; ++pass) {
-            int maxCount = 0;
-            int minCount = 0;
-            findExtrema(toModifyBC, n, work, &maxCount, &minCount, maxima, minima);
-            if (pass == 1 && mayStopEarly && maxCount + minCount <= threshold) {
-                stopped = 1;
-                break;
-            }
-            buildEnvelope(spline, typeSpline, maxCount, maxPositions, maxValues, n, sampleRange,
-                          upper);
-            buildEnvelope(spline, typeSpline, minCount, minPositions, minValues, n, sampleRange,
-                          lower);
-            subtractMean(work, upper, lower, n);
-        }
-        if (stopped) {
-            break;
-        }
-        subtractInto(signal, work, n);
-        memcpy(imfColumns[imf], work, bytes);
-    }
-    memcpy(imfColumns[imf], signal, bytes);
-    *columnsWritten = imf + 1;
-
+    *columnsWritten = siftColumns(toModifyBC, typeSpline, numIMF, numIteration, mayStopEarly,
+                                  threshold, signalLength, signal, imfColumns, ws);
     if (workspace == NULL) {
         freeWorkspace(ws);
     }
-    free(sampleRange);
     return 1;
 }

@@ -1,0 +1,255 @@
+// The library's runEmd against the plain one-step-at-a-time loop of
+// tests/support/plain_core.cpp: the same bits in every output, in the residue
+// and in the envelopes a supplied workspace keeps, over many random calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "plain_core.h"
+#include "signals.h"
+#include "velsift.h"
+
+namespace {
+
+const double kSentinel = -12345.678;
+
+struct Rng {
+    uint64_t state;
+    uint64_t next() { return nextRandom(state); }
+    int below(int n) { return (int)(next() % (uint64_t)n); }
+    double uniform() { return (double)(next() >> 11) * 0x1.0p-53; }
+};
+
+bool sameBits(const double *a, const double *b, size_t n)
+{
+    return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+// A signal of one of several families, with special values sprinkled in.
+std::vector<double> makeSignal(Rng &rng, int n)
+{
+    std::vector<double> x;
+    const int family = rng.below(8);
+    switch (family) {
+    case 0:
+        x = whiteNoise(n, rng.next());
+        break;
+    case 1:
+        x = twoTones(n, 3.0 + 20.0 * rng.uniform(), 30.0 + 200.0 * rng.uniform());
+        break;
+    case 2:
+        x = steppedNoise(n, rng.next());  // plateaus everywhere
+        break;
+    case 3: {
+        // Denormal amplitudes: the envelopes underflow to and through zero.
+        x = whiteNoise(n, rng.next());
+        for (double &v : x) v *= 0x1.0p-1060;
+        break;
+    }
+    case 4: {
+        // Long flat runs broken by single spikes, signed zeros on the flats.
+        x.assign((size_t)n, 0.0);
+        for (int k = 0; k < n; ++k) {
+            if (rng.below(9) == 0) x[(size_t)k] = rng.uniform() * 4.0 - 2.0;
+            else if (rng.below(2) == 0) x[(size_t)k] = -0.0;
+        }
+        break;
+    }
+    case 5: {
+        // Slow chirp: segments from one sample to hundreds.
+        x.resize((size_t)n);
+        double phase = 0.0;
+        for (int k = 0; k < n; ++k) {
+            phase += 0.02 + 1.5 * (double)k / (double)(n + 1);
+            x[(size_t)k] = std::sin(phase) + 0.3 * std::sin(0.05 * k);
+        }
+        break;
+    }
+    case 6:
+        x.assign((size_t)n, rng.uniform());  // constant
+        break;
+    default: {
+        // Huge and tiny magnitudes mixed: overflowing envelopes.
+        x = whiteNoise(n, rng.next());
+        for (double &v : x) v = v * (rng.below(4) == 0 ? 1e300 : 1e-300);
+        break;
+    }
+    }
+    // Special values in about a third of the signals.
+    if (rng.below(3) == 0 && n > 0) {
+        const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                                   std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity(),
+                                   -0.0,
+                                   0.0,
+                                   std::numeric_limits<double>::denorm_min(),
+                                   -0x1.0p-1070,
+                                   std::numeric_limits<double>::max()};
+        const int count = 1 + rng.below(3);
+        for (int c = 0; c < count; ++c) {
+            x[(size_t)rng.below(n)] = specials[rng.below(8)];
+        }
+    }
+    return x;
+}
+
+struct Outcome {
+    int status;
+    int columnsWritten;
+    std::vector<double> residue;
+    std::vector<double> columns;  // numIMF x n, sentinel where unwritten
+};
+
+typedef int (*EmdFunction)(int32_t, int, int, int, int, int, int, double *, int *, double **,
+                           EmdWorkspace *);
+
+Outcome call(EmdFunction f, const std::vector<double> &signal, int bc, int spline, int numIMF,
+             int numIteration, int autoIMF, EmdWorkspace *ws)
+{
+    const int n = (int)signal.size();
+    Outcome o;
+    o.residue = signal;
+    o.columns.assign((size_t)numIMF * (size_t)n, kSentinel);
+    std::vector<double *> pointers((size_t)numIMF);
+    for (int c = 0; c < numIMF; ++c) pointers[(size_t)c] = o.columns.data() + (size_t)c * n;
+    o.columnsWritten = -1;
+    o.status = f(VELSIFT_CALL_GUARD, bc, spline, numIMF, numIteration, autoIMF, n,
+                 o.residue.data(), &o.columnsWritten, pointers.data(), ws);
+    return o;
+}
+
+// Fills every array of a workspace with the same junk in both copies.
+void fillWorkspaces(Rng &rng, EmdWorkspace *a, EmdWorkspace *b, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        double u = rng.uniform() - 0.5;
+        double l = rng.uniform() - 0.5;
+        a->upper[k] = b->upper[k] = u;
+        a->lower[k] = b->lower[k] = l;
+        a->work[k] = b->work[k] = rng.uniform();
+    }
+}
+
+struct Tally {
+    int calls = 0;
+    int sifted = 0;     // calls that wrote at least one mode
+    int keptEnvelope = 0;  // calls where a supplied upper or lower changed
+};
+
+void compareOne(Rng &rng, int n, Tally &tally, const std::string &label)
+{
+    const int bc = rng.below(3);
+    const int spline = 1 + rng.below(3);
+    const int numIMF = 1 + rng.below(8);
+    const int numIteration = rng.below(13) == 0 ? 0 : 1 + rng.below(12);
+    const int autoIMF = rng.below(2);
+    const int workspaceMode = rng.below(3);  // 0 none, 1 fresh, 2 filled, reused twice
+    const std::vector<double> signal = makeSignal(rng, n);
+    const std::string what = label + " n=" + std::to_string(n) + " bc=" + std::to_string(bc) +
+                             " spline=" + std::to_string(spline) +
+                             " numIMF=" + std::to_string(numIMF) +
+                             " iter=" + std::to_string(numIteration) +
+                             " auto=" + std::to_string(autoIMF) +
+                             " ws=" + std::to_string(workspaceMode);
+
+    EmdWorkspace *wsPlain = nullptr;
+    EmdWorkspace *wsFast = nullptr;
+    if (workspaceMode != 0) {
+        ASSERT_EQ(createWorkspace(&wsPlain, n, bc != 0), 1);
+        ASSERT_EQ(createWorkspace(&wsFast, n, bc != 0), 1);
+        if (workspaceMode == 2) fillWorkspaces(rng, wsPlain, wsFast, n);
+    }
+    const int rounds = workspaceMode == 2 ? 2 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double> before;
+        if (wsPlain != nullptr) before.assign(wsPlain->upper, wsPlain->upper + n);
+        Outcome plain = call(plainRunEmd, signal, bc, spline, numIMF, numIteration, autoIMF, wsPlain);
+        Outcome fast = call(runEmd, signal, bc, spline, numIMF, numIteration, autoIMF, wsFast);
+        ++tally.calls;
+        ASSERT_EQ(plain.status, 1) << what;
+        ASSERT_EQ(fast.status, plain.status) << what;
+        ASSERT_EQ(fast.columnsWritten, plain.columnsWritten) << what;
+        if (plain.columnsWritten > 1) ++tally.sifted;
+        ASSERT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), (size_t)n)) << what;
+        for (int c = 0; c < numIMF; ++c) {
+            ASSERT_TRUE(sameBits(fast.columns.data() + (size_t)c * n,
+                                 plain.columns.data() + (size_t)c * n, (size_t)n))
+                << what << " column " << c << " round " << round;
+        }
+        if (wsPlain != nullptr) {
+            ASSERT_TRUE(sameBits(wsFast->upper, wsPlain->upper, (size_t)n)) << what << " upper";
+            ASSERT_TRUE(sameBits(wsFast->lower, wsPlain->lower, (size_t)n)) << what << " lower";
+            if (!sameBits(before.data(), wsPlain->upper, (size_t)n)) ++tally.keptEnvelope;
+        }
+    }
+    freeWorkspace(wsPlain);
+    freeWorkspace(wsFast);
+}
+
+TEST(SiftPaths, SmallSignalsMatchThePlainLoop)
+{
+    Rng rng{0x51F7ULL};
+    Tally tally;
+    for (int seed = 0; seed < 2500; ++seed) {
+        const int n = 1 + rng.below(400);
+        compareOne(rng, n, tally, "seed " + std::to_string(seed));
+        if (HasFatalFailure()) return;
+    }
+    // The comparison is only worth something if most calls really sifted.
+    EXPECT_GT(tally.sifted, tally.calls / 2);
+    EXPECT_GT(tally.keptEnvelope, 100);
+}
+
+TEST(SiftPaths, LargerSignalsMatchThePlainLoop)
+{
+    Rng rng{0xB16ULL};
+    Tally tally;
+    const int lengths[] = {511, 512, 513, 1023, 1024, 1025, 1500, 4099, 20000, 70001};
+    for (int n : lengths) {
+        for (int repeat = 0; repeat < 6; ++repeat) {
+            compareOne(rng, n, tally, "repeat " + std::to_string(repeat));
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GT(tally.sifted, tally.calls / 2);
+}
+
+// Every end condition and spline kind on white noise, with the options the
+// benchmarks use, so the common paths are covered whatever the random draws.
+TEST(SiftPaths, EveryKindOnNoiseMatchesThePlainLoop)
+{
+    const std::vector<double> x = whiteNoise(3000, 77);
+    for (int bc = 0; bc <= 2; ++bc) {
+        for (int spline = 1; spline <= 3; ++spline) {
+            Outcome plain = call(plainRunEmd, x, bc, spline, 9, 10, 1, nullptr);
+            Outcome fast = call(runEmd, x, bc, spline, 9, 10, 1, nullptr);
+            ASSERT_EQ(plain.columnsWritten, 9) << bc << spline;
+            ASSERT_EQ(fast.columnsWritten, plain.columnsWritten);
+            EXPECT_TRUE(sameBits(fast.columns.data(), plain.columns.data(), fast.columns.size()))
+                << bc << " " << spline;
+            EXPECT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), x.size()))
+                << bc << " " << spline;
+        }
+    }
+}
+
+// The plain loop itself, on a case worked out by hand: maxima at 1 and 5 draw
+// a line, the single minimum draws nothing and the fresh lower envelope is 0.
+TEST(SiftPaths, PlainLoopGivesTheHandWorkedPass)
+{
+    const std::vector<double> x = {0, 3, 1, 4, 5, 6, 5, 4, 3};
+    Outcome o = call(plainRunEmd, x, 0, 3, 2, 1, 0, nullptr);
+    ASSERT_EQ(o.status, 1);
+    ASSERT_EQ(o.columnsWritten, 2);
+    for (int k = 0; k < 9; ++k) {
+        double upper = (double)(k - 1) * ((6.0 - 3.0) / 4.0) + 3.0;
+        EXPECT_EQ(o.columns[(size_t)k], x[(size_t)k] - (0.0 + upper) * 0.5) << k;
+    }
+}
+
+}  // namespace

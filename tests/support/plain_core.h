@@ -1,0 +1,16 @@
+// The straightforward decomposition: one findExtrema, two buildEnvelope calls
+// and one mean update per pass, each over the whole signal. Built into the
+// tests only; the library's runEmd must give exactly the same bits.
+#ifndef VELSIFT_TEST_PLAIN_CORE_H
+#define VELSIFT_TEST_PLAIN_CORE_H
+
+#include <stdint.h>
+
+#include "velsift.h"
+
+// Same arguments, results and workspace effects (upper and lower) as runEmd.
+int plainRunEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int numIteration,
+                int autoIMF, int signalLength, double *signal, int *columnsWritten,
+                double **imfColumns, EmdWorkspace *workspace);
+
+#endif
