@@ -8,9 +8,9 @@
 //   the mean update of the block, and then either the extrema scan of the
 //   block for the next pass or, in the last pass of a mode, the residue update
 //   and the copy of the next signal, while the block is still in L1.
-// - The scan stores every sample as a candidate and advances the count by the
-//   comparison, so noise costs no mispredicted branches. The candidate one
-//   past the last knot is never read.
+// - The scan compares 64 samples at a time into bit masks and then stores
+//   only the extrema the masks mark, so noise costs one mispredicted branch
+//   per 64 samples rather than one per extremum.
 // - The knots the scan finds must not overwrite the knots the pass is still
 //   drawing, so the knots alternate between two homes inside the workspace:
 //   the two ExtremaSets, and the spline scratch (`super` holds the positions
@@ -24,7 +24,21 @@
 //   table holds the same correctly rounded quotients the division gives.
 #include "sift_fast.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define VELSIFT_HAVE_SSE2 1
+#else
+#define VELSIFT_HAVE_SSE2 0
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define VELSIFT_NOINLINE __attribute__((noinline))
+#else
+#define VELSIFT_NOINLINE
+#endif
 
 #include "core_internal.h"
 #include "spline_math.h"
@@ -71,23 +85,78 @@ struct KnotHome {
     double *minY;
 };
 
-// Interior extrema of w over i in [from, to), stored from slot a / b of the
-// home's arrays (already offset past any reserved slot 0).
-inline void scanRange(const double *w, int from, int to, AliasInt *maxX, double *maxY,
-                      AliasInt *minX, double *minY, int &aRef, int &bRef)
+inline int lowestBit(uint64_t bits)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(bits);
+#else
+    int k = 0;
+    while ((bits & 1u) == 0) {
+        bits >>= 1;
+        ++k;
+    }
+    return k;
+#endif
+}
+
+// Marks, in bit k, whether sample from + k is a strict maximum (max) and a
+// strict minimum (min), for k < count <= 64. Ordered comparisons: NaN and
+// plateaus never mark anything.
+inline void markExtrema(const double *w, int from, int count, uint64_t &max, uint64_t &min)
+{
+    uint64_t mx = 0;
+    uint64_t mn = 0;
+    int k = 0;
+#if VELSIFT_HAVE_SSE2
+    for (; k + 2 <= count; k += 2) {
+        const double *p = w + from + k;
+        const __m128d left = _mm_loadu_pd(p - 1);
+        const __m128d x = _mm_loadu_pd(p);
+        const __m128d right = _mm_loadu_pd(p + 1);
+        const int gt = _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(x, left), _mm_cmpgt_pd(x, right)));
+        const int lt = _mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(x, left), _mm_cmplt_pd(x, right)));
+        mx |= (uint64_t)gt << k;
+        mn |= (uint64_t)lt << k;
+    }
+#endif
+    for (; k < count; ++k) {
+        const double left = w[from + k - 1];
+        const double x = w[from + k];
+        const double right = w[from + k + 1];
+        mx |= (uint64_t)((x > left) & (x > right)) << k;
+        mn |= (uint64_t)((x < left) & (x < right)) << k;
+    }
+    max = mx;
+    min = mn;
+}
+
+// Interior extrema of w over i in [from, to), appended at slots a and b of
+// the arrays (already offset past any reserved slot 0). The comparisons run
+// 64 samples at a time into bit masks; only the samples found are stored.
+VELSIFT_NOINLINE void scanRange(const double *w, int from, int to, AliasInt *maxX, double *maxY,
+                                AliasInt *minX, double *minY, int &aRef, int &bRef)
 {
     int a = aRef;
     int b = bRef;
-    for (int i = from; i < to; ++i) {
-        const double left = w[i - 1];
-        const double x = w[i];
-        const double right = w[i + 1];
-        maxX[a] = i;
-        maxY[a] = x;
-        a += (int)((x > left) & (x > right));
-        minX[b] = i;
-        minY[b] = x;
-        b += (int)((x < left) & (x < right));
+    for (int i = from; i < to; i += 64) {
+        const int count = (to - i < 64) ? to - i : 64;
+        uint64_t mx;
+        uint64_t mn;
+        markExtrema(w, i, count, mx, mn);
+        while (mx != 0) {
+            const int k = i + lowestBit(mx);
+            maxX[a] = k;
+            maxY[a] = w[k];
+            ++a;
+            mx &= mx - 1;
+        }
+        while (mn != 0) {
+            const int k = i + lowestBit(mn);
+            minX[b] = k;
+            minY[b] = w[k];
+            ++b;
+            mn &= mn - 1;
+        }
     }
     aRef = a;
     bRef = b;
@@ -371,7 +440,7 @@ void solveTwo(Chain &u, Chain &l)
 }
 
 template <class Chain>
-void solveSets(int countU, int countL, const KnotHome &cur, double *mU, double *tU, double *mL,
+VELSIFT_NOINLINE void solveSets(int countU, int countL, const KnotHome &cur, double *mU, double *tU, double *mL,
                double *tL)
 {
     Chain u{};
@@ -490,7 +559,7 @@ struct EnvelopeCursor {
     }
 
     // Writes samples from .. to-1 into out (indexed by sample).
-    void draw(int from, int to, double *out)
+    VELSIFT_NOINLINE void draw(int from, int to, double *out)
     {
         switch (kind) {
         case 4:
