@@ -485,6 +485,32 @@ int segmentOf(const AliasInt *x, int n, int a)
     return lo;
 }
 
+// The segment polynomial at t = 1, 2, 3, 4 into o[0 .. 3].
+inline void writeFour(double *o, double r, double q, double p, double y)
+{
+#if VELSIFT_HAVE_SSE2
+    const __m128d vr = _mm_set1_pd(r);
+    const __m128d vq = _mm_set1_pd(q);
+    const __m128d vp = _mm_set1_pd(p);
+    const __m128d vy = _mm_set1_pd(y);
+    const __m128d t12 = _mm_set_pd(2.0, 1.0);
+    const __m128d t34 = _mm_set_pd(4.0, 3.0);
+    __m128d a = _mm_add_pd(_mm_mul_pd(vr, t12), vq);
+    __m128d b = _mm_add_pd(_mm_mul_pd(vr, t34), vq);
+    a = _mm_add_pd(_mm_mul_pd(a, t12), vp);
+    b = _mm_add_pd(_mm_mul_pd(b, t34), vp);
+    a = _mm_add_pd(_mm_mul_pd(a, t12), vy);
+    b = _mm_add_pd(_mm_mul_pd(b, t34), vy);
+    _mm_storeu_pd(o, a);
+    _mm_storeu_pd(o + 2, b);
+#else
+    for (int i = 0; i < 4; ++i) {
+        const double t = (double)(i + 1);
+        o[i] = ((r * t + q) * t + p) * t + y;
+    }
+#endif
+}
+
 // Draws one envelope block by block over samples 0 .. length-1, the way
 // evalSpline draws it in one go.
 struct EnvelopeCursor {
@@ -588,37 +614,89 @@ struct EnvelopeCursor {
         }
     }
 
+    // The cursor's state lives in locals here: `out` is a double array and
+    // could alias the record, which would reload every coefficient after
+    // every store.
     void drawCubic(int from, int to, double *out)
     {
+        const AliasInt *px = x;
+        const double *py = y;
+        const double *pm = m;
+        const int last = kl;
+        const long long len = length;
+        int seg = k;
+        bool pending = knotPending;
+        long long x0 = xk;
+        long long x1 = segEnd;
+        double cp = p, cq = q, cr = r, cy = yk;
+
+        auto load = [&]() {
+            long long next = px[seg + 1];
+            x0 = px[seg];
+            long long h = next - x0;
+            double hk = (double)h;
+            double inv = reciprocalOf(h, hk);
+            cp = (py[seg + 1] - py[seg]) * inv - ((pm[seg] * 2.0 + pm[seg + 1]) * hk) * kOneSixth;
+            cq = pm[seg] * 0.5;
+            cr = ((pm[seg + 1] - pm[seg]) * kOneSixth) * inv;
+            cy = py[seg];
+            x1 = (seg == last) ? len : next;
+        };
+
         long long j = from;
-        while (j < to) {
-            if (knotPending) {
-                out[j] = yk;
+        for (;;) {
+            if (pending) {
+                // Whole short segments inside the block: the knot value and
+                // four polynomial samples written blindly; samples past the
+                // segment are rewritten by the segments after it, all before
+                // the end of the block.
+                while (seg < last && x1 <= to && x0 + 5 <= to) {
+                    double *o = out + x0;
+                    o[0] = cy;
+                    writeFour(o + 1, cr, cq, cp, cy);
+                    const long long count = x1 - x0;
+                    for (long long i = 5; i < count; ++i) {
+                        const double t = (double)i;
+                        o[i] = ((cr * t + cq) * t + cp) * t + cy;
+                    }
+                    ++seg;
+                    load();
+                }
+                j = x0;
+                if (j >= to) {
+                    break;
+                }
+                out[j] = cy;
                 ++j;
-                knotPending = false;
-                continue;
+                pending = false;
             }
-            long long stop = (segEnd < to) ? segEnd : (long long)to;
+            const long long stop = (x1 < to) ? x1 : (long long)to;
             if (stop > j) {
-                const double t0 = (double)(j - xk);
+                const double t0 = (double)(j - x0);
                 const int count = (int)(stop - j);
                 double *o = out + j;
-                const double pr = r, pq = q, pp = p, py = yk;
                 for (int i = 0; i < count; ++i) {
-                    double t = t0 + (double)i;
-                    o[i] = ((pr * t + pq) * t + pp) * t + py;
+                    const double t = t0 + (double)i;
+                    o[i] = ((cr * t + cq) * t + cp) * t + cy;
                 }
                 j = stop;
             }
-            if (j == segEnd && k < kl) {
-                ++k;
-                loadSegment();
-                knotPending = true;
-            } else if (j < to) {
-                // Only the last segment reaches the end of the signal.
-                break;
+            if (j == x1 && seg < last) {
+                ++seg;
+                load();
+                pending = true;
+                continue;
             }
+            break;
         }
+        k = seg;
+        knotPending = pending;
+        xk = x0;
+        segEnd = x1;
+        p = cp;
+        q = cq;
+        r = cr;
+        yk = cy;
     }
 };
 
