@@ -511,6 +511,41 @@ inline void writeFour(double *o, double r, double q, double p, double y)
 #endif
 }
 
+// The segment polynomial at t = t0, t0 + 1, ... into o[0 .. count-1]. The
+// sample offsets are integers far below 2^53, so t0 + i is exact, whether
+// formed once per sample or by adding 2.0 to a pair.
+inline void drawRun(double *o, double t0, int count, double r, double q, double p, double y)
+{
+    int i = 0;
+#if VELSIFT_HAVE_SSE2
+    if (count >= 4) {
+        const __m128d vr = _mm_set1_pd(r);
+        const __m128d vq = _mm_set1_pd(q);
+        const __m128d vp = _mm_set1_pd(p);
+        const __m128d vy = _mm_set1_pd(y);
+        const __m128d four = _mm_set1_pd(4.0);
+        __m128d ta = _mm_set_pd(t0 + 1.0, t0);
+        __m128d tb = _mm_set_pd(t0 + 3.0, t0 + 2.0);
+        for (; i + 4 <= count; i += 4) {
+            __m128d a = _mm_add_pd(_mm_mul_pd(vr, ta), vq);
+            __m128d b = _mm_add_pd(_mm_mul_pd(vr, tb), vq);
+            a = _mm_add_pd(_mm_mul_pd(a, ta), vp);
+            b = _mm_add_pd(_mm_mul_pd(b, tb), vp);
+            a = _mm_add_pd(_mm_mul_pd(a, ta), vy);
+            b = _mm_add_pd(_mm_mul_pd(b, tb), vy);
+            _mm_storeu_pd(o + i, a);
+            _mm_storeu_pd(o + i + 2, b);
+            ta = _mm_add_pd(ta, four);
+            tb = _mm_add_pd(tb, four);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const double t = t0 + (double)i;
+        o[i] = ((r * t + q) * t + p) * t + y;
+    }
+}
+
 // Draws one envelope block by block over samples 0 .. length-1, the way
 // evalSpline draws it in one go.
 struct EnvelopeCursor {
@@ -655,9 +690,8 @@ struct EnvelopeCursor {
                     o[0] = cy;
                     writeFour(o + 1, cr, cq, cp, cy);
                     const long long count = x1 - x0;
-                    for (long long i = 5; i < count; ++i) {
-                        const double t = (double)i;
-                        o[i] = ((cr * t + cq) * t + cp) * t + cy;
+                    if (count > 5) {
+                        drawRun(o + 5, 5.0, (int)(count - 5), cr, cq, cp, cy);
                     }
                     ++seg;
                     load();
@@ -672,13 +706,7 @@ struct EnvelopeCursor {
             }
             const long long stop = (x1 < to) ? x1 : (long long)to;
             if (stop > j) {
-                const double t0 = (double)(j - x0);
-                const int count = (int)(stop - j);
-                double *o = out + j;
-                for (int i = 0; i < count; ++i) {
-                    const double t = t0 + (double)i;
-                    o[i] = ((cr * t + cq) * t + cp) * t + cy;
-                }
+                drawRun(out + j, (double)(j - x0), (int)(stop - j), cr, cq, cp, cy);
                 j = stop;
             }
             if (j == x1 && seg < last) {
