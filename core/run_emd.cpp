@@ -40,6 +40,14 @@ int runEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int nu
            int autoIMF, int signalLength, double *signal, int *columnsWritten,
            double **imfColumns, EmdWorkspace *workspace)
 {
+    return runEmdWithKernel(siftColumns, callGuard, toModifyBC, typeSpline, numIMF, numIteration,
+                            autoIMF, signalLength, signal, columnsWritten, imfColumns, workspace);
+}
+
+int runEmdWithKernel(SiftKernel kernel, int32_t callGuard, int toModifyBC, int typeSpline,
+                     int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,
+                     int *columnsWritten, double **imfColumns, EmdWorkspace *workspace)
+{
     if (callGuard != VELSIFT_CALL_GUARD) {
         return 0;
     }
@@ -54,7 +62,7 @@ int runEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int nu
     if (ws == NULL && createWorkspace(&ws, signalLength, toModifyBC != 0) != 1) {
         return -1;
     }
-    *columnsWritten = siftColumns(toModifyBC, typeSpline, numIMF, numIteration, mayStopEarly,
+    *columnsWritten = kernel(toModifyBC, typeSpline, numIMF, numIteration, mayStopEarly,
                                   threshold, signalLength, signal, imfColumns, ws);
     if (workspace == NULL) {
         freeWorkspace(ws);

@@ -19,6 +19,25 @@ int siftColumns(int toModifyBC, int typeSpline, int numIMF, int numIteration, in
                 int threshold, int signalLength, double *signal, double **imfColumns,
                 EmdWorkspace *ws);
 
+/* The builds of the passes: the baseline one, and the AVX2 one where the
+ * library has it (else it is the baseline one again). siftColumns picks. */
+typedef int (*SiftKernel)(int toModifyBC, int typeSpline, int numIMF, int numIteration,
+                          int mayStopEarly, int threshold, int signalLength, double *signal,
+                          double **imfColumns, EmdWorkspace *ws);
+int siftColumnsBaseline(int toModifyBC, int typeSpline, int numIMF, int numIteration,
+                        int mayStopEarly, int threshold, int signalLength, double *signal,
+                        double **imfColumns, EmdWorkspace *ws);
+int siftColumnsAvx2(int toModifyBC, int typeSpline, int numIMF, int numIteration,
+                    int mayStopEarly, int threshold, int signalLength, double *signal,
+                    double **imfColumns, EmdWorkspace *ws);
+/* 1 when siftColumnsAvx2 is a real AVX2 build and this processor can run it. */
+int siftHasAvx2(void);
+
+/* runEmd with the passes of `kernel` (for the tests that compare the builds). */
+int runEmdWithKernel(SiftKernel kernel, int32_t callGuard, int toModifyBC, int typeSpline,
+                     int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,
+                     int *columnsWritten, double **imfColumns, EmdWorkspace *workspace);
+
 #ifdef __cplusplus
 }
 #endif

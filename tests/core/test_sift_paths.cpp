@@ -8,9 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plain_core.h"
+#include "sift_fast.h"
 #include "signals.h"
 #include "velsift.h"
 
@@ -108,6 +110,29 @@ struct Outcome {
 typedef int (*EmdFunction)(int32_t, int, int, int, int, int, int, double *, int *, double **,
                            EmdWorkspace *);
 
+int runBaseline(int32_t guard, int bc, int spline, int numIMF, int numIteration, int autoIMF,
+                int n, double *signal, int *written, double **columns, EmdWorkspace *ws)
+{
+    return runEmdWithKernel(siftColumnsBaseline, guard, bc, spline, numIMF, numIteration, autoIMF,
+                            n, signal, written, columns, ws);
+}
+
+int runAvx2(int32_t guard, int bc, int spline, int numIMF, int numIteration, int autoIMF, int n,
+            double *signal, int *written, double **columns, EmdWorkspace *ws)
+{
+    return runEmdWithKernel(siftColumnsAvx2, guard, bc, spline, numIMF, numIteration, autoIMF, n,
+                            signal, written, columns, ws);
+}
+
+// runEmd as shipped, and each build of its passes that this processor runs.
+std::vector<std::pair<const char *, EmdFunction>> fastPaths()
+{
+    std::vector<std::pair<const char *, EmdFunction>> paths = {{"runEmd", runEmd},
+                                                               {"baseline", runBaseline}};
+    if (siftHasAvx2()) paths.push_back({"avx2", runAvx2});
+    return paths;
+}
+
 Outcome call(EmdFunction f, const std::vector<double> &signal, int bc, int spline, int numIMF,
              int numIteration, int autoIMF, EmdWorkspace *ws)
 {
@@ -157,38 +182,45 @@ void compareOne(Rng &rng, int n, Tally &tally, const std::string &label)
                              " auto=" + std::to_string(autoIMF) +
                              " ws=" + std::to_string(workspaceMode);
 
-    EmdWorkspace *wsPlain = nullptr;
-    EmdWorkspace *wsFast = nullptr;
-    if (workspaceMode != 0) {
-        ASSERT_EQ(createWorkspace(&wsPlain, n, bc != 0), 1);
-        ASSERT_EQ(createWorkspace(&wsFast, n, bc != 0), 1);
-        if (workspaceMode == 2) fillWorkspaces(rng, wsPlain, wsFast, n);
-    }
-    const int rounds = workspaceMode == 2 ? 2 : 1;
-    for (int round = 0; round < rounds; ++round) {
-        std::vector<double> before;
-        if (wsPlain != nullptr) before.assign(wsPlain->upper, wsPlain->upper + n);
-        Outcome plain = call(plainRunEmd, signal, bc, spline, numIMF, numIteration, autoIMF, wsPlain);
-        Outcome fast = call(runEmd, signal, bc, spline, numIMF, numIteration, autoIMF, wsFast);
-        ++tally.calls;
-        ASSERT_EQ(plain.status, 1) << what;
-        ASSERT_EQ(fast.status, plain.status) << what;
-        ASSERT_EQ(fast.columnsWritten, plain.columnsWritten) << what;
-        if (plain.columnsWritten > 1) ++tally.sifted;
-        ASSERT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), (size_t)n)) << what;
-        for (int c = 0; c < numIMF; ++c) {
-            ASSERT_TRUE(sameBits(fast.columns.data() + (size_t)c * n,
-                                 plain.columns.data() + (size_t)c * n, (size_t)n))
-                << what << " column " << c << " round " << round;
+    for (const auto &path : fastPaths()) {
+        const std::string where = what + " path=" + path.first;
+        EmdWorkspace *wsPlain = nullptr;
+        EmdWorkspace *wsFast = nullptr;
+        Rng fill = rng;  // the same junk for every path
+        if (workspaceMode != 0) {
+            ASSERT_EQ(createWorkspace(&wsPlain, n, bc != 0), 1);
+            ASSERT_EQ(createWorkspace(&wsFast, n, bc != 0), 1);
+            if (workspaceMode == 2) fillWorkspaces(fill, wsPlain, wsFast, n);
         }
-        if (wsPlain != nullptr) {
-            ASSERT_TRUE(sameBits(wsFast->upper, wsPlain->upper, (size_t)n)) << what << " upper";
-            ASSERT_TRUE(sameBits(wsFast->lower, wsPlain->lower, (size_t)n)) << what << " lower";
-            if (!sameBits(before.data(), wsPlain->upper, (size_t)n)) ++tally.keptEnvelope;
+        const int rounds = workspaceMode == 2 ? 2 : 1;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<double> before;
+            if (wsPlain != nullptr) before.assign(wsPlain->upper, wsPlain->upper + n);
+            Outcome plain =
+                call(plainRunEmd, signal, bc, spline, numIMF, numIteration, autoIMF, wsPlain);
+            Outcome fast =
+                call(path.second, signal, bc, spline, numIMF, numIteration, autoIMF, wsFast);
+            ++tally.calls;
+            ASSERT_EQ(plain.status, 1) << where;
+            ASSERT_EQ(fast.status, plain.status) << where;
+            ASSERT_EQ(fast.columnsWritten, plain.columnsWritten) << where;
+            if (plain.columnsWritten > 1) ++tally.sifted;
+            ASSERT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), (size_t)n)) << where;
+            for (int c = 0; c < numIMF; ++c) {
+                ASSERT_TRUE(sameBits(fast.columns.data() + (size_t)c * n,
+                                     plain.columns.data() + (size_t)c * n, (size_t)n))
+                    << where << " column " << c << " round " << round;
+            }
+            if (wsPlain != nullptr) {
+                ASSERT_TRUE(sameBits(wsFast->upper, wsPlain->upper, (size_t)n)) << where << " upper";
+                ASSERT_TRUE(sameBits(wsFast->lower, wsPlain->lower, (size_t)n)) << where << " lower";
+                if (!sameBits(before.data(), wsPlain->upper, (size_t)n)) ++tally.keptEnvelope;
+            }
         }
+        freeWorkspace(wsPlain);
+        freeWorkspace(wsFast);
     }
-    freeWorkspace(wsPlain);
-    freeWorkspace(wsFast);
+    rng.next();
 }
 
 TEST(SiftPaths, SmallSignalsMatchThePlainLoop)
@@ -227,13 +259,16 @@ TEST(SiftPaths, EveryKindOnNoiseMatchesThePlainLoop)
     for (int bc = 0; bc <= 2; ++bc) {
         for (int spline = 1; spline <= 3; ++spline) {
             Outcome plain = call(plainRunEmd, x, bc, spline, 9, 10, 1, nullptr);
-            Outcome fast = call(runEmd, x, bc, spline, 9, 10, 1, nullptr);
             ASSERT_EQ(plain.columnsWritten, 9) << bc << spline;
-            ASSERT_EQ(fast.columnsWritten, plain.columnsWritten);
-            EXPECT_TRUE(sameBits(fast.columns.data(), plain.columns.data(), fast.columns.size()))
-                << bc << " " << spline;
-            EXPECT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), x.size()))
-                << bc << " " << spline;
+            for (const auto &path : fastPaths()) {
+                Outcome fast = call(path.second, x, bc, spline, 9, 10, 1, nullptr);
+                ASSERT_EQ(fast.columnsWritten, plain.columnsWritten);
+                EXPECT_TRUE(
+                    sameBits(fast.columns.data(), plain.columns.data(), fast.columns.size()))
+                    << bc << " " << spline << " " << path.first;
+                EXPECT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), x.size()))
+                    << bc << " " << spline << " " << path.first;
+            }
         }
     }
 }
