@@ -13,6 +13,9 @@
 // per IMF, and pausing the timer around it costs more than the copy itself.
 // The "copy" case times that memcpy alone, so its share can be read off.
 //
+// The "overhead" cases (N = 1e3 and 1e4, natural splines, no end knots) time
+// what a call spends outside its sifting passes; see runOverhead.
+//
 // The "floor" case streams through three arrays of N doubles the way a pass
 // must at least touch them (read work, write upper and lower, update work),
 // nothing else. Its ns_per_sample_pass is about the least a pass could cost on
@@ -223,6 +226,66 @@ void runFloor(benchmark::State &state, int n)
     state.counters["ns_per_sample_pass"] = elapsed / ((double)state.iterations() * n * kPasses);
 }
 
+// What a small call spends outside its sifting passes. Each iteration makes
+// two calls on the same signal: the real one (10 passes per mode), and one
+// with no pass at all but the same number of columns, which still does all
+// the rest: argument checks, the workspace (allocated and released when none
+// is supplied), and copying every column and the residue. The second call's
+// time over the first's is the share reported as outside_share_percent, an
+// upper bound: the real call folds most of those copies into its passes.
+void runOverhead(benchmark::State &state, Signal kind, int n, bool supplyWorkspace)
+{
+    const std::vector<double> pristine = makeSignal(kind, n);
+    const int numIMF = automaticImfCount((size_t)n);
+    std::vector<double> signal((size_t)n);
+    std::vector<double> storage((size_t)numIMF * (size_t)n, 0.0);
+    std::vector<double *> columns((size_t)numIMF);
+    for (int c = 0; c < numIMF; ++c) {
+        columns[(size_t)c] = storage.data() + (size_t)c * (size_t)n;
+    }
+    WorkspacePtr workspace;
+    if (supplyWorkspace) {
+        workspace = makeWorkspace(n, 0);
+        if (!workspace) {
+            state.SkipWithError("createWorkspace failed");
+            return;
+        }
+    }
+    // The number of columns the real call writes: the pass-free call is given
+    // exactly that many, so both copy the same columns.
+    int written = 0;
+    std::memcpy(signal.data(), pristine.data(), (size_t)n * sizeof(double));
+    if (runEmd(VELSIFT_CALL_GUARD, 0, 3, numIMF, kPasses, 1, n, signal.data(), &written,
+               columns.data(), workspace.get()) != 1) {
+        state.SkipWithError("runEmd did not run");
+        return;
+    }
+    double full = 0.0;
+    double outside = 0.0;
+    for (auto _ : state) {
+        std::memcpy(signal.data(), pristine.data(), (size_t)n * sizeof(double));
+        double t0 = threadCpuNanoseconds();
+        int columnsWritten = 0;
+        runEmd(VELSIFT_CALL_GUARD, 0, 3, numIMF, kPasses, 1, n, signal.data(), &columnsWritten,
+               columns.data(), workspace.get());
+        double t1 = threadCpuNanoseconds();
+        std::memcpy(signal.data(), pristine.data(), (size_t)n * sizeof(double));
+        double t2 = threadCpuNanoseconds();
+        runEmd(VELSIFT_CALL_GUARD, 0, 3, written, 0, 1, n, signal.data(), &columnsWritten,
+               columns.data(), workspace.get());
+        double t3 = threadCpuNanoseconds();
+        full += t1 - t0;
+        outside += t3 - t2;
+        benchmark::DoNotOptimize(storage.data());
+        benchmark::ClobberMemory();
+    }
+    const double calls = (double)state.iterations();
+    state.counters["columns"] = written;
+    state.counters["ns_per_call"] = full / calls;
+    state.counters["ns_outside_passes"] = outside / calls;
+    state.counters["outside_share_percent"] = full > 0 ? 100.0 * outside / full : 0.0;
+}
+
 // The signal restore of runDecomposition on its own, per sample.
 void runCopy(benchmark::State &state, int n)
 {
@@ -274,6 +337,20 @@ void registerAll(bool userMinTime)
             benchmark::RegisterBenchmark(("copy" + size).c_str(),
                                          [n](benchmark::State &st) { runCopy(st, n); }),
             n, userMinTime);
+        if (n <= 10000) {
+            for (Signal s : signals) {
+                for (int ws = 1; ws >= 0; --ws) {
+                    const std::string name = std::string("overhead") + size + "/signal:" +
+                                             signalName(s) + "/workspace:" + std::to_string(ws);
+                    applyDefaultLength(benchmark::RegisterBenchmark(
+                                           name.c_str(),
+                                           [=](benchmark::State &st) {
+                                               runOverhead(st, s, n, ws != 0);
+                                           }),
+                                       n, userMinTime);
+                }
+            }
+        }
         for (Signal s : signals) {
             for (int spline = 1; spline <= 3; ++spline) {
                 for (int bc = 0; bc <= 2; ++bc) {

@@ -12,7 +12,8 @@ it is compared with are timed on the same core: on a shared virtual machine
 some CPUs can be twice as slow as others at the same moment.
 
 The benchmark's own console output goes to standard error while it runs; the
-Markdown (machine line, the decomposition table and the floor/copy table) goes
+Markdown (machine line, the decomposition table, the floor/copy table and the
+small-call overhead table) goes
 to standard output. Each decomposition row shows ns per sample and sifting
 pass and its ratio to the streaming floor of the same N.
 
@@ -112,7 +113,7 @@ def fmt(x, digits=2):
 
 def make_report(data, compiler="", build_type="", live=False, pin=None):
     ctx = data.get("context", {})
-    floors, copies, rows = {}, {}, []
+    floors, copies, rows, overheads = {}, {}, [], []
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
@@ -124,6 +125,8 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
             copies[n] = b["ns_per_sample"]
         elif kind == "emd":
             rows.append((n, fields, b))
+        elif kind == "overhead":
+            overheads.append((n, fields, b))
 
     lines = []
     machine = []
@@ -168,6 +171,22 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
         f = fmt(floors[n]) if n in floors else "–"
         c = fmt(copies[n], 3) if n in copies else "–"
         lines.append(f"| {n} | {f} | {c} |")
+    if overheads:
+        lines.append("")
+        lines.append("Time outside the sifting passes (natural splines, no end knots; a call "
+                     "with no pass and the same columns, against the real call):")
+        lines.append("")
+        lines.append("| N | signal | workspace | columns | µs per call | µs outside the passes "
+                     "| share outside |")
+        lines.append("| ---: | --- | --- | ---: | ---: | ---: | ---: |")
+        overheads.sort(key=lambda r: (r[0], SIGNAL_ORDER.get(r[1].get("signal"), 9),
+                                      -int(r[1].get("workspace", 0))))
+        for n, fields, b in overheads:
+            ws = "supplied" if fields.get("workspace") == "1" else "own"
+            lines.append(f"| {n} | {fields.get('signal', '?')} | {ws} | {int(b.get('columns', 0))} "
+                         f"| {fmt(b['ns_per_call'] / 1000.0)} "
+                         f"| {fmt(b['ns_outside_passes'] / 1000.0)} "
+                         f"| {fmt(b['outside_share_percent'], 1)} % |")
     return "\n".join(lines) + "\n"
 
 
