@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # demo.sh [INPUT]
 #
-# Builds the velsift command-line tool and prints the summary of one
-# decomposition with the default options (--bc 2 --spline 2, automatic number
-# of IMFs, 10 iterations): per column its RMS, zero crossings and mean period.
-# Without INPUT it decomposes data/co2_weekly.csv, the weekly Mauna Loa CO2
-# record 1958-2001. INPUT is any file of numbers the tool reads.
+# Builds velsift and decomposes a signal with mirror ends, not-a-knot splines,
+# the automatic number of IMFs and 10 sifting passes, printing per column its
+# RMS, zero crossings and mean period. Without INPUT it decomposes
+# data/co2_weekly.csv, the weekly Mauna Loa CO2 record 1958-2001.
+#
+# When GNU Octave is installed the demo runs in Octave through the MEX module
+# and also draws build/velsift_demo.png (the signal, every IMF and the
+# residue); otherwise it says how to install Octave and runs the command line.
 #
 # On a fresh Debian machine it first installs what the build needs (cmake,
 # g++, make; as root, or it says what to install). The build goes to build/,
-# as a Release build of the tool alone; a build/ that is already configured is
-# reused as it is.
+# Release; a build/ that is already configured is reused as it is.
 set -euo pipefail
 
 usage() {
@@ -38,6 +40,11 @@ root=$(pwd)
 
 bash "$root/scripts/ensure-packages.sh" cmake g++ make
 
+with_octave=0
+if command -v octave-cli >/dev/null 2>&1 && command -v mkoctfile >/dev/null 2>&1; then
+    with_octave=1
+fi
+
 build="$root/build"
 log="$build/demo-build.log"
 mkdir -p "$build"
@@ -50,6 +57,9 @@ if ! {
             -DVELSIFT_BUILD_TESTS=OFF -DVELSIFT_BUILD_BENCH=OFF
     fi
     cmake --build "$build" --target velsift -j "$jobs"
+    if [ "$with_octave" = 1 ]; then
+        cmake --build "$build" --target velsift_octave_mex -j "$jobs"
+    fi
 } >"$log" 2>&1; then
     echo "demo.sh: the build failed; the last lines of $log:" >&2
     tail -n 30 "$log" >&2
@@ -58,8 +68,19 @@ fi
 
 if [ -z "$input" ]; then
     input="$root/data/co2_weekly.csv"
-    echo "Weekly Mauna Loa CO2 in ppmv, 1958-03-29 to 2001-12-29 (2284 weeks, Keeling and Whorf; data/README.md), decomposed with the default options:"
-else
-    echo "$input, decomposed with the default options:"
+    echo "Weekly Mauna Loa CO2 in ppmv, 1958-03-29 to 2001-12-29 (2284 weeks, Keeling and Whorf; data/README.md):"
 fi
-"$build/velsift" --summary "$input"
+
+if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift.mex" ]; then
+    figure="$build/velsift_demo.png"
+    octave-cli --no-gui --norc --quiet --eval \
+        "addpath('$root/matlab'); velsift_demo('$build/octave', '$figure', '$input');" 2>&1 |
+        grep -v "ignoring const execution_exception" || true
+    echo "Figure of the signal, every IMF and the residue: $figure"
+else
+    if [ "$with_octave" = 0 ]; then
+        echo "(GNU Octave is not installed, so the demo runs on the command line; for the Octave demo"
+        echo " and its figure install it with: sudo apt-get install octave octave-dev gnuplot-nox)"
+    fi
+    "$build/velsift" --summary "$input"
+fi

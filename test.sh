@@ -20,7 +20,11 @@ for arg in "$@"; do
 done
 
 packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3
-          octave octave-dev gnuplot-nox)
+          octave octave-dev gnuplot-nox mingw-w64 unzip wine wine64 wine32:i386)
+# The 32-bit Wine comes from Debian's i386 architecture, which apt must know first.
+if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 bash scripts/ensure-packages.sh "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -1,0 +1,158 @@
+#include "csv_writer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+char *formatNumber(char *out, double v)
+{
+    // to_chars in general format with a precision is defined as printf's %g
+    // with that precision, so this is %.17g without the cost of printf.
+    return std::to_chars(out, out + kMaxNumberChars, v, std::chars_format::general, 17).ptr;
+}
+
+char *formatCsvRows(const double *const *columns, size_t numColumns, size_t firstRow,
+                    size_t lastRow, char *out)
+{
+    for (size_t row = firstRow; row < lastRow; ++row) {
+        for (size_t c = 0; c < numColumns; ++c) {
+            out = formatNumber(out, columns[c][row]);
+            *out++ = (c + 1 < numColumns) ? ',' : '\n';
+        }
+    }
+    return out;
+}
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+namespace {
+
+// Formatting costs several times the parsing and the write itself, so blocks
+// of rows are formatted on worker threads while the main thread writes the
+// finished ones in order. Small blocks keep the text in cache until written.
+constexpr size_t kBlockBytes = size_t(256) << 10;
+// Below this many values one thread is quicker than starting others.
+constexpr size_t kValuesPerThread = size_t(1) << 16;
+
+unsigned threadCount(unsigned requested, size_t values)
+{
+    unsigned n = requested ? requested : std::thread::hardware_concurrency();
+    n = std::min(std::max(n, 1u), 16u);
+    return (unsigned)std::min<size_t>(n, std::max<size_t>(1, values / kValuesPerThread));
+}
+
+// The blocks in flight: block b lives in slot b % slots until written.
+struct BlockRing {
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t nextToFormat = 0;  // the next block a worker takes
+    size_t written = 0;       // blocks written so far
+    bool stop = false;        // the writer gave up: workers end
+    std::vector<std::unique_ptr<char[]>> buffers;
+    std::vector<char *> ends;  // nullptr while the slot's block is not ready
+};
+
+}  // namespace
+
+bool writeCsv(int fd, const double *const *columns, size_t numColumns, size_t rows,
+              unsigned threads)
+{
+    if (rows == 0 || numColumns == 0) {
+        return true;
+    }
+    const size_t rowBytes = numColumns * kMaxFieldChars;
+    const size_t rowsPerBlock = std::max<size_t>(1, kBlockBytes / rowBytes);
+    const size_t blockCount = (rows + rowsPerBlock - 1) / rowsPerBlock;
+    const size_t blockBytes = std::min(rowsPerBlock, rows) * rowBytes;
+    const unsigned workers = threadCount(threads, rows * numColumns);
+
+    auto format = [&](size_t block, char *out) {
+        const size_t first = block * rowsPerBlock;
+        return formatCsvRows(columns, numColumns, first, std::min(rows, first + rowsPerBlock), out);
+    };
+    if (workers == 1) {
+        std::unique_ptr<char[]> buffer(new char[blockBytes]);
+        for (size_t b = 0; b < blockCount; ++b) {
+            const char *end = format(b, buffer.get());
+            if (!writeAll(fd, buffer.get(), (size_t)(end - buffer.get()))) return false;
+        }
+        return true;
+    }
+
+    BlockRing ring;
+    const size_t slots = 2 * (size_t)workers;
+    ring.buffers.resize(slots);
+    ring.ends.assign(slots, nullptr);
+    for (auto &b : ring.buffers) b.reset(new char[blockBytes]);
+
+    auto work = [&]() {
+        std::unique_lock<std::mutex> hold(ring.lock);
+        for (;;) {
+            // Wait for a block to take whose slot has been written out.
+            ring.changed.wait(hold, [&] {
+                return ring.stop || ring.nextToFormat >= blockCount ||
+                       ring.nextToFormat < ring.written + slots;
+            });
+            if (ring.stop || ring.nextToFormat >= blockCount) return;
+            const size_t block = ring.nextToFormat++;
+            const size_t slot = block % slots;
+            hold.unlock();
+            char *end = format(block, ring.buffers[slot].get());
+            hold.lock();
+            ring.ends[slot] = end;
+            ring.changed.notify_all();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // fewer threads than hoped; at least one is needed below
+        }
+    }
+
+    bool ok = true;
+    std::unique_lock<std::mutex> hold(ring.lock);
+    for (size_t b = 0; b < blockCount && ok; ++b) {
+        const size_t slot = b % slots;
+        if (pool.empty()) {
+            // No thread could be started: format here.
+            ring.ends[slot] = format(b, ring.buffers[slot].get());
+        }
+        ring.changed.wait(hold, [&] { return ring.ends[slot] != nullptr; });
+        const char *begin = ring.buffers[slot].get();
+        const size_t size = (size_t)(ring.ends[slot] - begin);
+        hold.unlock();
+        ok = writeAll(fd, begin, size);
+        hold.lock();
+        ring.ends[slot] = nullptr;
+        ring.written = b + 1;
+        ring.changed.notify_all();
+    }
+    ring.stop = true;
+    ring.changed.notify_all();
+    hold.unlock();
+    for (auto &t : pool) t.join();
+    return ok;
+}

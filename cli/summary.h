@@ -1,0 +1,23 @@
+// The --summary table: what each written column is and how it oscillates.
+#ifndef VELSIFT_CLI_SUMMARY_H
+#define VELSIFT_CLI_SUMMARY_H
+
+#include <cstddef>
+#include <string>
+
+struct ColumnSummary {
+    double rms;            // sqrt of the mean of the squares
+    size_t zeroCrossings;  // sign changes between consecutive nonzero samples
+};
+
+// Exact zeros (and NaNs, which have no sign) are skipped when counting zero
+// crossings: 1, 0, -1 crosses once, 1, 0, 1 not at all.
+ColumnSummary summarizeColumn(const double *x, size_t n);
+
+// The table of the first `columnsWritten` of `numColumns` columns of n samples:
+// "IMF 1", "IMF 2", ..., "residue" for the last one written, with RMS, zero
+// crossings and mean period 2n / crossings ("-" without crossings).
+std::string formatSummary(const double *const *columns, int columnsWritten, int numColumns,
+                          size_t n);
+
+#endif

@@ -1,0 +1,75 @@
+/*
+ * The MEX operations the velsift entry uses, declared by us from the public
+ * API reference: an opaque array type and the calls with the names and C
+ * signatures that the hosts' libraries export (libmx for mx..., libmex for
+ * mex...). Any provider of these symbols can run the entry: MATLAB itself,
+ * GNU Octave through a small adapter, or the in-process test host.
+ *
+ * Only the 32-bit-index compatibility form is used, so the one versioned call
+ * is mxCreateDoubleMatrix_700 (int dimensions).
+ */
+#ifndef VELSIFT_MEX_API_H
+#define VELSIFT_MEX_API_H
+
+#include <stddef.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#if defined(_WIN32)
+#define VELSIFT_MEX_EXPORT __declspec(dllexport)
+#elif defined(__GNUC__)
+#define VELSIFT_MEX_EXPORT __attribute__((visibility("default")))
+#else
+#define VELSIFT_MEX_EXPORT
+#endif
+
+#if defined(__cplusplus)
+#define VELSIFT_MEX_NORETURN [[noreturn]]
+#elif defined(__GNUC__)
+#define VELSIFT_MEX_NORETURN __attribute__((noreturn))
+#elif defined(_MSC_VER)
+#define VELSIFT_MEX_NORETURN __declspec(noreturn)
+#else
+#define VELSIFT_MEX_NORETURN
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The host's array; its layout belongs to the host and is never looked into here. */
+typedef struct MexHostArray mxArray;
+
+/* Passed as an int-sized enum: real is 0. */
+typedef enum mxComplexity { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+/* Address of the first real double of a double array. */
+double *mxGetPr(const mxArray *array);
+/* Number of rows. */
+size_t mxGetM(const mxArray *array);
+/* Number of columns (for more than two dimensions: the product of all but the first). */
+size_t mxGetN(const mxArray *array);
+/* Number of elements of any array. */
+size_t mxGetNumberOfElements(const mxArray *array);
+/* Class and storage tests. */
+bool mxIsDouble(const mxArray *array);
+bool mxIsComplex(const mxArray *array);
+bool mxIsSparse(const mxArray *array);
+
+/* A new m x n double matrix, all zeros; the host raises an error when it cannot make it. */
+mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag);
+
+/* Raises an error in the host with this message; never returns. */
+VELSIFT_MEX_NORETURN void mexErrMsgTxt(const char *message);
+/* printf-style output to the host's command window. */
+int mexPrintf(const char *format, ...);
+
+/* The entry every MEX module exports. */
+VELSIFT_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELSIFT_MEX_API_H */

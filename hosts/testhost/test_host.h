@@ -1,0 +1,113 @@
+/*
+ * An in-process host of MEX modules for tests: it implements the MEX
+ * operations of mex_api.h on plain arrays, records what mexPrintf prints, and
+ * turns mexErrMsgTxt into a failure the test can look at (the call wrapper
+ * sets a jump point; mexErrMsgTxt jumps back to it).
+ *
+ * Like a real host it owns every array it creates during a call: on an error
+ * those arrays are destroyed; on success the ones placed in the output slots
+ * go to the caller (destroy them with testHostDestroyArray) and any other is
+ * destroyed.
+ *
+ * Plain C-compatible code without platform calls, so that the same files can
+ * also be built into stand-in host libraries on other platforms. Not thread
+ * safe, like the MEX interface itself: one call at a time.
+ */
+#ifndef VELSIFT_TEST_HOST_H
+#define VELSIFT_TEST_HOST_H
+
+#include <stddef.h>
+
+#include "mex_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The classes an array of the test host can have. */
+typedef enum TestHostClass {
+    kTestHostDouble = 0,
+    kTestHostSingle,
+    kTestHostInt8,
+    kTestHostLogical,
+    kTestHostChar,
+    kTestHostCell,
+    kTestHostStruct
+} TestHostClass;
+
+/* Arrays for the test to hand in. NULL when memory ran out; these never raise. */
+/* A zero-filled rows x cols array; a complex one has an imaginary part of the same size. */
+mxArray *testHostCreateArray(TestHostClass classId, size_t rows, size_t cols, int isComplex,
+                             int isSparse);
+/* A real double rows x cols array holding `values` (column-major), or zeros when NULL. */
+mxArray *testHostCreateDoubles(size_t rows, size_t cols, const double *values);
+mxArray *testHostCreateScalar(double value);
+/*
+ * A real double array that claims rows x cols elements but has no buffer: for
+ * refusals decided by the shape alone (a signal too long to allocate). Its
+ * mxGetPr gives NULL and counts as a misuse.
+ */
+mxArray *testHostCreateUnbackedDoubles(size_t rows, size_t cols);
+/* Destroys an array of the test host; NULL is ignored. */
+void testHostDestroyArray(mxArray *array);
+
+/* What an array holds, read without the MEX operations' checks. */
+TestHostClass testHostClassOf(const mxArray *array);
+size_t testHostRows(const mxArray *array);
+size_t testHostColumns(const mxArray *array);
+/* The real part's buffer (rows x cols elements of the class), NULL when empty. */
+void *testHostData(const mxArray *array);
+
+/* Live arrays of the test host, and how many it has created since the start. */
+size_t testHostLiveArrays(void);
+size_t testHostArraysCreated(void);
+
+/*
+ * Misuses seen: MEX operations called with NULL or a pointer that is no array
+ * of this host, mxGetPr on an array that is not double, or a nested call.
+ */
+size_t testHostMisuses(void);
+
+/*
+ * Makes the nth creation of a matrix by mxCreateDoubleMatrix_700 from now on
+ * (1 = the next one) raise the host's out-of-memory error, once; 0 disarms.
+ */
+void testHostFailCreation(int nth);
+/* The largest matrix, in bytes, that mxCreateDoubleMatrix_700 makes; larger ones raise. */
+void testHostSetMemoryLimit(size_t bytes);
+/* The message the host raises when it cannot create a matrix. */
+extern const char *const kTestHostOutOfMemory;
+
+/* Everything mexPrintf printed since the last clear (truncated to a fixed capacity). */
+const char *testHostPrinted(void);
+/* How many times mexPrintf was called since the last clear. */
+size_t testHostPrintCalls(void);
+void testHostClearPrinted(void);
+
+/* Back to the initial settings: no failure armed, default memory limit, output cleared. */
+void testHostReset(void);
+
+typedef void (*TestHostEntry)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
+/*
+ * Calls `entry` as a host would. plhs must have room for max(nlhs, 1) slots;
+ * they are set to NULL first. Returns 0 when the entry returned normally, 1
+ * when it raised an error: then the message is copied into errorMessage
+ * (truncated to cap - 1 characters; pass NULL/0 to ignore it), every array
+ * created during the call is destroyed and the output slots are NULL again.
+ */
+int testHostCallEntry(TestHostEntry entry, int nlhs, mxArray *plhs[], int nrhs,
+                      const mxArray *prhs[], char *errorMessage, size_t cap);
+
+/* testHostCallEntry on the mexFunction linked into the program. */
+static inline int testHostCall(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[],
+                               char *errorMessage, size_t cap)
+{
+    return testHostCallEntry(mexFunction, nlhs, plhs, nrhs, prhs, errorMessage, cap);
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELSIFT_TEST_HOST_H */

@@ -1,0 +1,132 @@
+// The test host's mex... operations and its call wrapper.
+//
+// mexErrMsgTxt leaves the entry with longjmp back to the wrapper, which is
+// what a C host does; the entry must therefore keep no object with a
+// destructor alive when it raises, and so must this file's frames between
+// setjmp and the entry.
+#include <setjmp.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "test_host_internal.h"
+
+namespace {
+
+const size_t kPrintCapacity = 1 << 16;
+const size_t kErrorCapacity = 1024;
+
+jmp_buf gJump;
+int gInCall = 0;
+char gError[kErrorCapacity];
+
+char gPrinted[kPrintCapacity];
+size_t gPrintedLength = 0;
+size_t gPrintCalls = 0;
+
+void copyText(char *target, size_t cap, const char *text)
+{
+    if (target == NULL || cap == 0) return;
+    size_t length = strlen(text);
+    if (length > cap - 1) length = cap - 1;
+    memcpy(target, text, length);
+    target[length] = '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+int testHostInCall(void)
+{
+    return gInCall;
+}
+
+void testHostResetCalls(void)
+{
+    testHostClearPrinted();
+    gError[0] = '\0';
+}
+
+void testHostReset(void)
+{
+    testHostResetArrays();
+    testHostResetCalls();
+}
+
+const char *testHostPrinted(void)
+{
+    return gPrinted;
+}
+
+size_t testHostPrintCalls(void)
+{
+    return gPrintCalls;
+}
+
+void testHostClearPrinted(void)
+{
+    gPrinted[0] = '\0';
+    gPrintedLength = 0;
+    gPrintCalls = 0;
+}
+
+int mexPrintf(const char *format, ...)
+{
+    ++gPrintCalls;
+    if (format == NULL) {
+        testHostCountMisuse();
+        return 0;
+    }
+    size_t room = kPrintCapacity - gPrintedLength;
+    va_list arguments;
+    va_start(arguments, format);
+    int written = vsnprintf(gPrinted + gPrintedLength, room, format, arguments);
+    va_end(arguments);
+    if (written < 0) return written;
+    size_t stored = (size_t)written < room ? (size_t)written : room - 1;
+    gPrintedLength += stored;
+    return written;
+}
+
+void mexErrMsgTxt(const char *message)
+{
+    copyText(gError, sizeof gError, message != NULL ? message : "");
+    if (message == NULL) testHostCountMisuse();
+    if (!gInCall) {
+        // Nothing to go back to: a host would end up in its top level; a test cannot.
+        fprintf(stderr, "testhost: mexErrMsgTxt outside a call: %s\n", gError);
+        abort();
+    }
+    longjmp(gJump, 1);
+}
+
+int testHostCallEntry(TestHostEntry entry, int nlhs, mxArray *plhs[], int nrhs,
+                      const mxArray *prhs[], char *errorMessage, size_t cap)
+{
+    if (gInCall || entry == NULL || plhs == NULL || nlhs < 0 || nrhs < 0) {
+        testHostCountMisuse();
+        copyText(errorMessage, cap, "testhost: invalid call");
+        return 1;
+    }
+    const int slots = nlhs > 0 ? nlhs : 1;
+    for (int i = 0; i < slots; ++i) plhs[i] = NULL;
+    gError[0] = '\0';
+    copyText(errorMessage, cap, "");
+
+    gInCall = 1;
+    if (setjmp(gJump) == 0) {
+        entry(nlhs, plhs, nrhs, prhs);
+        gInCall = 0;
+        testHostSettleCallArrays(plhs, slots);
+        return 0;
+    }
+    gInCall = 0;
+    testHostSettleCallArrays(NULL, 0);
+    for (int i = 0; i < slots; ++i) plhs[i] = NULL;
+    copyText(errorMessage, cap, gError);
+    return 1;
+}
+
+}  // extern "C"

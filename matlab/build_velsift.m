@@ -1,0 +1,69 @@
+function build_velsift(outputFolder)
+%BUILD_VELSIFT  Compile the velsift MEX module with MATLAB's mex command.
+%   BUILD_VELSIFT compiles velsift from the C++ sources of this source tree
+%   (gateway/, core/, spline/) into velsift.<mexext> in the folder of this
+%   file, beside the help file velsift.m.
+%
+%   BUILD_VELSIFT(OUTPUTFOLDER) writes the module into OUTPUTFOLDER and
+%   copies velsift.m beside it.
+%
+%   It needs a C++ compiler set up for mex (run "mex -setup C++" once):
+%   MinGW-w64 or Microsoft Visual C++ on Windows, GCC on Linux, Clang on
+%   macOS. The module uses the 32-bit-index compatibility API
+%   (-compatibleArrayDims). Floating point is compiled without fused
+%   multiply-add contraction and without fast-math (and with SSE2 rather
+%   than x87 on 32-bit x86), so that the results are the same bits as those
+%   of every other build of velsift.
+%
+%   See also VELSIFT, MEX.
+
+here = fileparts(mfilename('fullpath'));
+root = fileparts(here);
+if nargin < 1 || isempty(outputFolder)
+    outputFolder = here;
+end
+
+sources = [ ...
+    fullfile(root, 'gateway', {'mex_function.cpp', 'emd_arguments.cpp'}), ...
+    fullfile(root, 'core', {'workspace.cpp', 'run_emd.cpp', 'extrema.cpp', 'end_conditions.cpp'}), ...
+    fullfile(root, 'spline', {'spline_work.cpp', 'build_envelope.cpp', 'eval_spline.cpp', ...
+                              'solve_tridiagonal.cpp', 'spline_natural.cpp', ...
+                              'spline_clamped.cpp', 'spline_not_a_knot.cpp'})];
+includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'core')], ...
+            ['-I' fullfile(root, 'spline')]};
+
+compiler = mex.getCompilerConfigurations('C++', 'Selected');
+if isempty(compiler)
+    error('velsift:build', 'No C++ compiler is set up for mex: run "mex -setup C++" first.');
+end
+arch = computer('arch');
+is32BitX86 = strcmp(arch, 'win32') || strcmp(arch, 'glnx86');
+
+if ~isempty(strfind(lower(compiler.Manufacturer), 'microsoft'))
+    % Visual C++: precise floating point (no contraction, no reassociation);
+    % its 32-bit code generation uses SSE2 by default.
+    flags = {'COMPFLAGS=$COMPFLAGS /fp:precise'};
+else
+    % GCC (MinGW-w64 on Windows) and Clang take the same options.
+    gnuFlags = '-ffp-contract=off -fno-fast-math';
+    if is32BitX86
+        % SSE2 arithmetic, and a realigned stack for callers that keep
+        % only 4-byte alignment.
+        gnuFlags = [gnuFlags ' -msse2 -mfpmath=sse -mincoming-stack-boundary=2'];
+    end
+    flags = {['CXXFLAGS=$CXXFLAGS ' gnuFlags], ['CFLAGS=$CFLAGS ' gnuFlags]};
+end
+
+if ~exist(outputFolder, 'dir')
+    mkdir(outputFolder);
+end
+fprintf('Building velsift.%s with %s\n', mexext, compiler.Name);
+mex('-compatibleArrayDims', '-O', flags{:}, includes{:}, ...
+    '-outdir', outputFolder, '-output', 'velsift', sources{:});
+
+helpFile = fullfile(here, 'velsift.m');
+if ~strcmp(fullfile(outputFolder, 'velsift.m'), helpFile)
+    copyfile(helpFile, outputFolder);
+end
+fprintf('Built %s\n', fullfile(outputFolder, ['velsift.' mexext]));
+end

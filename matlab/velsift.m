@@ -1,0 +1,70 @@
+%VELSIFT  Empirical mode decomposition of a signal.
+%   IMF = velsift(signal, toModifyBC, typeSpline, numIMF, numIteration)
+%   decomposes the row vector SIGNAL into intrinsic mode functions (IMFs)
+%   and a residue. Each IMF is extracted by exactly NUMITERATION sifting
+%   passes: a pass finds the strict local maxima and minima, draws an upper
+%   and a lower envelope through them with cubic splines, and subtracts the
+%   mean of the two envelopes.
+%
+%   Arguments (all real double; arguments 2 to 5 are scalars, of which only
+%   the first element is read, and fractions are truncated toward zero):
+%     signal        1 x N row vector of samples.
+%     toModifyBC    end condition of the envelopes:
+%                     0  none
+%                     1  modified linear extrapolation
+%                     2  mirror
+%     typeSpline    end condition of the cubic spline, a whole number:
+%                     1  clamped
+%                     2  not-a-knot
+%                     3  natural
+%     numIMF        number of output columns (the IMFs and the residue).
+%                   0 or negative chooses the count automatically: the
+%                   largest k with 2^k <= N (9 for N = 1000). Only 0 also
+%                   marks the count as automatic for the decomposition,
+%                   which matters only for the early stop with
+%                   toModifyBC 1. NaN counts as negative.
+%     numIteration  sifting passes per IMF, an integer >= 1.
+%
+%   Output:
+%     IMF           N x numIMF real double matrix. Column 1 holds the first
+%                   IMF, column 2 the second, and so on; the last column
+%                   written holds the residue. When the residue has too few
+%                   extrema to go on, the decomposition stops early and the
+%                   columns after the residue are zero. The written columns
+%                   add up, sample by sample and up to rounding, to SIGNAL.
+%                   An empty signal (1 x 0) gives an empty 0 x numIMF
+%                   matrix (0 x 0 with the automatic count). The input
+%                   signal is never changed.
+%
+%   With an automatic count the line
+%     Automatically determine number of IMF.....
+%   is printed before the decomposition.
+%
+%   Errors, checked in this order (the first problem found is raised):
+%     ERROR : number of arguments should be as 5
+%     ERROR : signal must be a real double row vector.
+%     ERROR : toModifyBC must be a real double scalar.
+%     ERROR : typeSpline must be a real double scalar.
+%     ERROR : numIMF must be a real double scalar.
+%     ERROR : numIteration must be a real double scalar.
+%       (an argument that is not a real, full double array, or an empty
+%       argument 2 to 5)
+%     ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).
+%     ERROR : Number of Iteration must be an integer more than 0.
+%     ERROR : toModifyBC must be 0 (None) ; 1 (modified linear extrapolation); 2 (mirror)
+%     ERROR: the input must be row major
+%       (a column vector of more than one sample)
+%     ERROR : Input is a matrix, not an array.
+%     ERROR : signal is too long: at most 2147483647 samples with toModifyBC 0, 2147483645 with 1, 1073741825 with 2.
+%     ERROR : out of memory.
+%
+%   Example:
+%     t = 0:999;
+%     x = sin(2*pi*t/25) + 0.5*sin(2*pi*t/180) + t/1000;
+%     imf = velsift(x, 2, 2, 0, 10);   % 1000 x 9, prints the notice
+%     max(abs(sum(imf, 2)' - x))       % rounding only
+%     plot(t, imf(:, 1));
+%
+%   See also VELSIFT_DEMO.
+
+% This file holds the help text only; velsift.mex in the same folder is what runs.

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Makes the Windows release of velsift: build/velsift-<version>-windows.zip
+# holding one folder velsift/ (the name MATLAB's `ver velsift` looks for) with
+#
+#   velsift.mexw64  velsift.mexw32  the MEX modules (scripts/build-windows.sh)
+#   velsift.m                       the help text that `help velsift` prints
+#   Contents.m                      the toolbox name and version that `ver` shows
+#   README.md  LICENSE
+#   SHA256SUMS                      checksums of the six files above (sha256sum -c)
+#
+# Usage: scripts/make-release.sh [--out DIR] [--no-build]
+#
+#   --out DIR    the builds are in DIR/win64 and DIR/win32, and the zip goes
+#                to DIR (default: build)
+#   --no-build   package the modules already built instead of (re)building them
+#
+# The version is the project's (CMakeLists.txt, core/velsift.h and
+# matlab/Contents.m must agree); the zip's time stamps are the release date
+# from matlab/Contents.m, so the same modules give the same zip.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+out=$root/build
+build=1
+while [ "$#" -gt 0 ]; do
+  case "$1" in
+    --out) out=${2:?--out needs a folder}; shift 2 ;;
+    --no-build) build=0; shift ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    *) echo "make-release.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+fail() {
+  echo "make-release.sh: $*" >&2
+  exit 1
+}
+
+version=$(sed -n 's/^project(velsift VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+header_version=$(sed -n 's/^#define VELSIFT_VERSION "\(.*\)"$/\1/p' "$root/core/velsift.h")
+[ -n "$version" ] || fail "no project(velsift VERSION ...) in CMakeLists.txt"
+[ "$version" = "$header_version" ] ||
+  fail "CMakeLists.txt says $version, core/velsift.h says ${header_version:-nothing}"
+
+# MATLAB's `ver` reads line 2 of Contents.m: "% Version <version> <dd-Mmm-yyyy>".
+contents_line=$(sed -n '2p' "$root/matlab/Contents.m")
+if [[ ! "$contents_line" =~ ^%\ Version\ ([0-9][0-9.]*)\ ([0-3][0-9])-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-([0-9]{4})$ ]]; then
+  fail "line 2 of matlab/Contents.m is not \"% Version <version> <dd-Mmm-yyyy>\": $contents_line"
+fi
+[ "${BASH_REMATCH[1]}" = "$version" ] ||
+  fail "matlab/Contents.m says version ${BASH_REMATCH[1]}, the project $version: update its line 2"
+release_date="${BASH_REMATCH[4]}-${BASH_REMATCH[3]}-${BASH_REMATCH[2]} 00:00:00 UTC"
+
+if [ "$build" = 1 ]; then
+  bash "$root/scripts/build-windows.sh" --out "$out"
+fi
+for module in "$out/win64/velsift.mexw64" "$out/win32/velsift.mexw32"; do
+  [ -f "$module" ] || fail "$module is missing (run scripts/build-windows.sh --out $out)"
+done
+
+name=velsift
+stage=$out/velsift-release-staging
+zip=$out/velsift-$version-windows.zip
+rm -rf "$stage"
+mkdir -p "$stage/$name"
+files=(velsift.mexw64 velsift.mexw32 velsift.m Contents.m README.md LICENSE)
+cp "$out/win64/velsift.mexw64" "$out/win32/velsift.mexw32" "$stage/$name/"
+cp "$root/matlab/velsift.m" "$root/matlab/Contents.m" "$root/README.md" "$root/LICENSE" "$stage/$name/"
+(cd "$stage/$name" && chmod 644 "${files[@]}" && sha256sum "${files[@]}" > SHA256SUMS)
+
+rm -f "$zip"
+entries=()
+for file in "${files[@]}" SHA256SUMS; do
+  entries+=("$name/$file")
+done
+(cd "$stage" && cmake -E tar cf "$zip" --format=zip --mtime="$release_date" "${entries[@]}")
+rm -rf "$stage"
+
+echo "make-release.sh: $zip"
+unzip -l "$zip" 2>/dev/null || true

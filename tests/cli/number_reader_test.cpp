@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bits.h"
+#include "number_reader.h"
+#include "signals.h"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kMinDenormal = 0x1p-1074;
+
+bool parse(const std::string &token, double *value)
+{
+    return parseNumber(token.data(), token.data() + token.size(), value);
+}
+
+// strtod on the token, and whether it read all of it.
+bool strtodReadsAll(const std::string &token, double *value)
+{
+    char *end = nullptr;
+    *value = std::strtod(token.c_str(), &end);
+    return !token.empty() && end == token.c_str() + token.size();
+}
+
+struct Good {
+    const char *token;
+    double expected;
+};
+
+TEST(cliNumberReader, ReadsTheSyntaxOfStrtod)
+{
+    const Good cases[] = {
+        {"0", 0.0}, {"-0", -0.0}, {"+1.5", 1.5}, {"-2.25", -2.25}, {".5", 0.5}, {"5.", 5.0},
+        {"1E+2", 100.0}, {"1e-2", 0.01}, {"00012", 12.0}, {"+.25e1", 2.5},
+        {"0x1.8p3", 12.0}, {"-0X1P-2", -0.25}, {"0x.8", 0.5}, {"0xAbC", 2748.0},
+        {"+0x10", 16.0}, {"0x1.fffffffffffffp1023", 1.7976931348623157e308},
+        {"inf", kInf}, {"-Infinity", -kInf}, {"+INF", kInf},
+        // Out of range: strtod gives the overflowed infinity or the underflowed zero.
+        {"1e400", kInf}, {"-1e400", -kInf}, {"1.7976931348623159e308", kInf},
+        {"0x1p1024", kInf}, {"1e-400", 0.0}, {"-1e-400", -0.0}, {"2e-324", 0.0},
+        {"1e99999999999999999999", kInf}, {"0e99999999999999999999", 0.0},
+        // Denormals, including the rounding at the very bottom.
+        {"2.4703282292062328e-324", kMinDenormal}, {"3e-324", kMinDenormal},
+        {"4.9406564584124654e-324", kMinDenormal}, {"0x1p-1075", 0.0},
+        {"0x1.8p-1074", 0x1p-1073}, {"1e-320", 0x7e8 * kMinDenormal},
+    };
+    for (const Good &c : cases) {
+        SCOPED_TRACE(c.token);
+        double v = -7.0, s = 0.0;
+        ASSERT_TRUE(parse(c.token, &v));
+        ASSERT_TRUE(strtodReadsAll(c.token, &s));
+        EXPECT_EQ(bitsOf(v), bitsOf(s));
+        EXPECT_EQ(bitsOf(v), bitsOf(c.expected));
+    }
+}
+
+TEST(cliNumberReader, ReadsNanWithItsSignAndPayloadAsStrtodDoes)
+{
+    const char *tokens[] = {"nan", "NaN", "-nan", "+NAN", "nan()", "nan(123)", "-nan(0x7)",
+                            "nan(abc_9)"};
+    for (const char *t : tokens) {
+        SCOPED_TRACE(t);
+        double v = 0.0, s = 0.0;
+        ASSERT_TRUE(parse(t, &v));
+        ASSERT_TRUE(strtodReadsAll(t, &s));
+        EXPECT_TRUE(std::isnan(v));
+        EXPECT_EQ(std::signbit(v), t[0] == '-');
+        EXPECT_EQ(bitsOf(v), bitsOf(s));
+    }
+}
+
+TEST(cliNumberReader, RefusesWhatStrtodDoesNotReadInFull)
+{
+    const char *tokens[] = {"", "+", "-", "+-1", "-+1", "++1", "1e", "1e+", ".", "e5",
+                            "0x", "0x-1", "0x+1", "-0x", "0xp1", "0x1p", "0x1.8p+", "0xinf",
+                            "0xnan", "infinit", "infinityy", "nana", "nan(", "nan(1",
+                            "nan(1)x", "nan(1 2)", "1.2.3", "1,2", "1 ", "abc", "1d",
+                            "1e5x", "--1", "0x1q", "\xd9\xa1"};
+    for (const char *t : tokens) {
+        SCOPED_TRACE(t);
+        double v = -7.0, s;
+        EXPECT_FALSE(parse(t, &v));
+        EXPECT_EQ(v, -7.0);  // untouched
+        EXPECT_FALSE(strtodReadsAll(t, &s));
+    }
+    // Whitespace separates numbers, so it is no part of one, even where strtod
+    // would skip it; and a NUL byte ends strtod's reading, so it is refused too.
+    double v;
+    EXPECT_FALSE(parse(" 1", &v));
+    EXPECT_FALSE(parse(std::string("1\0" "2", 3), &v));
+}
+
+// Random texts of every kind: the exact %.17g and %a of random bit patterns,
+// long decimals with exponents around both ends of the range, and hex with
+// more digits than a double holds.
+TEST(cliNumberReader, AgreesWithStrtodOnRandomText)
+{
+    uint64_t state = 2024;
+    char text[512];
+    int checked = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const uint64_t r = nextRandom(state);
+        switch (i % 4) {
+        case 0:
+            std::snprintf(text, sizeof text, "%.17g", fromBits(r));
+            break;
+        case 1:
+            std::snprintf(text, sizeof text, "%a", fromBits(r));
+            break;
+        case 2: {
+            int len = 0;
+            len += std::snprintf(text + len, sizeof text - len, "%s", (r & 1) ? "-" : "");
+            const int digits = 1 + (int)((r >> 1) % 40);
+            for (int d = 0; d < digits; ++d) {
+                text[len++] = (char)('0' + nextRandom(state) % 10);
+                if (d == 0) text[len++] = '.';
+            }
+            std::snprintf(text + len, sizeof text - len, "e%d", (int)((r >> 8) % 801) - 400);
+            break;
+        }
+        default: {
+            int len = std::snprintf(text, sizeof text, "%s0x", (r & 1) ? "-" : "+");
+            const int digits = 1 + (int)((r >> 1) % 24);
+            for (int d = 0; d < digits; ++d) {
+                text[len++] = "0123456789abcdefABCDEF"[nextRandom(state) % 22];
+                if (d == 0) text[len++] = '.';
+            }
+            std::snprintf(text + len, sizeof text - len, "p%d", (int)((r >> 8) % 2301) - 1150);
+            break;
+        }
+        }
+        double v = 0.0, s = 0.0;
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(strtodReadsAll(text, &s));
+        ASSERT_TRUE(parse(text, &v));
+        ASSERT_EQ(bitsOf(v), bitsOf(s));
+        ++checked;
+    }
+    EXPECT_EQ(checked, 40000);
+}
+
+struct Text {
+    std::string input;
+    std::vector<double> values;  // all values, or those before the error
+    const char *error;           // nullptr: accepted
+};
+
+TEST(cliNumberReader, ReadsSignalsAndNamesTheBadField)
+{
+    const Text cases[] = {
+        {"", {}, nullptr},
+        {"\n\r\n  \n", {}, nullptr},
+        {"1 2 3", {1, 2, 3}, nullptr},
+        {"1,2,3\n", {1, 2, 3}, nullptr},
+        {"1;2;3", {1, 2, 3}, nullptr},
+        {"1\n2\n3\n", {1, 2, 3}, nullptr},
+        {"1\r\n2\r\n3\r\n", {1, 2, 3}, nullptr},
+        {"1 , 2\t;3 4\n\n5", {1, 2, 3, 4, 5}, nullptr},
+        {"\xEF\xBB\xBF" "1,2", {1, 2}, nullptr},
+        {"-0x1p1,+inf\n1e400", {-2, kInf, kInf}, nullptr},
+        {"1,,2", {1}, "input line 1, column 3: empty field"},
+        {",1", {}, "input line 1, column 1: empty field"},
+        {"  ;1", {}, "input line 1, column 1: empty field"},
+        {"1, ,2", {1}, "input line 1, column 3: empty field"},
+        {"1,\n2", {1}, "input line 1, column 3: empty field"},
+        {"1\n2,\r\n3", {1, 2}, "input line 2, column 3: empty field"},
+        {"1\n2;3;", {1, 2, 3}, "input line 2, column 5: empty field"},
+        {"1\n2\n  x7 8", {1, 2}, "input line 3, column 3: not a number: 'x7'"},
+        {"1 2 abc", {1, 2}, "input line 1, column 5: not a number: 'abc'"},
+        {"1\r\n2\r\n3,1e", {1, 2, 3}, "input line 3, column 3: not a number: '1e'"},
+        {"\xEF\xBB\xBFx", {}, "input line 1, column 1: not a number: 'x'"},
+        {"5\x01", {}, "input line 1, column 1: not a number: '5?'"},
+        {std::string(50, '7') + "z", {},
+         "input line 1, column 1: not a number: '7777777777777777777777777777777777777777...'"},
+    };
+    for (const Text &c : cases) {
+        SCOPED_TRACE(c.input);
+        std::vector<double> values;
+        std::string error;
+        const bool ok = readNumbers(c.input.data(), c.input.size(), values, error);
+        EXPECT_EQ(ok, c.error == nullptr);
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        }
+        ASSERT_EQ(values.size(), c.values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(bitsOf(values[i]), bitsOf(c.values[i]));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "summary.h"
+
+namespace {
+
+struct Crossings {
+    std::vector<double> x;
+    size_t expected;
+};
+
+TEST(cliSummary, CountsSignChangesBetweenNonzeroSamples)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Crossings cases[] = {
+        {{}, 0},
+        {{1, 2, 3}, 0},
+        {{1, -1, 1, -1}, 3},
+        {{1, 0, -1}, 1},
+        {{1, 0, 0, 1}, 0},
+        {{0, 0, -2, 0, 3, 0}, 1},
+        {{-0.0, 1, -0.0, 1}, 0},
+        {{1, nan, -1}, 1},
+        {{-1e-300, 1e-300}, 1},
+    };
+    for (const Crossings &c : cases) {
+        EXPECT_EQ(summarizeColumn(c.x.data(), c.x.size()).zeroCrossings, c.expected);
+    }
+}
+
+TEST(cliSummary, RmsIsTheRootOfTheMeanSquare)
+{
+    const double x[] = {3, -4, 0, 0};
+    EXPECT_EQ(summarizeColumn(x, 4).rms, 2.5);
+    EXPECT_EQ(summarizeColumn(x, 1).rms, 3.0);
+}
+
+TEST(cliSummary, ListsTheWrittenColumnsOnly)
+{
+    const double imf[] = {1, -1, 1, -1};
+    const double residue[] = {2, 2, 2, 2};
+    const double unused[] = {0, 0, 0, 0};
+    const double *columns[] = {imf, residue, unused};
+    EXPECT_EQ(formatSummary(columns, 2, 3, 4),
+              "4 samples, 2 of 3 columns written (stopped early; the rest are zeros)\n"
+              "kind                 rms  zero crossings  mean period\n"
+              "IMF 1                  1               3      2.66667\n"
+              "residue                2               0            -\n");
+    EXPECT_EQ(formatSummary(columns, 1, 1, 4),
+              "4 samples, 1 of 1 columns written\n"
+              "kind                 rms  zero crossings  mean period\n"
+              "residue                1               3      2.66667\n");
+    EXPECT_EQ(formatSummary(nullptr, 0, 3, 0), "0 samples, nothing to decompose\n");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Running the built velsift program from the tests, with its standard streams
+// in files of a scratch directory.
+#ifndef VELSIFT_TEST_CLI_TOOL_RUNNER_H
+#define VELSIFT_TEST_CLI_TOOL_RUNNER_H
+
+#include <string>
+#include <vector>
+
+// A fresh directory under the test temporary directory, removed with its
+// files at the end of the test.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    void write(const std::string &name, const std::string &content) const;
+    std::string read(const std::string &name) const;
+    bool exists(const std::string &name) const;
+    std::vector<std::string> entries() const;  // sorted, without "." and ".."
+
+private:
+    std::string dir_;
+};
+
+struct ToolRun {
+    int exitCode = -1;  // -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs velsift with `args` and `input` on its standard input. A nonzero
+// `fileSizeLimit` caps the size of the files it writes (writes beyond fail
+// with EFBIG), to make a write fail on purpose.
+ToolRun runTool(const ScratchDir &dir, const std::vector<std::string> &args,
+                const std::string &input = "", long fileSizeLimit = 0);
+
+#endif
