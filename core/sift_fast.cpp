@@ -19,7 +19,11 @@ int siftColumnsAvx2(int toModifyBC, int typeSpline, int numIMF, int numIteration
 int siftHasAvx2(void)
 {
 #if defined(VELSIFT_WITH_AVX2)
-    static const int has = __builtin_cpu_supports("avx2") ? 1 : 0;
+    // Asked once; the answer is the same for the life of the process.
+    static const int has = []() {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? 1 : 0;
+    }();
     return has;
 #else
     return 0;
