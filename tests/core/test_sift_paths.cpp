@@ -32,7 +32,7 @@ bool sameBits(const double *a, const double *b, size_t n)
     return n == 0 || std::memcmp(a, b, n * sizeof(double)) == 0;
 }
 
-// A signal of one of several families, with special values sprinkled in.
+// A signal of one of several families, with unusual values sprinkled in.
 std::vector<double> makeSignal(Rng &rng, int n)
 {
     std::vector<double> x;
@@ -82,9 +82,9 @@ std::vector<double> makeSignal(Rng &rng, int n)
         break;
     }
     }
-    // Special values in about a third of the signals.
+    // Unusual values (NaN, infinities, signed zeros, denormals) in about a third of the signals.
     if (rng.below(3) == 0 && n > 0) {
-        const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+        const double oddities[] = {std::numeric_limits<double>::quiet_NaN(),
                                    std::numeric_limits<double>::infinity(),
                                    -std::numeric_limits<double>::infinity(),
                                    -0.0,
@@ -94,7 +94,7 @@ std::vector<double> makeSignal(Rng &rng, int n)
                                    std::numeric_limits<double>::max()};
         const int count = 1 + rng.below(3);
         for (int c = 0; c < count; ++c) {
-            x[(size_t)rng.below(n)] = specials[rng.below(8)];
+            x[(size_t)rng.below(n)] = oddities[rng.below(8)];
         }
     }
     return x;
