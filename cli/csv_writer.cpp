@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -127,7 +128,7 @@ bool writeCsv(int fd, const double *const *columns, size_t numColumns, size_t ro
     for (unsigned w = 0; w < workers; ++w) {
         try {
             pool.emplace_back(work);
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) {  // no thread, or no memory for one
             break;  // fewer threads than hoped; at least one is needed below
         }
     }

@@ -1,6 +1,7 @@
 // velsift: the command line. Reads a signal, checks the options with the same
 // argument logic as the MEX entry, decomposes, and writes CSV or a summary.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,7 +12,6 @@
 #include "csv_writer.h"
 #include "emd_arguments.h"
 #include "files.h"
-#include "number_reader.h"
 #include "options.h"
 #include "summary.h"
 #include "velsift.h"
@@ -72,11 +72,7 @@ int run(int argc, char **argv)
     if (const char *message = checkValues(options, 0, plan)) return failPlan(message);
 
     std::vector<double> signal;
-    {
-        std::string text;
-        if (!readInput(options.input, text, error)) return fail(error);
-        if (!readNumbers(text.data(), text.size(), signal, error)) return fail(error);
-    }
+    if (!readSignal(options.input, signal, error)) return fail(error);
     if (const char *message = checkValues(options, signal.size(), plan)) return failPlan(message);
 
     OutputFile output;
@@ -91,6 +87,17 @@ int run(int argc, char **argv)
     std::vector<double *> columns;
     int written = 0;
     if (n > 0 && numColumns > 0) {
+        // The matrix, the signal and the core's workspace (eleven doubles a
+        // sample) must fit before the matrix is made: past that the system
+        // would end the process instead of refusing an allocation.
+        const double needed = (double)n * (double)sizeof(double) * ((double)numColumns + 12.0);
+        const uint64_t available = memoryAvailable();
+        if (needed > (double)available) {
+            return fail("the decomposition of " + std::to_string(n) + " samples into " +
+                        std::to_string(numColumns) + " columns needs about " +
+                        std::to_string((unsigned long long)needed) + " bytes, more than the " +
+                        std::to_string(available) + " bytes of memory available");
+        }
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");
         columns.resize(numColumns);
         for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;

@@ -1,5 +1,7 @@
 #include "number_reader.h"
 
+#include "printable.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <system_error>
@@ -105,30 +107,16 @@ std::string where(size_t line, size_t column)
     return "input line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-// The field as it goes into a one-line message: cut short, control bytes shown as '?'.
-std::string shown(const char *first, const char *last)
-{
-    const size_t kMaxShown = 40;
-    std::string s;
-    for (const char *p = first; p != last && s.size() < kMaxShown; ++p) {
-        const unsigned char ch = (unsigned char)*p;
-        s += (ch < 0x20 || ch == 0x7f) ? '?' : *p;
-    }
-    if ((size_t)(last - first) > kMaxShown) {
-        s += "...";
-    }
-    return s;
-}
-
 }  // namespace
 
-bool readNumbers(const char *text, size_t size, std::vector<double> &values, std::string &error)
+bool readNumbers(const char *text, size_t size, std::vector<double> &values, std::string &error,
+                 size_t firstLine)
 {
     const char *p = text;
     const char *const end = text + size;
     // A UTF-8 byte order mark, as some spreadsheet exports write, is not data.
-    if (size >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB &&
-        (unsigned char)p[2] == 0xBF) {
+    if (firstLine == 1 && size >= 3 && (unsigned char)p[0] == 0xEF &&
+        (unsigned char)p[1] == 0xBB && (unsigned char)p[2] == 0xBF) {
         p += 3;
     }
     values.reserve(values.size() + size / 8);
@@ -138,7 +126,7 @@ bool readNumbers(const char *text, size_t size, std::vector<double> &values, std
     enum { kLineStart, kAfterNumber, kAfterDelimiter } previous = kLineStart;
     const char *lineStart = p;
     const char *afterDelimiter = p;
-    size_t line = 1;
+    size_t line = firstLine;
     auto emptyField = [&](const char *at) {
         error = where(line, (size_t)(at - lineStart) + 1) + "empty field";
         return false;
@@ -168,7 +156,7 @@ bool readNumbers(const char *text, size_t size, std::vector<double> &values, std
             double v;
             if (!parseNumber(first, p, &v)) {
                 error = where(line, (size_t)(first - lineStart) + 1) + "not a number: '" +
-                        shown(first, p) + "'";
+                        printable(first, p, 40) + "'";
                 return false;
             }
             values.push_back(v);

@@ -17,7 +17,10 @@ bool parseNumber(const char *first, const char *last, double *value);
 // around it; a delimiter with no number before or after it on its line is an
 // empty field. On the first bad field returns false and sets `error` to
 // "input line L, column C: ..." (1-based, columns in bytes); `values` then
-// holds the numbers before it.
-bool readNumbers(const char *text, size_t size, std::vector<double> &values, std::string &error);
+// holds the numbers before it. A text that continues an input at a line
+// break gives that line's number as `firstLine`; only the start of the input
+// (firstLine 1) may carry a byte order mark.
+bool readNumbers(const char *text, size_t size, std::vector<double> &values, std::string &error,
+                 size_t firstLine = 1);
 
 #endif

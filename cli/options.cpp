@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "number_reader.h"
+#include "printable.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
         const std::string arg = argv[i];
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             if (haveInput) {
-                error = "more than one input: '" + options.input + "' and '" + arg + "'";
+                error = "more than one input: " + quoted(options.input) + " and " + quoted(arg);
                 return Action::Fail;
             }
             options.input = arg;
@@ -59,7 +60,7 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
         auto takeValue = [&]() {
             if (inlineValue) return true;
             if (i + 1 >= argc) {
-                error = "option '" + name + "' needs a value";
+                error = "option " + quoted(name) + " needs a value";
                 return false;
             }
             value = argv[++i];
@@ -68,7 +69,7 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
 
         if (name == "--help" || name == "-h" || name == "--version" || name == "--summary") {
             if (inlineValue) {
-                error = "option '" + name + "' takes no value";
+                error = "option " + quoted(name) + " takes no value";
                 return Action::Fail;
             }
             if (name == "--summary") {
@@ -92,13 +93,13 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             if (name == o.name) option = &o;
         }
         if (!option) {
-            error = "unknown option '" + name + "' (see velsift --help)";
+            error = "unknown option " + quoted(name) + " (see velsift --help)";
             return Action::Fail;
         }
         if (!takeValue()) return Action::Fail;
         double v;
         if (!parseNumber(value.data(), value.data() + value.size(), &v)) {
-            error = "option '" + name + "': not a number: '" + value + "'";
+            error = "option " + quoted(name) + ": not a number: " + quoted(value);
             return Action::Fail;
         }
         options.*(option->field) = v;

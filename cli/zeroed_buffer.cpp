@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -35,7 +36,7 @@ void faultIn(char *p, size_t bytes)
         try {
             pool.emplace_back(touchPages, p + done, slice);
             done += slice;
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) {  // no thread, or no memory for one
             break;  // the rest is touched here
         }
     }

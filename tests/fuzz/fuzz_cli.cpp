@@ -1,0 +1,395 @@
+// Fuzz target of the command line's logic, without files or processes: the
+// option parser, the shared argument checks, the number reader, and the CSV
+// and summary formatting of the decomposition that follows.
+//
+// Input bytes: the arguments, each ended by a NUL, then one more NUL; the
+// rest is the text of the input file. Without a double NUL all of it is text.
+//
+// Properties checked on every input:
+//  - every refusal of the options is a one-line message of the tool's own
+//    forms; every refusal of the argument logic is one of its messages, in
+//    the order of its checks;
+//  - the number reader reads exactly what strtod reads, token by token, and
+//    refuses with the line, column and text of the first bad field (checked
+//    against a reading of the grammar written here independently); read a
+//    few bytes at a time from a pipe, as the tool reads, it gives the same;
+//  - an accepted plan matches the documented rules for every value;
+//  - the decomposition's CSV reads back to the same bits, line by line and
+//    column by column, and the summary has one line per column written.
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "csv_writer.h"
+#include "emd_arguments.h"
+#include "files.h"
+#include "fuzz_support.h"
+#include "number_reader.h"
+#include "options.h"
+#include "summary.h"
+#include "velsift.h"
+#include "zeroed_buffer.h"
+
+namespace {
+
+const long kMaxSampleSteps = 200000;
+const size_t kMaxArguments = 24;
+
+bool startsWith(const std::string &s, const char *prefix)
+{
+    return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool endsWith(const std::string &s, const char *suffix)
+{
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+void checkOptionsMessage(const std::string &error)
+{
+    FUZZ_CHECK(!error.empty(), "a refusal without a message");
+    FUZZ_CHECK(error.find('\n') == std::string::npos && error.find('\r') == std::string::npos,
+               "the message spans lines: [%s]", error.c_str());
+    const bool knownStart = startsWith(error, "more than one input: '") ||
+                            startsWith(error, "option '") || startsWith(error, "unknown option '");
+    const bool knownEnd = endsWith(error, "'") || endsWith(error, "' needs a value") ||
+                          endsWith(error, "' takes no value") ||
+                          endsWith(error, "' (see velsift --help)");
+    FUZZ_CHECK(knownStart && knownEnd, "not one of the tool's messages: [%s]", error.c_str());
+}
+
+// --- The input grammar, read independently of number_reader.cpp -----------
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDelimiter(char c)
+{
+    return c == ',' || c == ';';
+}
+
+// What strtod reads: the whole token, or nothing.
+bool strtodReads(const std::string &token, double *value)
+{
+    if (token.empty()) return false;
+    char *end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() + token.size()) return false;  // also stops at an embedded NUL
+    *value = v;
+    return true;
+}
+
+std::string shownField(const std::string &token)
+{
+    std::string s;
+    for (size_t i = 0; i < token.size() && i < 40; ++i) {
+        const unsigned char ch = (unsigned char)token[i];
+        s += (ch < 0x20 || ch == 0x7f) ? '?' : token[i];
+    }
+    if (token.size() > 40) s += "...";
+    return s;
+}
+
+struct Reading {
+    bool ok = true;
+    std::string error;
+    std::vector<double> values;
+};
+
+// Each line is cut into items, numbers and delimiters; a delimiter needs a
+// number on each side within its line. The first fault in reading order is
+// reported: a bad number where it starts, a delimiter without a number
+// before it at the column after the previous delimiter (column 1 at the start
+// of a line), a delimiter ending a line at the column after it.
+Reading readIndependently(const std::string &text)
+{
+    Reading r;
+    size_t start = 0;
+    if (text.size() >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
+        (unsigned char)text[2] == 0xBF) {
+        start = 3;
+    }
+    size_t lineNumber = 1;
+    auto fail = [&](size_t column, const std::string &what) {
+        r.ok = false;
+        r.error = "input line " + std::to_string(lineNumber) + ", column " +
+                  std::to_string(column) + ": " + what;
+        return r;
+    };
+    while (start <= text.size()) {
+        size_t stop = text.find('\n', start);
+        if (stop == std::string::npos) stop = text.size();
+        const std::string line = text.substr(start, stop - start);
+        struct Item {
+            bool delimiter;
+            size_t column;  // 1-based
+            std::string token;
+        };
+        std::vector<Item> items;
+        for (size_t i = 0; i < line.size();) {
+            if (isSpace(line[i])) {
+                ++i;
+            } else if (isDelimiter(line[i])) {
+                items.push_back({true, i + 1, ""});
+                ++i;
+            } else {
+                size_t j = i;
+                while (j < line.size() && !isSpace(line[j]) && !isDelimiter(line[j])) ++j;
+                items.push_back({false, i + 1, line.substr(i, j - i)});
+                i = j;
+            }
+        }
+        for (size_t k = 0; k < items.size(); ++k) {
+            const Item &item = items[k];
+            if (item.delimiter) {
+                if (k == 0) return fail(1, "empty field");
+                if (items[k - 1].delimiter) return fail(items[k - 1].column + 1, "empty field");
+                continue;
+            }
+            double v;
+            if (!strtodReads(item.token, &v)) {
+                return fail(item.column, "not a number: '" + shownField(item.token) + "'");
+            }
+            r.values.push_back(v);
+        }
+        if (!items.empty() && items.back().delimiter) {
+            return fail(items.back().column + 1, "empty field");
+        }
+        if (stop == text.size()) break;
+        start = stop + 1;
+        ++lineNumber;
+    }
+    return r;
+}
+
+void checkReading(const std::string &text, bool ok, const std::vector<double> &values,
+                  const std::string &error)
+{
+    const Reading expected = readIndependently(text);
+    FUZZ_CHECK(ok == expected.ok, "reader says %s, expected %s [%s]", ok ? "ok" : error.c_str(),
+               expected.ok ? "ok" : expected.error.c_str(), text.c_str());
+    if (!ok) {
+        FUZZ_CHECK(error == expected.error, "message [%s], expected [%s]", error.c_str(),
+                   expected.error.c_str());
+    }
+    FUZZ_CHECK(values.size() == expected.values.size(), "%zu values read, expected %zu",
+               values.size(), expected.values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        FUZZ_CHECK(fuzz::sameBits(values[i], expected.values[i]),
+                   "value %zu: %.17g (%016llx), strtod gives %.17g (%016llx)", i, values[i],
+                   (unsigned long long)fuzz::bitsOf(values[i]), expected.values[i],
+                   (unsigned long long)fuzz::bitsOf(expected.values[i]));
+    }
+}
+
+// The tool reads its input a chunk at a time, cut at line breaks: through a
+// pipe, with chunks of a few bytes, it must read exactly what the whole text
+// gives, and refuse with the same message.
+void checkChunkedReading(const std::string &text, size_t chunkBytes, bool ok,
+                         const std::vector<double> &values, const std::string &error)
+{
+    if (text.size() > 60000) return;  // more than a pipe holds without a reader
+    int fds[2];
+    FUZZ_CHECK(::pipe(fds) == 0, "no pipe");
+    FUZZ_CHECK(::write(fds[1], text.data(), text.size()) == (ssize_t)text.size(), "short write");
+    ::close(fds[1]);
+    std::vector<double> chunked;
+    std::string chunkedError;
+    const bool chunkedOk =
+        readSignalFrom(fds[0], "standard input", chunked, chunkedError, chunkBytes);
+    ::close(fds[0]);
+    FUZZ_CHECK(chunkedOk == ok, "in chunks of %zu: %s, whole: %s", chunkBytes,
+               chunkedOk ? "ok" : chunkedError.c_str(), ok ? "ok" : error.c_str());
+    FUZZ_CHECK(chunkedError == error, "in chunks of %zu: [%s], whole: [%s]", chunkBytes,
+               chunkedError.c_str(), error.c_str());
+    FUZZ_CHECK(chunked.size() == values.size() &&
+                   (values.empty() || std::memcmp(chunked.data(), values.data(),
+                                                  values.size() * sizeof(double)) == 0),
+               "in chunks of %zu: %zu values, whole: %zu", chunkBytes, chunked.size(),
+               values.size());
+}
+
+// --- The argument logic ----------------------------------------------------
+
+int truncated(double v)
+{
+    return (v > -2147483649.0 && v < 2147483648.0) ? (int)v : INT_MIN;
+}
+
+const char *expectedRefusal(const Options &o, size_t n)
+{
+    const double s = o.typeSpline;
+    if (!(s == 1.0 || s == 2.0 || s == 3.0)) return kMessageTypeSpline;
+    const double it = o.numIteration;
+    if (!(it >= 1.0 && it < 2147483648.0 && std::floor(it) == it)) return kMessageIteration;
+    if (!(o.toModifyBC > -1.0 && o.toModifyBC < 3.0)) return kMessageBoundary;
+    if (n > (size_t)maxSignalLength(truncated(o.toModifyBC))) return kMessageTooLong;
+    return nullptr;
+}
+
+int expectedAutomaticCount(size_t n)
+{
+    if (n == 0) return 0;
+    int k = 0;
+    while (k < 63 && ((uint64_t)1 << (k + 1)) <= (uint64_t)n) ++k;
+    return k < 1 ? 1 : k;
+}
+
+void checkPlan(const Options &o, size_t n, const char *message, const EmdCallPlan &plan)
+{
+    const char *expected = expectedRefusal(o, n);
+    FUZZ_CHECK(message == expected, "argument logic says [%s], expected [%s]",
+               message ? message : "accepted", expected ? expected : "accepted");
+    if (message != nullptr) return;
+    const int count = truncated(o.numIMF);
+    FUZZ_CHECK(plan.toModifyBC == truncated(o.toModifyBC), "toModifyBC %d", plan.toModifyBC);
+    FUZZ_CHECK(plan.typeSpline == (int)o.typeSpline, "typeSpline %d", plan.typeSpline);
+    FUZZ_CHECK(plan.numIteration == (int)o.numIteration, "numIteration %d", plan.numIteration);
+    FUZZ_CHECK(plan.signalLength == (int)n, "length %d of %zu", plan.signalLength, n);
+    FUZZ_CHECK(plan.autoIMF == (count == 0 ? 1 : 0), "autoIMF %d for %d", plan.autoIMF, count);
+    FUZZ_CHECK(plan.printNotice == (count <= 0 ? 1 : 0), "notice %d for %d", plan.printNotice,
+               count);
+    FUZZ_CHECK(plan.numIMF == (count <= 0 ? expectedAutomaticCount(n) : count),
+               "numIMF %d for %d and N %zu", plan.numIMF, count, n);
+}
+
+// --- Output ----------------------------------------------------------------
+
+void checkCsv(const double *const *columns, size_t numColumns, size_t rows)
+{
+    std::vector<char> text(rows * numColumns * kMaxFieldChars + 1);
+    char *end = formatCsvRows(columns, numColumns, 0, rows, text.data());
+    FUZZ_CHECK(end >= text.data() && end <= text.data() + text.size() - 1, "formatting overran");
+    size_t row = 0;
+    size_t column = 0;
+    const char *field = text.data();
+    for (const char *p = text.data(); p != end; ++p) {
+        if (*p != ',' && *p != '\n') continue;
+        FUZZ_CHECK(row < rows && column < numColumns, "more fields than the matrix has");
+        FUZZ_CHECK((*p == '\n') == (column + 1 == numColumns), "line %zu ends after %zu fields",
+                   row, column + 1);
+        double v;
+        FUZZ_CHECK(parseNumber(field, p, &v), "row %zu column %zu does not read back: [%.*s]", row,
+                   column, (int)(p - field), field);
+        const double original = columns[column][row];
+        const bool same = std::isnan(original)
+                              ? (std::isnan(v) && std::signbit(v) == std::signbit(original))
+                              : fuzz::sameBits(v, original);
+        FUZZ_CHECK(same, "row %zu column %zu: %.17g reads back as %.17g", row, column, original, v);
+        field = p + 1;
+        if (*p == '\n') {
+            ++row;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    FUZZ_CHECK(row == rows && column == 0 && field == end, "%zu of %zu rows written", row, rows);
+}
+
+void checkDecomposition(const EmdCallPlan &plan, const std::vector<double> &signal)
+{
+    const size_t n = signal.size();
+    const size_t numColumns = (size_t)plan.numIMF;
+    ZeroedBuffer matrix;
+    FUZZ_CHECK(matrix.allocate(n * numColumns), "no room for %zu x %zu", n, numColumns);
+    std::vector<double *> columns(numColumns);
+    for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;
+    std::vector<double> residue = signal;
+    int written = 0;
+    const int status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, plan.numIMF,
+                              plan.numIteration, plan.autoIMF, plan.signalLength, residue.data(),
+                              &written, columns.data(), nullptr);
+    FUZZ_CHECK(status == 1, "runEmd gave %d for an accepted plan", status);
+    FUZZ_CHECK(written >= 1 && written <= plan.numIMF, "%d columns written", written);
+    for (size_t c = (size_t)written; c < numColumns; ++c) {
+        for (size_t i = 0; i < n; ++i) {
+            FUZZ_CHECK(fuzz::sameBits(columns[c][i], 0.0),
+                       "column %zu after the residue is not zero", c);
+        }
+    }
+    bool finite = fuzz::allFinite(signal.data(), n);
+    for (int c = 0; c < written; ++c) finite = finite && fuzz::allFinite(columns[(size_t)c], n);
+    if (finite) {
+        const long miss = fuzz::firstSampleNotAddingUp(signal.data(), columns.data(), written, n);
+        FUZZ_CHECK(miss < 0, "the columns do not add up to the signal at sample %ld", miss);
+    }
+    checkCsv(columns.data(), numColumns, n);
+
+    const std::string table = formatSummary(columns.data(), written, plan.numIMF, n);
+    size_t lines = 0;
+    for (char ch : table) lines += ch == '\n';
+    FUZZ_CHECK(lines == (size_t)written + 2 && table.back() == '\n',
+               "summary of %d columns has %zu lines", written, lines);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const char *bytes = reinterpret_cast<const char *>(data);
+    std::vector<std::string> arguments;
+    size_t textStart = 0;
+    for (size_t i = 0; i + 1 < size; ++i) {
+        if (bytes[i] == '\0' && bytes[i + 1] == '\0') {
+            size_t from = 0;
+            for (size_t j = 0; j <= i; ++j) {
+                if (bytes[j] == '\0') {
+                    arguments.emplace_back(bytes + from, j - from);
+                    from = j + 1;
+                }
+            }
+            textStart = i + 2;
+            break;
+        }
+    }
+    if (arguments.size() > kMaxArguments) arguments.resize(kMaxArguments);
+    const std::string text(bytes + textStart, size - textStart);
+
+    std::vector<const char *> argv{"velsift"};
+    for (const std::string &a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    Options options;
+    std::string error;
+    const Action action = parseOptions((int)argv.size() - 1, argv.data(), options, error);
+    if (action == Action::Fail) {
+        checkOptionsMessage(error);
+        return 0;
+    }
+    FUZZ_CHECK(error.empty(), "a message without a refusal: [%s]", error.c_str());
+    if (action != Action::Run) {
+        FUZZ_CHECK(std::strlen(helpText()) > 0, "no help text");
+        return 0;
+    }
+
+    // As the tool does: the options first, then the input, then its length.
+    EmdCallPlan plan;
+    EmdArgumentValues values{options.toModifyBC, options.typeSpline, options.numIMF,
+                             options.numIteration, 1, 0};
+    const char *message = planEmdCall(&values, &plan);
+    checkPlan(options, 0, message, plan);
+
+    std::vector<double> signal;
+    const bool ok = readNumbers(text.data(), text.size(), signal, error);
+    checkReading(text, ok, signal, ok ? std::string() : error);
+    checkChunkedReading(text, (size_t)1 + size % 13, ok, signal, ok ? std::string() : error);
+    if (!ok || message != nullptr) return 0;
+
+    values.signalColumns = signal.size();
+    message = planEmdCall(&values, &plan);
+    checkPlan(options, signal.size(), message, plan);
+    if (message != nullptr || signal.empty()) return 0;
+    const long steps = (long)signal.size() * (long)plan.numIMF * (long)plan.numIteration;
+    if (steps > kMaxSampleSteps || plan.numIMF > 64) return 0;
+    checkDecomposition(plan, signal);
+    return 0;
+}

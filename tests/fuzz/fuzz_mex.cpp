@@ -1,0 +1,343 @@
+// Fuzz target of the MEX entry, called through the in-process test host as
+// MATLAB or Octave would call it: a fuzzed number of arguments of any class
+// and shape (empty ones, matrices, huge unbacked signals, complex and sparse
+// ones), scalar values that test every check, outputs asked for or not, and
+// the host's own failure to create the result.
+//
+// Input bytes: the argument count, the number of outputs, a failure to arm,
+// then for each argument its kind, its shape and its values.
+//
+// Properties checked on every input:
+//  - the outcome is the one the documented checks give, in their order: an
+//    error's message is the expected one of a fixed list, an accepted call
+//    returns the expected N x K matrix and prints the notice exactly when the
+//    count was automatic;
+//  - a refused call leaves nothing behind: no output, no array of the host,
+//    no heap block (the sanitizer's leak check), no change to any argument;
+//  - no argument's data is read unless it is a real full double (the host
+//    counts such misuses), and no MEX operation sees a wrong array;
+//  - the matrix equals runEmd's decomposition of the same plan bit for bit,
+//    with zeros after the last column written, and adds up to the signal.
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "emd_arguments.h"
+#include "fuzz_support.h"
+#include "test_host.h"
+#include "velsift.h"
+
+namespace {
+
+const int kArgumentTotal = 5;
+const int kMaxArguments = 7;
+const long kMaxSampleSteps = 300000;
+
+const char *const kMessageNotDouble[kArgumentTotal] = {
+    "ERROR : signal must be a real double row vector.",
+    "ERROR : toModifyBC must be a real double scalar.",
+    "ERROR : typeSpline must be a real double scalar.",
+    "ERROR : numIMF must be a real double scalar.",
+    "ERROR : numIteration must be a real double scalar.",
+};
+
+// Every message the entry or the host may end a call with.
+bool isKnownMessage(const std::string &m)
+{
+    const char *const known[] = {
+        kMessageArgumentCount, kMessageTypeSpline, kMessageIteration, kMessageBoundary,
+        kMessageRowMajor,      kMessageMatrix,     kMessageTooLong,   kTestHostOutOfMemory,
+        "ERROR : out of memory.",
+        kMessageNotDouble[0],  kMessageNotDouble[1], kMessageNotDouble[2], kMessageNotDouble[3],
+        kMessageNotDouble[4],
+    };
+    for (const char *k : known) {
+        if (m == k) return true;
+    }
+    return false;
+}
+
+// One argument as handed to the entry, and what it held before the call.
+struct Argument {
+    mxArray *array = nullptr;
+    bool realDouble = false;  // real, full, double
+    bool backed = true;
+    size_t rows = 0;
+    size_t cols = 0;
+    std::vector<double> values;  // column-major, for a backed real double
+};
+
+// Scalar arguments come from values that sit on either side of each check.
+double parameterValue(fuzz::Input &in)
+{
+    const double table[] = {
+        0.0,  1.0,  2.0,  3.0,   4.0,        -1.0,         0.5,          1.7,
+        2.5,  -0.5, -0.0, 10.0,  1e10,       2147483647.0, 2147483648.0, -2147483648.0,
+        -2147483649.0, 1e300, 5e-324, 2.9999999999999996, -0.9999999999999999,
+        0.9999999999999999,
+    };
+    const uint8_t b = in.byte();
+    if (b < 64) return (double)(b % 16);
+    if (b < 160) return table[b % (sizeof table / sizeof table[0])];
+    return in.sample();
+}
+
+Argument makeArgument(fuzz::Input &in, int position)
+{
+    Argument a;
+    const uint8_t kind = in.byte();
+    const uint8_t shape = in.byte();
+    if (position == 0) {
+        const size_t n = in.u16() % 700;
+        switch (shape % 16) {
+        case 0: a.rows = 0; a.cols = 0; break;
+        case 1: a.rows = 1; a.cols = 0; break;
+        case 2: a.rows = n; a.cols = 1; break;
+        case 3: a.rows = 2 + shape / 64; a.cols = n % 9; break;
+        case 4: a.rows = 0; a.cols = n; break;
+        default: a.rows = 1; a.cols = n; break;
+        }
+        if (shape >= 0xF0) {
+            // Shapes no buffer could hold: only a refusal may follow.
+            const size_t huge[] = {(size_t)INT_MAX + 1,         (size_t)INT_MAX - 1,
+                                   (size_t)maxSignalLength(1) + 1, (size_t)maxSignalLength(2) + 1,
+                                   (size_t)1 << 40,            SIZE_MAX / 2,
+                                   (size_t)maxSignalLength(2), (size_t)INT_MAX};
+            a.rows = (shape & 8) ? 2 : 1;
+            a.cols = huge[shape % 8];
+            a.backed = false;
+        }
+    } else {
+        switch (shape % 16) {
+        case 0: a.rows = 1; a.cols = 0; break;
+        case 1: a.rows = 0; a.cols = 0; break;
+        case 2: a.rows = 0; a.cols = 3; break;
+        case 3: a.rows = 1; a.cols = 2; break;
+        case 4: a.rows = 2; a.cols = 1; break;
+        default: a.rows = 1; a.cols = 1; break;
+        }
+    }
+    if (!a.backed) {
+        a.array = testHostCreateUnbackedDoubles(a.rows, a.cols);
+        a.realDouble = true;
+        return a;
+    }
+    if (kind < 200) {
+        a.realDouble = true;
+        const size_t count = a.rows * a.cols;
+        size_t period = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (position > 0) {
+                a.values.push_back(parameterValue(in));
+            } else if (in.remaining() > 0 || period == 0) {
+                a.values.push_back(in.sample());
+                period = a.values.size();
+            } else {
+                a.values.push_back(a.values[i % period]);
+            }
+        }
+        a.array = testHostCreateDoubles(a.rows, a.cols, a.values.data());
+    } else {
+        // Another class, or a complex or sparse double.
+        const TestHostClass classes[] = {kTestHostSingle, kTestHostInt8, kTestHostLogical,
+                                         kTestHostChar,   kTestHostCell, kTestHostStruct,
+                                         kTestHostDouble, kTestHostDouble};
+        const int which = kind % 8;
+        a.array = testHostCreateArray(classes[which], a.rows, a.cols, which == 6, which == 7);
+    }
+    return a;
+}
+
+// What the entry must do, from its documented checks in their order.
+struct Expected {
+    const char *message = nullptr;  // nullptr: a matrix is returned
+    bool notice = false;
+    EmdCallPlan plan{};
+};
+
+int truncated(double v)
+{
+    return (v > -2147483649.0 && v < 2147483648.0) ? (int)v : INT_MIN;
+}
+
+Expected expectedOutcome(const std::vector<Argument> &args, int failCreation)
+{
+    Expected e;
+    if ((int)args.size() != kArgumentTotal) {
+        e.message = kMessageArgumentCount;
+        return e;
+    }
+    for (int i = 0; i < kArgumentTotal; ++i) {
+        const Argument &a = args[(size_t)i];
+        if (!a.realDouble || (i > 0 && a.rows * a.cols == 0)) {
+            e.message = kMessageNotDouble[i];
+            return e;
+        }
+    }
+    const double bc = args[1].values[0];
+    const double spline = args[2].values[0];
+    const double imfs = args[3].values[0];
+    const double iterations = args[4].values[0];
+    if (!(spline == 1.0 || spline == 2.0 || spline == 3.0)) {
+        e.message = kMessageTypeSpline;
+        return e;
+    }
+    if (!(iterations >= 1.0 && iterations < 2147483648.0 && std::floor(iterations) == iterations)) {
+        e.message = kMessageIteration;
+        return e;
+    }
+    if (!(bc > -1.0 && bc < 3.0)) {
+        e.message = kMessageBoundary;
+        return e;
+    }
+    const Argument &s = args[0];
+    if (s.rows != 1) {
+        e.message = s.cols == 1 ? kMessageRowMajor : kMessageMatrix;
+        return e;
+    }
+    const int toModifyBC = (int)bc;
+    if (s.cols > (size_t)maxSignalLength(toModifyBC)) {
+        e.message = kMessageTooLong;
+        return e;
+    }
+    const int count = truncated(imfs);
+    int columns = count;
+    if (count <= 0) {
+        columns = 0;
+        for (size_t v = s.cols; v > 1; v >>= 1) ++columns;
+        if (s.cols >= 1 && columns < 1) columns = 1;
+    }
+    e.notice = count <= 0;
+    e.plan.toModifyBC = toModifyBC;
+    e.plan.typeSpline = (int)spline;
+    e.plan.numIMF = columns;
+    e.plan.numIteration = (int)iterations;
+    e.plan.autoIMF = count == 0;
+    e.plan.signalLength = (int)s.cols;
+    // The host refuses a matrix beyond its memory limit (1 GiB by default),
+    // and the one armed failure.
+    const double bytes = (double)s.cols * (double)columns * 8.0;
+    if (failCreation == 1 || bytes > (double)((size_t)1 << 30)) {
+        e.message = kTestHostOutOfMemory;
+    }
+    return e;
+}
+
+bool argumentUnchanged(const Argument &a)
+{
+    if (testHostRows(a.array) != a.rows || testHostColumns(a.array) != a.cols) return false;
+    if (!a.realDouble || !a.backed || a.values.empty()) return true;
+    return fuzz::sameDoubles(static_cast<const double *>(testHostData(a.array)), a.values.data(),
+                             a.values.size());
+}
+
+void checkMatrix(const Expected &e, const Argument &signal, mxArray *output)
+{
+    const size_t n = signal.cols;
+    const size_t k = (size_t)e.plan.numIMF;
+    FUZZ_CHECK(output != nullptr, "no matrix placed");
+    FUZZ_CHECK(testHostClassOf(output) == kTestHostDouble && testHostRows(output) == n &&
+                   testHostColumns(output) == k,
+               "a %zu x %zu matrix, expected %zu x %zu", testHostRows(output),
+               testHostColumns(output), n, k);
+    if (n == 0 || k == 0) return;
+    const double *data = static_cast<const double *>(testHostData(output));
+
+    // The same plan straight through the core.
+    std::vector<double> residue = signal.values;
+    std::vector<std::vector<double>> direct(k, std::vector<double>(n, 0.0));
+    std::vector<double *> pointers;
+    for (auto &column : direct) pointers.push_back(column.data());
+    int written = 0;
+    const int status = runEmd(VELSIFT_CALL_GUARD, e.plan.toModifyBC, e.plan.typeSpline,
+                              e.plan.numIMF, e.plan.numIteration, e.plan.autoIMF, (int)n,
+                              residue.data(), &written, pointers.data(), nullptr);
+    FUZZ_CHECK(status == 1, "runEmd gave %d", status);
+    for (size_t c = 0; c < k; ++c) {
+        FUZZ_CHECK(fuzz::sameDoubles(data + c * n, direct[c].data(), n),
+                   "column %zu differs from runEmd's (written %d of %zu)", c, written, k);
+    }
+    std::vector<const double *> columns;
+    bool finite = fuzz::allFinite(signal.values.data(), n);
+    for (int c = 0; c < written; ++c) {
+        columns.push_back(data + (size_t)c * n);
+        finite = finite && fuzz::allFinite(columns.back(), n);
+    }
+    if (finite) {
+        const long miss =
+            fuzz::firstSampleNotAddingUp(signal.values.data(), columns.data(), written, n);
+        FUZZ_CHECK(miss < 0, "the matrix does not add up to the signal at sample %ld", miss);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Input in(data, size);
+    testHostReset();
+    const uint8_t countByte = in.byte();
+    const int nrhs = countByte < 200 ? kArgumentTotal : countByte % (kMaxArguments + 1);
+    const int nlhs = in.byte() % 3;
+    const int failCreation = (in.byte() == 0xFC) ? 1 : 0;
+
+    const size_t arraysBefore = testHostLiveArrays();
+    std::vector<Argument> args;
+    for (int i = 0; i < nrhs; ++i) {
+        args.push_back(makeArgument(in, i < kArgumentTotal ? i : 1));
+        FUZZ_CHECK(args.back().array != nullptr, "the host could not make argument %d", i);
+    }
+    const Expected e = expectedOutcome(args, failCreation);
+
+    // Accepted calls are bounded in work and memory like every fuzz input.
+    bool run = true;
+    if (e.message == nullptr) {
+        const long passes = (long)(e.plan.numIMF > 1 ? e.plan.numIMF - 1 : 1) * e.plan.numIteration;
+        const double matrix = (double)e.plan.signalLength * (double)e.plan.numIMF;
+        run = passes * ((long)e.plan.signalLength + 1) <= kMaxSampleSteps && matrix <= 4e6;
+    }
+    if (run) {
+        std::vector<const mxArray *> prhs;
+        for (const Argument &a : args) prhs.push_back(a.array);
+        mxArray *plhs[3] = {nullptr, nullptr, nullptr};
+        char message[512];
+        testHostFailCreation(failCreation);
+        const int failed = testHostCall(nlhs, plhs, nrhs, prhs.empty() ? nullptr : prhs.data(),
+                                        message, sizeof message);
+        testHostFailCreation(0);
+        if (std::getenv("VELSIFT_FUZZ_VERBOSE") != nullptr) {
+            std::fprintf(stderr, "mex: %d arguments: %s\n", nrhs, failed ? message : "a matrix");
+        }
+
+        FUZZ_CHECK(testHostMisuses() == 0, "%zu misuses of the host", testHostMisuses());
+        const std::string printed = testHostPrinted();
+        FUZZ_CHECK(printed == (e.notice ? kNoticeAutomaticCount : ""), "printed [%s]",
+                   printed.c_str());
+        FUZZ_CHECK(testHostPrintCalls() == (e.notice ? 1u : 0u), "%zu prints",
+                   testHostPrintCalls());
+        if (failed) {
+            FUZZ_CHECK(isKnownMessage(message), "not one of the messages: [%s]", message);
+            FUZZ_CHECK(e.message != nullptr && std::strcmp(message, e.message) == 0,
+                       "message [%s], expected [%s]", message, e.message ? e.message : "a matrix");
+            for (mxArray *slot : plhs) FUZZ_CHECK(slot == nullptr, "an output after an error");
+        } else {
+            FUZZ_CHECK(e.message == nullptr, "a matrix where [%s] was expected", e.message);
+            checkMatrix(e, args[0], plhs[0]);
+            for (int i = 1; i < 3; ++i) FUZZ_CHECK(plhs[i] == nullptr, "output %d placed", i);
+            testHostDestroyArray(plhs[0]);
+        }
+        for (size_t i = 0; i < args.size(); ++i) {
+            FUZZ_CHECK(argumentUnchanged(args[i]), "argument %zu was changed", i);
+        }
+        FUZZ_CHECK(testHostLiveArrays() == arraysBefore + args.size(),
+                   "%zu arrays alive, expected %zu", testHostLiveArrays(),
+                   arraysBefore + args.size());
+    }
+    for (Argument &a : args) testHostDestroyArray(a.array);
+    FUZZ_CHECK(testHostMisuses() == 0, "%zu misuses of the host", testHostMisuses());
+    return 0;
+}

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of the fuzz targets into corpus/<target>/seed-*.
+
+The byte layouts are the ones the targets read (see the top of fuzz_core.cpp,
+fuzz_cli.cpp and fuzz_mex.cpp). Files the fuzzers found and that were kept
+(named by their hash) are left alone. Run it again after a change of a
+layout: python3 tests/fuzz/make_seeds.py
+
+The hash-named files are what scripts/fuzz.sh runs found beyond the seeds,
+kept when they reach code the corpus did not (edges only, so that the corpus
+stays small):
+  build-fuzz/tests/fuzz/velsift_fuzz_<target> -merge=1 -use_counters=0 \
+      tests/fuzz/corpus/<target> build-fuzz/corpus/<target>
+"""
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+# --- samples as fuzz::Input::sample reads them ------------------------------
+# A tag below 200 is a value of the grid (tag - 100) + byte / 64; a tag from
+# 200 on picks one of 14 kinds by tag % 14.
+KIND = {"zero": 0, "negzero": 1, "nan": 2, "negnan": 3, "inf": 4, "neginf": 5,
+        "denormal": 6, "negmin": 7, "max": 8, "negmax": 9, "tiny": 10, "huge": 11,
+        "int": 12, "raw": 13}
+
+
+def special(kind, extra=b""):
+    j = KIND[kind]
+    return bytes([200 + (j - 200 % 14) % 14]) + extra
+
+
+def grid(v):
+    v = max(-100.0, min(99.98, v))
+    whole = math.floor(v)
+    frac = int(round((v - whole) * 64))
+    if frac == 64:
+        whole, frac = whole + 1, 0
+    return bytes([int(whole) + 100, frac])
+
+
+def samples(values):
+    out = b""
+    for v in values:
+        out += grid(v) if isinstance(v, (int, float)) else v
+    return out
+
+
+def tones(n):
+    return [math.sin(2 * math.pi * i / 7.3) + 0.8 * math.sin(2 * math.pi * i / 61) + 0.01 * i
+            for i in range(n)]
+
+
+# --- core: bc, spline, imfs, iterations, flags, length (u16), samples --------
+BC = {0: 0, 1: 1, 2: 2, "bad3": 6, "bad-1": 7}
+SPLINE = {1: 3, 2: 1, 3: 2, "bad0": 0, "bad4": 4}
+
+
+def core(bc, spline, imfs_byte, iterations_byte, flags, values, length=None):
+    body = samples(values)
+    n = len(values) if length is None else length
+    return bytes([BC[bc], SPLINE[spline], imfs_byte, iterations_byte, flags]) + \
+        struct.pack("<H", n) + body
+
+
+def imfs(k):
+    return (k + 1) % 14  # imfCountOf: b % 14 - 1
+
+
+def iterations(k):
+    return k - 1  # iterationsOf: 1 + b % 12 for b below 240
+
+
+def make_core():
+    t = tones(160)
+    for bc in (0, 1, 2):
+        for spline in (1, 2, 3):
+            write("core", f"tones-bc{bc}-spline{spline}", core(bc, spline, imfs(5), iterations(10), 0, t))
+    write("core", "auto-bc1", core(1, 2, imfs(6), iterations(4), 1, t))
+    write("core", "line-early-stop", core(2, 2, imfs(5), iterations(10), 0, [0.25 * i - 3 for i in range(40)]))
+    write("core", "line-bc1-given", core(1, 2, imfs(4), iterations(3), 0, [0.5 * i for i in range(16)]))
+    write("core", "plateaus", core(2, 1, imfs(6), iterations(8), 0,
+                                   [float(int(3 * math.sin(i * 0.9))) for i in range(120)]))
+    write("core", "specials", core(0, 2, imfs(4), iterations(5), 0,
+                                   [1, special("nan"), 3, special("inf"), -2, special("neginf"), 0.5,
+                                    special("negzero"), special("zero"), 4, -4, 2, -1, 3] * 3))
+    write("core", "denormals", core(2, 3, imfs(5), iterations(6), 0,
+                                    [special("denormal", bytes([k])) if k % 2 else special("negmin", bytes([k]))
+                                     for k in range(60)]))
+    write("core", "extremes", core(1, 1, imfs(4), iterations(4), 0,
+                                   [special("max", bytes([1 + k % 3])) if k % 2 else special("negmax", bytes([k % 5]))
+                                    for k in range(50)]))
+    write("core", "tiny-and-huge", core(2, 2, imfs(4), iterations(5), 0,
+                                        [special("tiny", struct.pack("<h", 300 * k - 5000)) if k % 3 else
+                                         special("huge", struct.pack("<h", 77 * k - 900)) for k in range(45)]))
+    write("core", "raw-bits", core(0, 3, imfs(3), iterations(3), 0,
+                                   [special("raw", struct.pack("<Q", (0x7ff0000000000001 + 977 * k) if k % 4 == 0
+                                                              else (0x3ff0000000000000 + 0x123456789 * k)))
+                                    for k in range(30)]))
+    for n in (1, 2, 3, 4, 5):
+        for bc in (0, 1, 2):
+            write("core", f"short-{n}-bc{bc}", core(bc, 2, imfs(3), iterations(2), 1 if bc == 1 else 0,
+                                                   [(-1) ** i * (i + 1) for i in range(n)]))
+    write("core", "long-repeating", core(2, 2, imfs(4), iterations(3), 0, [1, 3, -2, 0.5, 2, -1], length=900))
+    write("core", "many-passes", core(0, 2, imfs(2), 247, 0, [1, -1, 2, -2, 1.5, -0.5]))  # 5000 passes
+    write("core", "many-imfs", core(2, 2, 251, iterations(2), 0, [1, -1, 2, -2, 1.5, -0.5, 3, 0]))  # 700 columns
+    write("core", "many-imfs-bc1", core(1, 3, 250, iterations(1), 0, [1, -1, 2, -2, 1.5]))  # 400 columns
+    write("core", "zero-passes", core(2, 2, imfs(3), 240, 0, t[:50]))
+    # Refusals: guard, codes, counts, length.
+    write("core", "refused-guard", core(2, 2, imfs(4), iterations(3), 0xA3, t[:30]))
+    write("core", "refused-bc3", core("bad3", 2, imfs(4), iterations(3), 0, t[:30]))
+    write("core", "refused-bc-1", core("bad-1", 2, imfs(4), iterations(3), 0, t[:30]))
+    write("core", "refused-spline0", core(2, "bad0", imfs(4), iterations(3), 0, t[:30]))
+    write("core", "refused-spline4", core(2, "bad4", imfs(4), iterations(3), 0, t[:30]))
+    write("core", "refused-imfs0", core(2, 2, imfs(0), iterations(3), 0, t[:30]))
+    write("core", "refused-empty", core(0, 2, imfs(3), iterations(3), 0, []))
+    write("core", "refused-too-long-bc1", core(1, 2, imfs(3), iterations(3), 0x0E, t[:10]))
+    write("core", "refused-too-long-bc2", core(2, 2, imfs(3), iterations(3), 0xFE, t[:10]))
+
+
+# --- cli: arguments ended by NUL, one more NUL, then the input text ----------
+def cli(args, text):
+    if not args:
+        return text.encode("latin-1") if isinstance(text, str) else text
+    head = b"".join(a.encode("latin-1") + b"\0" for a in args) + b"\0"
+    return head + (text.encode("latin-1") if isinstance(text, str) else text)
+
+
+def make_cli():
+    t = tones(120)
+    column = "".join("%.17g\n" % v for v in t)
+    row = ",".join("%.17g" % v for v in t[:60]) + "\n"
+    write("cli", "column", cli([], column))
+    write("cli", "row", cli(["--bc", "1", "--spline", "1", "--imfs", "4"], row))
+    write("cli", "all-options", cli(["--bc=0", "--spline=3", "--imfs=5", "--iterations=20", "-o", "out.csv",
+                                     "--summary", "in.csv"], column))
+    write("cli", "auto-count", cli(["--imfs", "0"], "1 2 3 2 1 0 -1 0 1 2 3 4 3 2 1\n"))
+    write("cli", "negative-count", cli(["--imfs", "-3", "--bc", "1"], "0;1;0;-1;0;1;0;-1;0;1;0;-1\n"))
+    write("cli", "number-syntax", cli(["--iterations", "+0x1.4p3"],
+                                      "0x1p3 -0X.8P-1 1e999 -1e-999 4.9406564584124654e-324 nan(1f) -nan INF "
+                                      "-Infinity +.5 5. 1E+2\r\n 2 ,3 ; 4\t5\v6\f7\n"))
+    write("cli", "bom", cli([], b"\xef\xbb\xbf1,2,3\n4,5,6\n"))
+    write("cli", "crlf", cli([], "1\r\n2\r\n3\r\n4\r\n5\r\n"))
+    write("cli", "empty-input", cli(["--imfs", "3"], ""))
+    write("cli", "only-space", cli([], " \n\t\n"))
+    write("cli", "bad-double-comma", cli([], "1,,2\n"))
+    write("cli", "bad-leading-comma", cli([], "1\n,2\n"))
+    write("cli", "bad-trailing-comma", cli([], "1,2,\n3\n"))
+    write("cli", "bad-trailing-comma-at-end", cli([], "1;2;"))
+    write("cli", "bad-word", cli([], "1 2 three 4\n"))
+    write("cli", "bad-long-field", cli([], "1 " + "9" * 30 + "x" * 30 + "\x01 2\n"))
+    write("cli", "bad-nul", cli([], b"1 2\x003 4\n"))
+    write("cli", "bad-hex", cli([], "0x 0xg 0x1p\n"))
+    write("cli", "bad-sign", cli([], "+-1 --2\n"))
+    write("cli", "refused-spline", cli(["--spline", "2.5"], "1 2 3\n"))
+    write("cli", "refused-spline-nan", cli(["--spline", "nan"], "1 2 3\n"))
+    write("cli", "refused-iterations", cli(["--iterations", "0"], "1 2 3\n"))
+    write("cli", "refused-iterations-frac", cli(["--iterations", "1.5"], "1 2 3\n"))
+    write("cli", "refused-bc", cli(["--bc", "3"], "1 2 3\n"))
+    write("cli", "accepted-bc-frac", cli(["--bc", "-0.5", "--imfs", "2.9"], "1 3 2 4 3 5 4 6\n"))
+    write("cli", "option-unknown", cli(["--bogus"], "1\n"))
+    write("cli", "option-no-value", cli(["--bc"], "1\n"))
+    write("cli", "option-not-number", cli(["--imfs", "four"], "1\n"))
+    write("cli", "option-value-given", cli(["--summary=yes"], "1\n"))
+    write("cli", "option-two-inputs", cli(["a.csv", "b.csv"], "1\n"))
+    write("cli", "option-end", cli(["--", "-odd", "--imfs", "2"], "1\n"))
+    write("cli", "option-short-output", cli(["-oresult.csv", "-"], "1 2 1 2 1\n"))
+    write("cli", "help", cli(["--help"], ""))
+    write("cli", "version", cli(["--version"], ""))
+
+
+# --- mex: count, outputs, failure, then per argument kind, shape, values -----
+def mex_signal(values, shape=5, kind=0):
+    return bytes([kind, shape]) + struct.pack("<H", len(values)) + samples(values)
+
+
+def mex_scalar(value_byte, shape=5, kind=0):
+    return bytes([kind, shape, value_byte])
+
+
+# parameterValue: a byte below 64 is the value byte % 16; 64 .. 159 pick from
+# the table in fuzz_mex.cpp (index byte % 22; 66 is 3 * 22).
+PARAM = {"0.5": 66 + 6, "1.7": 66 + 7, "2.5": 66 + 8, "-0.5": 66 + 9, "1e10": 66 + 12,
+         "2^31": 66 + 14}
+
+
+def mex(args, count=5, nlhs=1, fail=0):
+    return bytes([count, nlhs, 0xFC if fail else 0]) + b"".join(args)
+
+
+def make_mex():
+    t = tones(150)
+    good = [mex_signal(t), mex_scalar(2), mex_scalar(2), mex_scalar(5), mex_scalar(10)]
+    write("mex", "good", mex(good))
+    write("mex", "good-no-output", mex(good, nlhs=0))
+    write("mex", "auto-count", mex([mex_signal(t), mex_scalar(1), mex_scalar(3), mex_scalar(0), mex_scalar(4)]))
+    write("mex", "fractions", mex([mex_signal(t), mex_scalar(PARAM["1.7"]), mex_scalar(1),
+                                   mex_scalar(PARAM["-0.5"]), mex_scalar(3)]))
+    write("mex", "count-beyond-int", mex([mex_signal(t[:40]), mex_scalar(0), mex_scalar(2),
+                                          mex_scalar(PARAM["1e10"]), mex_scalar(2)]))
+    write("mex", "specials", mex([mex_signal([1, special("nan"), 2, special("inf"), -1, special("negzero"),
+                                              3, special("denormal", b"\x05"), -2, 1] * 4),
+                                  mex_scalar(0), mex_scalar(1), mex_scalar(4), mex_scalar(3)]))
+    write("mex", "one-sample", mex([mex_signal([42.5]), mex_scalar(2), mex_scalar(2), mex_scalar(0), mex_scalar(10)]))
+    write("mex", "empty-signal", mex([mex_signal([], shape=1), mex_scalar(2), mex_scalar(2), mex_scalar(3),
+                                      mex_scalar(10)]))
+    write("mex", "count-4", mex(good[:4], count=204))
+    write("mex", "count-6", mex(good + [mex_scalar(1)], count=206))
+    write("mex", "count-0", mex([], count=200))
+    write("mex", "host-fails", mex(good, fail=1))
+    write("mex", "refused-spline", mex([mex_signal(t), mex_scalar(2), mex_scalar(PARAM["2.5"]),
+                                        mex_scalar(0), mex_scalar(10)]))
+    write("mex", "refused-iterations", mex([mex_signal(t), mex_scalar(2), mex_scalar(2),
+                                            mex_scalar(0), mex_scalar(0)]))
+    write("mex", "refused-bc", mex([mex_signal(t), mex_scalar(3), mex_scalar(2), mex_scalar(0), mex_scalar(10)]))
+    write("mex", "refused-column", mex([mex_signal(t[:20], shape=2), mex_scalar(2), mex_scalar(2),
+                                        mex_scalar(0), mex_scalar(10)]))
+    # Shape 3 is a 2 x (n % 9) matrix: n = 20 gives 2 x 2, four samples.
+    matrix = bytes([0, 3]) + struct.pack("<H", 20) + samples(t[:4])
+    write("mex", "refused-matrix", mex([matrix, mex_scalar(2), mex_scalar(2),
+                                        mex_scalar(0), mex_scalar(10)]))
+    for k, shape in enumerate((0xF0, 0xF1, 0xF2, 0xF3, 0xF6, 0xF7, 0xF8)):
+        write("mex", f"huge-unbacked-{k}", mex([bytes([0, shape, 0, 0]), mex_scalar(k % 3), mex_scalar(2),
+                                                mex_scalar(k % 2), mex_scalar(10)]))
+    for position in range(5):
+        for kind in (200, 201, 202, 203, 204, 205, 206, 207):
+            args = list(good)
+            args[position] = (bytes([kind, 5]) + struct.pack("<H", 8)) if position == 0 else bytes([kind, 5])
+            write("mex", f"class-{kind - 200}-at-{position}", mex(args))
+        if position > 0:
+            for shape in (0, 1, 2, 3, 4):
+                args = list(good)
+                args[position] = bytes([0, shape]) + (bytes([2, 3]) if shape in (3, 4) else b"")
+                write("mex", f"shape-{shape}-at-{position}", mex(args))
+
+
+if __name__ == "__main__":
+    make_core()
+    make_cli()
+    make_mex()

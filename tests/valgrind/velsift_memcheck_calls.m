@@ -1,0 +1,80 @@
+function velsift_memcheck_calls()
+% The calls run under Valgrind's memcheck: few, but each path of the MEX
+% entry once: every end condition and spline, automatic and given counts,
+% early stops, one sample and none, NaN and infinities, no output asked for,
+% every refusal of a class, a shape or a value, and a result matrix the host
+% cannot make. Raises an error (exit status 1) when a call does not do what
+% it should, so that a broken module cannot pass as a clean one.
+  n = 240;
+  t = 0:n-1;
+  x = sin(t / 3) + 0.5 * sin(t / 17) + 0.01 * t;
+
+  for bc = 0:2
+    for spline = 1:3
+      y = velsift(x, bc, spline, 4, 6);
+      check(isequal(size(y), [n 4]), 'bc %d spline %d: size %s', bc, spline, mat2str(size(y)));
+      check(max(abs(sum(y, 2)' - x)) < 1e-9, 'bc %d spline %d: columns do not add up', bc, spline);
+    end
+  end
+  y = velsift(x, 1, 2, 0, 10);                       % automatic count
+  check(isequal(size(y), [n 7]), 'automatic count: size %s', mat2str(size(y)));
+  y = velsift(0.25 * (0:49), 2, 2, 5, 10);           % a line: stops at once
+  check(all(all(y(:, 2:end) == 0)), 'early stop: columns after the residue are not zero');
+  y = velsift(42.5, 1, 2, 3, 10);                    % one sample: zero IMFs, then itself
+  check(isequal(y, [0 0 42.5]), 'one sample: %s', mat2str(y));
+  y = velsift(zeros(1, 0), 2, 2, 3, 10);             % no sample
+  check(isequal(size(y), [0 3]), 'empty signal: size %s', mat2str(size(y)));
+  z = x;
+  z([5 40 41]) = [NaN Inf -Inf];
+  y = velsift(z, 2, 3, 3, 4);
+  check(isequal(size(y), [n 3]), 'NaN and infinities: size %s', mat2str(size(y)));
+  y = velsift(round(3 * sin(t / 2)), 0, 1, 5, 8);   % plateaus
+  check(isequal(size(y), [n 5]), 'plateaus: size %s', mat2str(size(y)));
+  velsift(x, 2, 2, 3, 2);                            % no output asked for
+  y = velsift(x, 1.7, 2, 2.9, 3);                    % truncated values
+  check(isequal(size(y), [n 2]), 'truncated values: size %s', mat2str(size(y)));
+
+  refusals = {
+    @() velsift(x, 2, 2, 0)
+    @() velsift(x, 2, 2, 0, 10, 1)
+    @() velsift()
+    @() velsift(x, 2, 0, 0, 10)
+    @() velsift(x, 2, NaN, 0, 10)
+    @() velsift(x, 2, 2, 0, 1.5)
+    @() velsift(x, 3, 2, 0, 10)
+    @() velsift(x', 2, 2, 0, 10)
+    @() velsift([x; x], 2, 2, 0, 10)
+    @() velsift([], 2, 2, 0, 10)
+    @() velsift(single(x), 2, 2, 0, 10)
+    @() velsift(int8(x), 2, 2, 0, 10)
+    @() velsift(x > 0, 2, 2, 0, 10)
+    @() velsift('abc', 2, 2, 0, 10)
+    @() velsift({x}, 2, 2, 0, 10)
+    @() velsift(struct('a', x), 2, 2, 0, 10)
+    @() velsift(complex(x, 1), 2, 2, 0, 10)
+    @() velsift(sparse(x), 2, 2, 0, 10)
+    @() velsift(x, [], 2, 0, 10)
+    @() velsift(x, 2, zeros(1, 0), 0, 10)
+    @() velsift(x, 2, 2, int8(3), 10)
+    @() velsift(x, 2, 2, 0, sparse(10))
+    @() velsift(x, 2, 2, 1e9, 10)                   % 1.9 TB of result: the host refuses
+    @() velsift(x, 2, 2, 2147483647, 10)
+  };
+  for k = 1:numel(refusals)
+    raised = false;
+    try
+      refusals{k}();
+    catch err
+      raised = true;
+      check(~isempty(err.message), 'refusal %d: an empty message', k);
+    end
+    check(raised, 'refusal %d: no error raised', k);
+  end
+  printf('memcheck calls: 18 decompositions and %d refusals ran\n', numel(refusals));
+end
+
+function check(condition, varargin)
+  if ~condition
+    error('velsift_memcheck:failed', ['check failed: ' varargin{1}], varargin{2:end});
+  end
+end
