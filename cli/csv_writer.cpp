@@ -1,5 +1,7 @@
 #include "csv_writer.h"
 
+#include "format_double.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +17,7 @@
 
 char *formatNumber(char *out, double v)
 {
-    // to_chars in general format with a precision is defined as printf's %g
-    // with that precision, so this is %.17g without the cost of printf.
-    return std::to_chars(out, out + kMaxNumberChars, v, std::chars_format::general, 17).ptr;
+    return formatSeventeenDigits(out, v);
 }
 
 char *formatCsvRows(const double *const *columns, size_t numColumns, size_t firstRow,

@@ -46,12 +46,32 @@ std::vector<double> sampleValues()
         v.push_back(std::pow(10.0, e));
         v.push_back(-std::nextafter(std::pow(10.0, e), 0.0));
     }
+    // Exact ties at the 18th digit (rounded half to even) and the carry into
+    // an 18th digit, around the fast path's edges.
+    for (double t : {1000000000000000.25, 1000000000000000.75, 2000000000000000.25,
+                     0.5000000000000000555, 99999999999999984.0, 9.9999999999999995e16,
+                     9.99999999999999999e-12, 1e-11, 1.0000000000000001e-11, 9.9999999999999991e-5,
+                     0.0001, 0.00010000000000000001, 1e15 + 0.5, 4503599627370495.5,
+                     4503599627370496.0, 9007199254740993.0}) {
+        v.push_back(t);
+        v.push_back(-t);
+        v.push_back(std::nextafter(t, 0.0));
+        v.push_back(std::nextafter(t, 1e300));
+    }
+    // Every binary exponent of the fast path, with dyadic mantissas that make ties.
+    for (int e = -40; e <= 58; ++e) {
+        for (uint64_t m : {1ULL, 3ULL, 5ULL, 0x10000000000001ULL, 0x1fffffffffffffULL, 0x18000000000000ULL}) {
+            v.push_back(std::ldexp((double)m, e - 52));
+            v.push_back(std::ldexp((double)m, e));
+        }
+    }
     uint64_t state = 99;
     for (int i = 0; i < 200000; ++i) {
         const uint64_t r = nextRandom(state);
         v.push_back(fromBits(r));
         const double unit = (double)(r >> 11) * 0x1p-53 - 0.5;
         v.push_back(unit * std::pow(10.0, (int)(nextRandom(state) % 26) - 7));
+        v.push_back(unit * std::pow(10.0, (int)(nextRandom(state) % 32) - 13));
     }
     return v;
 }
