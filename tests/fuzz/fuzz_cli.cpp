@@ -26,6 +26,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
+#include <cstdio>
+
 #include "csv_writer.h"
 #include "emd_arguments.h"
 #include "files.h"
@@ -285,6 +288,11 @@ void checkCsv(const double *const *columns, size_t numColumns, size_t rows)
                               ? (std::isnan(v) && std::signbit(v) == std::signbit(original))
                               : fuzz::sameBits(v, original);
         FUZZ_CHECK(same, "row %zu column %zu: %.17g reads back as %.17g", row, column, original, v);
+        char printed[32];
+        const int length = std::snprintf(printed, sizeof printed, "%.17g", original);
+        FUZZ_CHECK(length == (int)(p - field) && std::memcmp(printed, field, (size_t)length) == 0,
+                   "row %zu column %zu: [%.*s] is not printf's [%s]", row, column,
+                   (int)(p - field), field, printed);
         field = p + 1;
         if (*p == '\n') {
             ++row;
