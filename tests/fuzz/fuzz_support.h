@@ -28,21 +28,12 @@
         }                                                                           \
     } while (0)
 
+#include "../support/bits.h"
+
 namespace fuzz {
 
-inline uint64_t bitsOf(double v)
-{
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-inline double fromBits(uint64_t b)
-{
-    double v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
+using ::bitsOf;
+using ::fromBits;
 
 inline bool sameBits(double a, double b)
 {

@@ -90,7 +90,7 @@ def make_core():
     write("core", "line-bc1-given", core(1, 2, imfs(4), iterations(3), 0, [0.5 * i for i in range(16)]))
     write("core", "plateaus", core(2, 1, imfs(6), iterations(8), 0,
                                    [float(int(3 * math.sin(i * 0.9))) for i in range(120)]))
-    write("core", "special-values", core(0, 2, imfs(4), iterations(5), 0,
+    write("core", "nan-inf-zeros", core(0, 2, imfs(4), iterations(5), 0,
                                    [1, special("nan"), 3, special("inf"), -2, special("neginf"), 0.5,
                                     special("negzero"), special("zero"), 4, -4, 2, -1, 3] * 3))
     write("core", "denormals", core(2, 3, imfs(5), iterations(6), 0,
@@ -207,7 +207,7 @@ def make_mex():
                                    mex_scalar(PARAM["-0.5"]), mex_scalar(3)]))
     write("mex", "count-beyond-int", mex([mex_signal(t[:40]), mex_scalar(0), mex_scalar(2),
                                           mex_scalar(PARAM["1e10"]), mex_scalar(2)]))
-    write("mex", "special-values", mex([mex_signal([1, special("nan"), 2, special("inf"), -1, special("negzero"),
+    write("mex", "nan-inf-zeros", mex([mex_signal([1, special("nan"), 2, special("inf"), -1, special("negzero"),
                                               3, special("denormal", b"\x05"), -2, 1] * 4),
                                   mex_scalar(0), mex_scalar(1), mex_scalar(4), mex_scalar(3)]))
     write("mex", "one-sample", mex([mex_signal([42.5]), mex_scalar(2), mex_scalar(2), mex_scalar(0), mex_scalar(10)]))

@@ -1,6 +1,6 @@
 // Comparing doubles by their bits, and random bit patterns for the tests.
-#ifndef VELSIFT_TEST_CLI_BITS_H
-#define VELSIFT_TEST_CLI_BITS_H
+#ifndef VELSIFT_TEST_BITS_H
+#define VELSIFT_TEST_BITS_H
 
 #include <cstdint>
 #include <cstring>
