@@ -241,7 +241,7 @@ TEST(SiftPaths, LargerSignalsMatchThePlainLoop)
 {
     Rng rng{0xB16ULL};
     Tally tally;
-    const int lengths[] = {511, 512, 513, 1023, 1024, 1025, 1500, 4099, 20000, 70001};
+    const int lengths[] = {511, 512, 513, 1023, 1024, 1025, 1500, 4095, 4096, 4097, 4099, 8193, 20000, 70001};
     for (int n : lengths) {
         for (int repeat = 0; repeat < 6; ++repeat) {
             compareOne(rng, n, tally, "repeat " + std::to_string(repeat));
@@ -255,7 +255,7 @@ TEST(SiftPaths, LargerSignalsMatchThePlainLoop)
 // benchmarks use, so the common paths are covered whatever the random draws.
 TEST(SiftPaths, EveryKindOnNoiseMatchesThePlainLoop)
 {
-    const std::vector<double> x = whiteNoise(3000, 77);
+    const std::vector<double> x = whiteNoise(9000, 77);
     for (int bc = 0; bc <= 2; ++bc) {
         for (int spline = 1; spline <= 3; ++spline) {
             Outcome plain = call(plainRunEmd, x, bc, spline, 9, 10, 1, nullptr);
