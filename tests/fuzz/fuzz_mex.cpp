@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "emd_arguments.h"
+#include "expected_messages.h"
 #include "fuzz_support.h"
 #include "test_host.h"
 #include "velsift.h"
@@ -37,13 +38,7 @@ const int kArgumentTotal = 5;
 const int kMaxArguments = 7;
 const long kMaxSampleSteps = 300000;
 
-const char *const kMessageNotDouble[kArgumentTotal] = {
-    "ERROR : signal must be a real double row vector.",
-    "ERROR : toModifyBC must be a real double scalar.",
-    "ERROR : typeSpline must be a real double scalar.",
-    "ERROR : numIMF must be a real double scalar.",
-    "ERROR : numIteration must be a real double scalar.",
-};
+using expected::kNotDouble;
 
 // Every message the entry or the host may end a call with.
 bool isKnownMessage(const std::string &m)
@@ -51,9 +46,9 @@ bool isKnownMessage(const std::string &m)
     const char *const known[] = {
         kMessageArgumentCount, kMessageTypeSpline, kMessageIteration, kMessageBoundary,
         kMessageRowMajor,      kMessageMatrix,     kMessageTooLong,   kTestHostOutOfMemory,
-        "ERROR : out of memory.",
-        kMessageNotDouble[0],  kMessageNotDouble[1], kMessageNotDouble[2], kMessageNotDouble[3],
-        kMessageNotDouble[4],
+        expected::kOutOfMemory,
+        kNotDouble[0],         kNotDouble[1],        kNotDouble[2],        kNotDouble[3],
+        kNotDouble[4],
     };
     for (const char *k : known) {
         if (m == k) return true;
@@ -174,7 +169,7 @@ Expected expectedOutcome(const std::vector<Argument> &args, int failCreation)
     for (int i = 0; i < kArgumentTotal; ++i) {
         const Argument &a = args[(size_t)i];
         if (!a.realDouble || (i > 0 && a.rows * a.cols == 0)) {
-            e.message = kMessageNotDouble[i];
+            e.message = kNotDouble[i];
             return e;
         }
     }

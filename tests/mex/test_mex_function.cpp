@@ -12,6 +12,7 @@
 
 #include "allocation_counter.h"
 #include "emd_call.h"
+#include "expected_messages.h"
 #include "signals.h"
 #include "test_host.h"
 #include "velsift.h"
@@ -20,26 +21,7 @@ namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const char *const kNotice = "Automatically determine number of IMF..... \n";
-const char *const kCount = "ERROR : number of arguments should be as 5";
-const char *const kSpline =
-    "ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).";
-const char *const kIteration = "ERROR : Number of Iteration must be an integer more than 0.";
-const char *const kBoundary =
-    "ERROR : toModifyBC must be 0 (None) ; 1 (modified linear extrapolation); 2 (mirror)";
-const char *const kRowMajor = "ERROR: the input must be row major\n";
-const char *const kMatrix = "ERROR : Input is a matrix, not an array.";
-const char *const kTooLong =
-    "ERROR : signal is too long: at most 2147483647 samples with toModifyBC 0, "
-    "2147483645 with 1, 1073741825 with 2.";
-const char *const kOutOfMemory = "ERROR : out of memory.";
-const char *const kNotDouble[5] = {
-    "ERROR : signal must be a real double row vector.",
-    "ERROR : toModifyBC must be a real double scalar.",
-    "ERROR : typeSpline must be a real double scalar.",
-    "ERROR : numIMF must be a real double scalar.",
-    "ERROR : numIteration must be a real double scalar.",
-};
+using namespace expected;
 
 // The arrays handed to the entry; destroyed with the record.
 struct Inputs {
