@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "core_internal.h"
+#include "extrema_fixture.h"
 #include "reference_emd.h"
+#include "spline_fixture.h"
 #include "velsift.h"
 #include "velsift_spline.h"
 
@@ -698,23 +700,6 @@ TEST(referenceAlone, DecompositionBasics)
 // ---------------------------------------------------------------------------
 // Direct comparisons of the building blocks
 
-struct LibrarySets {
-    ExtremaSet *maxima = nullptr;
-    ExtremaSet *minima = nullptr;
-    explicit LibrarySets(int capacity)
-    {
-        EXPECT_EQ(createExtremaSet(&maxima, capacity), 1);
-        EXPECT_EQ(createExtremaSet(&minima, capacity), 1);
-    }
-    ~LibrarySets()
-    {
-        freeExtremaSet(maxima);
-        freeExtremaSet(minima);
-    }
-    LibrarySets(const LibrarySets &) = delete;
-    LibrarySets &operator=(const LibrarySets &) = delete;
-};
-
 bool sameSet(const ExtremaSet *lib, const reference::Knots &ref, int capacity, const std::string &where)
 {
     for (int s = 0; s < capacity; ++s) {
@@ -740,7 +725,7 @@ TEST(referenceComparison, ExtremaSlotBySlot)
     for (int n : lengths)
         for (int bc = 0; bc <= 2; ++bc) {
             const int capacity = n + (bc == 0 ? 0 : 2);
-            LibrarySets lib(capacity);
+            ScopedSets lib(capacity);
             reference::Workspace ref = reference::makeWorkspace(n, bc == 0 ? 0 : 1);
             Rng rng(5000 + (uint64_t)(n * 3 + bc));
             for (int k = 0; k < 40; ++k) {
@@ -767,14 +752,6 @@ TEST(referenceComparison, ExtremaSlotBySlot)
     EXPECT_GT(calls, 4000);
 }
 
-struct LibrarySpline {
-    SplineWork *work = nullptr;
-    explicit LibrarySpline(int capacity) { EXPECT_EQ(createSplineWork(&work, capacity), 1); }
-    ~LibrarySpline() { freeSplineWork(work); }
-    LibrarySpline(const LibrarySpline &) = delete;
-    LibrarySpline &operator=(const LibrarySpline &) = delete;
-};
-
 bool sameScratch(const SplineWork *lib, const reference::SplineScratch &ref, int capacity,
                  const std::string &where)
 {
@@ -798,7 +775,7 @@ TEST(referenceComparison, EnvelopesOnRandomKnots)
 {
     g_reported = 0;
     const int capacity = 70;
-    LibrarySpline lib(capacity);
+    ScopedSplineWork lib(capacity);
     reference::Workspace refWs = reference::makeWorkspace(capacity, 0);
     reference::SplineScratch &ref = refWs.spline;
     Rng rng(424242);
