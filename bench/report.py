@@ -12,9 +12,10 @@ Pinning keeps the whole run on one CPU, so the floor and the decompositions
 it is compared with are timed on the same core: on a shared virtual machine
 some CPUs can be twice as slow as others at the same moment.
 
-With repetitions, each row shows the fastest repetition of its benchmark (and
-the floor its fastest): on a shared machine the other tenants only ever add
-time, so the minimum is the figure that repeats from run to run.
+With repetitions, run in random order across the benchmarks, each row shows
+the fastest repetition of its benchmark (and the floor its fastest): on a
+shared machine the other tenants only ever add time, so the minimum is the
+figure that repeats from run to run.
 
 The benchmark's own console output goes to standard error while it runs; the
 Markdown (machine line, the decomposition table, the floor/copy table and the
@@ -237,7 +238,10 @@ def main():
         args.binary = args.binary or DEFAULT_BINARY
         extra = list(args.extra)
         if args.repetitions > 1:
-            extra.append(f"--benchmark_repetitions={args.repetitions}")
+            # Interleaved in random order, so that a slow spell of the machine
+            # does not fall on every repetition of the same benchmark.
+            extra += [f"--benchmark_repetitions={args.repetitions}",
+                      "--benchmark_enable_random_interleaving=true"]
         text = run_binary(args.binary, extra, args.pin)
         live = True
     if args.save_json:
