@@ -6,10 +6,16 @@
     bench/report.py --json FILE             # a saved --benchmark_format=json run
     bench/report.py --save-json FILE        # also keep the raw JSON of this run
     bench/report.py --pin 1                 # run under taskset -c 1
+    bench/report.py --repetitions 5         # each benchmark 5 times, the fastest kept
 
 Pinning keeps the whole run on one CPU, so the floor and the decompositions
 it is compared with are timed on the same core: on a shared virtual machine
 some CPUs can be twice as slow as others at the same moment.
+
+With repetitions, run in random order across the benchmarks, each row shows
+the fastest repetition of its benchmark (and the floor its fastest): on a
+shared machine the other tenants only ever add time, so the minimum is the
+figure that repeats from run to run.
 
 The benchmark's own console output goes to standard error while it runs; the
 Markdown (machine line, the decomposition table, the floor/copy table and the
@@ -111,13 +117,33 @@ def fmt(x, digits=2):
     return f"{x:.{digits}f}"
 
 
+# The figure each kind of benchmark is judged by; of several repetitions the
+# one with the smallest is kept.
+KEY_FIGURE = {"floor": "ns_per_sample_pass", "emd": "ns_per_sample_pass",
+              "copy": "ns_per_sample", "overhead": "ns_per_call"}
+
+
+def fastest_runs(benchmarks):
+    """One run per benchmark name: the fastest of its repetitions, in first-seen order."""
+    best, order = {}, []
+    for b in benchmarks:
+        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+            continue
+        name = b.get("run_name", b["name"])
+        key = KEY_FIGURE.get(parse_name(name)[0])
+        if name not in best:
+            order.append(name)
+            best[name] = b
+        elif key and b.get(key, float("inf")) < best[name].get(key, float("inf")):
+            best[name] = b
+    return [best[name] for name in order]
+
+
 def make_report(data, compiler="", build_type="", live=False, pin=None):
     ctx = data.get("context", {})
     floors, copies, rows, overheads = {}, {}, [], []
-    for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
-            continue
-        kind, fields = parse_name(b["name"])
+    for b in fastest_runs(data.get("benchmarks", [])):
+        kind, fields = parse_name(b.get("run_name", b["name"]))
         n = int(fields.get("n", "0"))
         if kind == "floor":
             floors[n] = b["ns_per_sample_pass"]
@@ -144,6 +170,9 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
         machine.append(f"velsift {build_type} build")
     if pin is not None:
         machine.append(f"pinned to CPU {pin}")
+    repetitions = max((b.get("repetitions", 1) for b in data.get("benchmarks", [])), default=1)
+    if repetitions > 1:
+        machine.append(f"fastest of {repetitions} repetitions")
     lines.append("Machine: " + "; ".join(machine) + ".")
     lines.append("")
     lines.append("| N | signal | spline | bc | workspace | passes | ns/sample/pass | ratio to floor |")
@@ -196,6 +225,8 @@ def main():
     ap.add_argument("--json", help="read this JSON instead of running the binary")
     ap.add_argument("--save-json", help="write the raw JSON of the run here")
     ap.add_argument("--pin", type=int, help="run the binary under taskset -c PIN")
+    ap.add_argument("--repetitions", type=int, default=1,
+                    help="run each benchmark this many times and keep the fastest")
     ap.add_argument("extra", nargs="*", help="arguments for the benchmark binary (after --)")
     args = ap.parse_args()
 
@@ -205,7 +236,13 @@ def main():
         live = False
     else:
         args.binary = args.binary or DEFAULT_BINARY
-        text = run_binary(args.binary, args.extra, args.pin)
+        extra = list(args.extra)
+        if args.repetitions > 1:
+            # Interleaved in random order, so that a slow spell of the machine
+            # does not fall on every repetition of the same benchmark.
+            extra += [f"--benchmark_repetitions={args.repetitions}",
+                      "--benchmark_enable_random_interleaving=true"]
+        text = run_binary(args.binary, extra, args.pin)
         live = True
     if args.save_json:
         with open(args.save_json, "w") as f:
