@@ -273,6 +273,48 @@ TEST(SiftPaths, EveryKindOnNoiseMatchesThePlainLoop)
     }
 }
 
+// Slow waves, whose extrema lie hundreds of samples apart from the first pass
+// on, so that the envelopes are evaluated inside the mean update. One wave
+// has a maximum on the first sample of the second block; one has an infinite
+// sample, whose knot makes every segment polynomial of its envelope NaN, so
+// that a knot sample only keeps its value if it is taken from the knot.
+TEST(SiftPaths, SlowWavesMatchThePlainLoop)
+{
+    const int n = 3 * 4096 + 17;
+    const double pi = 3.141592653589793;
+    const int periods[] = {300, 777, 2900};
+    for (int period : periods) {
+        for (int variant = 0; variant < 3; ++variant) {
+            std::vector<double> x((size_t)n);
+            for (int k = 0; k < n; ++k) {
+                const double phase = 2.0 * pi * (double)(k - 4096) / (double)period;
+                x[(size_t)k] = std::cos(phase) + 0.25 * std::sin(0.37 * phase);
+            }
+            if (variant == 1) x[(size_t)(n / 2)] = std::numeric_limits<double>::infinity();
+            if (variant == 2) x[(size_t)(n / 3)] = -std::numeric_limits<double>::infinity();
+            for (int bc = 0; bc <= 2; ++bc) {
+                for (int spline = 1; spline <= 3; ++spline) {
+                    const std::string what = "period " + std::to_string(period) + " variant " +
+                                             std::to_string(variant) + " bc " +
+                                             std::to_string(bc) + " spline " +
+                                             std::to_string(spline);
+                    Outcome plain = call(plainRunEmd, x, bc, spline, 4, 10, 0, nullptr);
+                    ASSERT_EQ(plain.status, 1) << what;
+                    for (const auto &path : fastPaths()) {
+                        Outcome fast = call(path.second, x, bc, spline, 4, 10, 0, nullptr);
+                        ASSERT_EQ(fast.columnsWritten, plain.columnsWritten) << what;
+                        EXPECT_TRUE(sameBits(fast.columns.data(), plain.columns.data(),
+                                             fast.columns.size()))
+                            << what << " " << path.first;
+                        EXPECT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), x.size()))
+                            << what << " " << path.first;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The plain loop itself, on a case worked out by hand: maxima at 1 and 5 draw
 // a line, the single minimum draws nothing and the fresh lower envelope is 0.
 TEST(SiftPaths, PlainLoopGivesTheHandWorkedPass)
