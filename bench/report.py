@@ -186,7 +186,7 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
         last_n = n
         ns = b["ns_per_sample_pass"]
         floor = floors.get(n)
-        ratio = fmt(ns / floor, 1) if floor else "–"
+        ratio = fmt(ns / floor) if floor else "–"
         spline = fields.get("spline", "?")
         bc = fields.get("bc", "?")
         ws = "supplied" if fields.get("workspace") == "1" else "own"

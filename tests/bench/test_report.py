@@ -36,7 +36,7 @@ def main():
     rows = [line for line in out.splitlines() if line.startswith("| 10000 |")]
     failures = []
     if rows != ["| 10000 | floor (stream) | – | – | – | 10 | 0.60 | 1.00 |",
-                "| 10000 | white | 3 natural | 0 none | supplied | 110 | 2.40 | 4.0 |",
+                "| 10000 | white | 3 natural | 0 none | supplied | 110 | 2.40 | 4.00 |",
                 "| 10000 | 0.60 | – |"]:
         failures.append("rows: " + repr(rows))
     if "fastest of 3 repetitions" not in out:
