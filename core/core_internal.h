@@ -30,6 +30,16 @@ int placeEndKnots(int toModifyBC, int signalLength, const double *work, int inte
                   int interiorMinima, int *maxCount, int *minCount, ExtremaSet *maxima,
                   ExtremaSet *minima);
 
+/*
+ * The left end knots (slot 0 of both sets) while the scan is still running,
+ * once the first interior knots found fix them: with toModifyBC 1 or 2 and at
+ * least two interior knots of each kind. Their values are those placeEndKnots
+ * gives them at the end of the scan. Returns 1 when placed, else 0.
+ */
+int placeLeftEndKnotsEarly(int toModifyBC, int signalLength, const double *work,
+                           int interiorMaxima, int interiorMinima, ExtremaSet *maxima,
+                           ExtremaSet *minima);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,15 +15,23 @@ double lineThrough(const ExtremaSet *set, int a, int b, int at)
 // 1 .. interior and the end samples in slots 0 and interior + 1. The upper
 // envelope (raise 1) keeps the larger of end sample and line, the lower one
 // (raise 0) the smaller; NaN compares false and keeps the end sample.
+// The two ends are independent: each reads its own end slot and the two
+// interior knots next to it.
+void extrapolateLeft(ExtremaSet *set, int raise)
+{
+    double *v = set->values;
+    double u = lineThrough(set, 1, 2, 0);
+    if (raise ? (u > v[0]) : (u < v[0])) {
+        v[0] = u;
+    }
+}
+
 void extrapolateEnds(ExtremaSet *set, int interior, int raise)
 {
     double *v = set->values;
     int last = interior + 1;
-    double u = lineThrough(set, 1, 2, 0);
+    extrapolateLeft(set, raise);
     double w = lineThrough(set, last - 1, last - 2, last);
-    if (raise ? (u > v[0]) : (u < v[0])) {
-        v[0] = u;
-    }
     if (raise ? (w > v[last]) : (w < v[last])) {
         v[last] = w;
     }
@@ -120,4 +128,25 @@ int placeEndKnots(int toModifyBC, int signalLength, const double *work, int inte
     }
     return finishMirror(signalLength, interiorMaxima, interiorMinima, maxCount, minCount,
                         maxima, minima);
+}
+
+int placeLeftEndKnotsEarly(int toModifyBC, int signalLength, const double *work,
+                           int interiorMaxima, int interiorMinima, ExtremaSet *maxima,
+                           ExtremaSet *minima)
+{
+    if ((toModifyBC != 1 && toModifyBC != 2) || signalLength < 1 || interiorMaxima < 2 ||
+        interiorMinima < 2) {
+        return 0;
+    }
+    if (toModifyBC == 1) {
+        // Two interior knots of a kind make at least four knots, so the end
+        // will be extrapolated from the first two, as placeEndKnots does.
+        placeLeftEndKnots(1, signalLength, work, maxima, minima);
+        extrapolateLeft(maxima, 1);
+        extrapolateLeft(minima, 0);
+    } else {
+        mirrorLeft(maxima);
+        mirrorLeft(minima);
+    }
+    return 1;
 }

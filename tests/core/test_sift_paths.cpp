@@ -315,6 +315,31 @@ TEST(SiftPaths, SlowWavesMatchThePlainLoop)
     }
 }
 
+// A maximum or minimum at every second sample of a signal of odd length,
+// with end knots: the next pass's natural systems have as many rows as the
+// envelope arrays that would keep their coefficients can hold, and one more.
+TEST(SiftPaths, AlternatingSignalsOfOddLengthMatchThePlainLoop)
+{
+    for (int n : {9, 4097, 8193}) {
+        std::vector<double> x((size_t)n);
+        for (int k = 0; k < n; ++k) {
+            x[(size_t)k] = (k % 2 == 0 ? -1.0 : 1.0) * (1.0 + 0.1 * std::sin(0.01 * k));
+        }
+        for (int bc = 0; bc <= 2; ++bc) {
+            for (int spline = 1; spline <= 3; ++spline) {
+                Outcome plain = call(plainRunEmd, x, bc, spline, 2, 4, 0, nullptr);
+                ASSERT_EQ(plain.columnsWritten, 2) << n << " " << bc << " " << spline;
+                for (const auto &path : fastPaths()) {
+                    Outcome fast = call(path.second, x, bc, spline, 2, 4, 0, nullptr);
+                    EXPECT_TRUE(sameBits(fast.columns.data(), plain.columns.data(),
+                                         fast.columns.size()))
+                        << n << " " << bc << " " << spline << " " << path.first;
+                }
+            }
+        }
+    }
+}
+
 // The plain loop itself, on a case worked out by hand: maxima at 1 and 5 draw
 // a line, the single minimum draws nothing and the fresh lower envelope is 0.
 TEST(SiftPaths, PlainLoopGivesTheHandWorkedPass)
