@@ -340,6 +340,28 @@ TEST(SiftPaths, AlternatingSignalsOfOddLengthMatchThePlainLoop)
     }
 }
 
+// Noise and then a ramp over the last two blocks: the knots of a pass are all
+// found blocks before its end, and the last rows of each system wait for the
+// end knots of the scan, or for nothing.
+TEST(SiftPaths, SignalsEndingWithoutExtremaMatchThePlainLoop)
+{
+    const int n = 3 * 4096 + 100;
+    std::vector<double> x = whiteNoise(n, 5);
+    for (int k = 4096 + 50; k < n; ++k) x[(size_t)k] = 1e-3 * (double)k;
+    for (int bc = 0; bc <= 2; ++bc) {
+        for (int spline = 1; spline <= 3; ++spline) {
+            Outcome plain = call(plainRunEmd, x, bc, spline, 3, 6, 0, nullptr);
+            for (const auto &path : fastPaths()) {
+                Outcome fast = call(path.second, x, bc, spline, 3, 6, 0, nullptr);
+                ASSERT_EQ(fast.columnsWritten, plain.columnsWritten) << bc << " " << spline;
+                EXPECT_TRUE(
+                    sameBits(fast.columns.data(), plain.columns.data(), fast.columns.size()))
+                    << bc << " " << spline << " " << path.first;
+            }
+        }
+    }
+}
+
 // The plain loop itself, on a case worked out by hand: maxima at 1 and 5 draw
 // a line, the single minimum draws nothing and the fresh lower envelope is 0.
 TEST(SiftPaths, PlainLoopGivesTheHandWorkedPass)
