@@ -362,6 +362,45 @@ TEST(SiftPaths, SignalsEndingWithoutExtremaMatchThePlainLoop)
     }
 }
 
+// A fast wave on a slope: the first mode's knots lie close together, and the
+// slope it leaves has so few extrema that the next mode stops before its
+// first pass. The workspace must then keep the first mode's last envelopes,
+// redrawn from its knots and second derivatives: its passes drew through
+// block scratch and left the rows of their systems in those arrays.
+TEST(SiftPaths, ModesStoppingAfterADenseModeKeepItsEnvelopes)
+{
+    const int n = 2 * 4096 + 300;
+    const double pi = 3.141592653589793;
+    std::vector<double> x((size_t)n);
+    for (int k = 0; k < n; ++k) {
+        x[(size_t)k] = 0.01 * (double)k + std::sin(2.0 * pi * (double)k / 9.0);
+    }
+    int stopped = 0;
+    for (int bc = 0; bc <= 2; ++bc) {
+        for (int spline = 1; spline <= 3; ++spline) {
+            const std::string what = "bc " + std::to_string(bc) + " spline " + std::to_string(spline);
+            EmdWorkspace *wsPlain = nullptr;
+            ASSERT_EQ(createWorkspace(&wsPlain, n, bc != 0), 1);
+            Outcome plain = call(plainRunEmd, x, bc, spline, 6, 10, 1, wsPlain);
+            ASSERT_EQ(plain.status, 1) << what;
+            if (plain.columnsWritten < 6) ++stopped;
+            for (const auto &path : fastPaths()) {
+                EmdWorkspace *wsFast = nullptr;
+                ASSERT_EQ(createWorkspace(&wsFast, n, bc != 0), 1);
+                Outcome fast = call(path.second, x, bc, spline, 6, 10, 1, wsFast);
+                EXPECT_EQ(fast.columnsWritten, plain.columnsWritten) << what;
+                EXPECT_TRUE(sameBits(fast.columns.data(), plain.columns.data(), fast.columns.size()))
+                    << what << " " << path.first;
+                EXPECT_TRUE(sameBits(wsFast->upper, wsPlain->upper, (size_t)n)) << what << " " << path.first;
+                EXPECT_TRUE(sameBits(wsFast->lower, wsPlain->lower, (size_t)n)) << what << " " << path.first;
+                freeWorkspace(wsFast);
+            }
+            freeWorkspace(wsPlain);
+        }
+    }
+    EXPECT_GE(stopped, 6);
+}
+
 // The plain loop itself, on a case worked out by hand: maxima at 1 and 5 draw
 // a line, the single minimum draws nothing and the fresh lower envelope is 0.
 TEST(SiftPaths, PlainLoopGivesTheHandWorkedPass)
