@@ -362,6 +362,36 @@ TEST(SiftPaths, SignalsEndingWithoutExtremaMatchThePlainLoop)
     }
 }
 
+// A slow wave with a maximum and a minimum side by side near its end, at
+// every distance from the end: the stretch between them is one sample long,
+// and the vectors that finish a stretch reach up to a few samples past it,
+// so this finds any of them that would run past the end of the signal (under
+// the address sanitizer) or write a sample they should have left alone.
+TEST(SiftPaths, ShortStretchesNearTheEndMatchThePlainLoop)
+{
+    const int n = 2000;
+    const double pi = 3.141592653589793;
+    for (int at = n - 20; at <= n - 3; ++at) {
+        std::vector<double> x((size_t)n);
+        for (int k = 0; k < n; ++k) {
+            x[(size_t)k] = std::cos(2.0 * pi * (double)k / 400.0);
+        }
+        x[(size_t)at] += 0.5;
+        x[(size_t)at + 1] -= 0.5;
+        for (int bc = 0; bc <= 2; ++bc) {
+            Outcome plain = call(plainRunEmd, x, bc, 3, 3, 2, 0, nullptr);
+            ASSERT_EQ(plain.status, 1);
+            for (const auto &path : fastPaths()) {
+                Outcome fast = call(path.second, x, bc, 3, 3, 2, 0, nullptr);
+                EXPECT_TRUE(sameBits(fast.columns.data(), plain.columns.data(), fast.columns.size()))
+                    << "at " << at << " bc " << bc << " " << path.first;
+                EXPECT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), x.size()))
+                    << "at " << at << " bc " << bc << " " << path.first;
+            }
+        }
+    }
+}
+
 // A fast wave on a slope: the first mode's knots lie close together, and the
 // slope it leaves has so few extrema that the next mode stops before its
 // first pass. The workspace must then keep the first mode's last envelopes,
