@@ -19,6 +19,25 @@ bool startsWithNanParen(const char *p, const char *last)
            (p[2] | 0x20) == 'n' && p[3] == '(';
 }
 
+// Whether the binary exponent of a hex number, if it has one, is a 'p', an
+// optional sign and a digit, as strtod reads it: libstdc++'s from_chars also
+// takes "p+-1" as p-1.
+bool hexExponentWellFormed(const char *digits, const char *last)
+{
+    const char *p = digits;
+    while (p != last && (*p | 0x20) != 'p') {
+        ++p;
+    }
+    if (p == last) {
+        return true;
+    }
+    ++p;
+    if (p != last && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    return p != last && *p >= '0' && *p <= '9';
+}
+
 // The slow path, for the two cases where from_chars and strtod differ: a value
 // out of range (from_chars gives no value, strtod gives +-inf or the rounded
 // denormal/zero) and nan(...) (strtod keeps the payload). The tool never sets
@@ -56,7 +75,8 @@ bool parseNumber(const char *first, const char *last, double *value)
     if (last - p >= 2 && p[0] == '0' && (p[1] | 0x20) == 'x') {
         const char *digits = p + 2;
         // from_chars would accept a sign or "inf" here; strtod would not.
-        if (digits == last || !(isHexDigit(*digits) || *digits == '.')) {
+        if (digits == last || !(isHexDigit(*digits) || *digits == '.') ||
+            !hexExponentWellFormed(digits, last)) {
             return false;
         }
         r = std::from_chars(digits, last, v, std::chars_format::hex);

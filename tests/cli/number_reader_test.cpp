@@ -83,7 +83,9 @@ TEST(cliNumberReader, RefusesWhatStrtodDoesNotReadInFull)
                             "0x", "0x-1", "0x+1", "-0x", "0xp1", "0x1p", "0x1.8p+", "0xinf",
                             "0xnan", "infinit", "infinityy", "nana", "nan(", "nan(1",
                             "nan(1)x", "nan(1 2)", "1.2.3", "1,2", "1 ", "abc", "1d",
-                            "1e5x", "--1", "0x1q", "\xd9\xa1"};
+                            "1e5x", "--1", "0x1q", "\xd9\xa1",
+                            // a sign too many in a binary exponent
+                            "0x1p+-1", "-0X.8P+-1", "0x1p-+1", "0x1p--1", "0x1p++1"};
     for (const char *t : tokens) {
         SCOPED_TRACE(t);
         double v = -7.0, s;
