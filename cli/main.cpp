@@ -11,8 +11,10 @@
 
 #include "csv_writer.h"
 #include "emd_arguments.h"
-#include "files.h"
+#include "memory.h"
 #include "options.h"
+#include "output_file.h"
+#include "signal_input.h"
 #include "summary.h"
 #include "velsift.h"
 #include "zeroed_buffer.h"

@@ -31,7 +31,7 @@
 
 #include "csv_writer.h"
 #include "emd_arguments.h"
-#include "files.h"
+#include "signal_input.h"
 #include "fuzz_support.h"
 #include "number_reader.h"
 #include "options.h"

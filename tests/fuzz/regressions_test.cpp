@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "signal_input.h"
 #include "options.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "csv_writer.h"
-#include "files.h"
+#include "signal_input.h"
 #include "number_reader.h"
 #include "zeroed_buffer.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
+#include "memory.h"
 
 namespace {
 

@@ -1,0 +1,25 @@
+// The input signal, read a chunk at a time.
+#ifndef VELSIFT_CLI_SIGNAL_INPUT_H
+#define VELSIFT_CLI_SIGNAL_INPUT_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The size of one read of the input.
+constexpr size_t kReadChunkBytes = size_t(1) << 20;
+
+// Reads the signal of `path` ("" or "-": standard input) as readNumbers does,
+// a chunk at a time and cut at line breaks, so that besides the numbers only
+// one chunk of text is held (or one line, when a line is longer). A regular
+// file larger than memoryAvailable() is refused before anything is read; so
+// is an input that outgrows it while read. On failure returns false with a
+// one-line `error` naming the input (or readNumbers' message).
+bool readSignal(const std::string &path, std::vector<double> &values, std::string &error,
+                size_t chunkBytes = kReadChunkBytes);
+
+// The same on an open descriptor, named `name` in messages (not closed here).
+bool readSignalFrom(int fd, const std::string &name, std::vector<double> &values,
+                    std::string &error, size_t chunkBytes = kReadChunkBytes);
+
+#endif
