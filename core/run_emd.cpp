@@ -20,6 +20,13 @@ int earlyStopThreshold(int toModifyBC)
     }
 }
 
+// A workspace serves exactly the length it was made for; its sets hold the
+// two end knots only when it was made with room for them.
+bool workspaceServes(const EmdWorkspace *ws, int signalLength, int toModifyBC)
+{
+    return ws->signalLength == signalLength && (toModifyBC == 0 || ws->endKnots == 1);
+}
+
 }  // namespace
 
 int maxSignalLength(int toModifyBC)
@@ -52,7 +59,12 @@ int runEmdWithKernel(SiftKernel kernel, int32_t callGuard, int toModifyBC, int t
         return 0;
     }
     if (toModifyBC < 0 || toModifyBC > 2 || typeSpline < 1 || typeSpline > 3 || numIMF < 1 ||
-        signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
+        numIteration < 1 || signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
+        return 0;
+    }
+    // The passes index the workspace's arrays up to N (N + 2 with end knots)
+    // without checking, so a workspace made for another call is refused.
+    if (workspace != NULL && !workspaceServes(workspace, signalLength, toModifyBC)) {
         return 0;
     }
     const int threshold = earlyStopThreshold(toModifyBC);

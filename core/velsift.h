@@ -48,6 +48,9 @@ typedef struct SplineWork SplineWork;
  * All buffers of one decomposition of a signal of N samples: `work`, `upper`
  * and `lower` hold N doubles each; the two sets and the spline scratch have a
  * capacity of N, or N + 2 when the workspace was made for end knots.
+ * `signalLength` (N) and `endKnots` (1 with room for end knots, else 0)
+ * record what createWorkspace made it for; runEmd reads them to refuse a
+ * workspace too small for its call. Treat every field as read-only.
  */
 typedef struct EmdWorkspace {
     double *work;
@@ -56,6 +59,8 @@ typedef struct EmdWorkspace {
     ExtremaSet *maxima;
     ExtremaSet *minima;
     SplineWork *spline;
+    int signalLength;
+    int endKnots;
 } EmdWorkspace;
 
 /*
@@ -96,16 +101,21 @@ int maxSignalLength(int toModifyBC);
  *   imfColumns    numIMF pointers, each to N doubles. Columns after the last one
  *                 written are not touched.
  *   workspace     NULL to let the call create and release its own, or one made
- *                 by createWorkspace for the same N and end knots (endKnots 1
- *                 for toModifyBC 1 and 2); it stays the caller's and may serve
- *                 any number of calls.
+ *                 by createWorkspace for exactly this N, with end knots when
+ *                 toModifyBC is 1 or 2 (one with end knots also serves
+ *                 toModifyBC 0); it stays the caller's and may serve any
+ *                 number of calls, one at a time.
+ *
+ * No two buffers may overlap: the signal, each of the numIMF columns and the
+ * workspace's arrays must be separate memory (a column may not be the signal).
  *
  * Returns 1 when the decomposition ran (also when it stopped early because the
  * residue had too few extrema); 0 when the call was refused: wrong call guard,
- * an option code out of range, numIMF below 1, N below 1, or N above
- * maxSignalLength(toModifyBC); -1 when it could not allocate its
- * buffers. After 0 or -1 nothing was written: signal, the columns and
- * *columnsWritten are as they were.
+ * an option code out of range, numIMF below 1, numIteration below 1, N below
+ * 1, N above maxSignalLength(toModifyBC), or a workspace made for another N,
+ * or without end knots while toModifyBC is 1 or 2; -1 when it could not
+ * allocate its buffers. After 0 or -1 nothing was written: signal, the
+ * columns, *columnsWritten and the workspace are as they were.
  */
 int runEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF,
            int numIteration, int autoIMF, int signalLength, double *signal,

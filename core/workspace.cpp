@@ -90,6 +90,8 @@ int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
         freeWorkspace(ws);
         return -1;
     }
+    ws->signalLength = signalLength;
+    ws->endKnots = (endKnots != 0) ? 1 : 0;
     const size_t doubles = samples * sizeof(double);
     const size_t slots = (size_t)capacity;
     adviseLargePages(ws->work, doubles);

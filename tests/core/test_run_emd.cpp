@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "emd_call.h"
 #include "signals.h"
@@ -150,22 +152,25 @@ TEST(RunEmd, RefusedCallsChangeNothing)
     const std::vector<double> x = whiteNoise(30, 5);
     struct Case {
         const char *name;
-        int guard, bc, type, numIMF, n;
+        int guard, bc, type, numIMF, passes, n;
     };
     const std::vector<Case> cases = {
-        {"wrong guard", VELSIFT_CALL_GUARD + 1, 0, 3, 3, 30},
-        {"bc out of range", VELSIFT_CALL_GUARD, 3, 3, 3, 30},
-        {"spline out of range", VELSIFT_CALL_GUARD, 0, 0, 3, 30},
-        {"no column", VELSIFT_CALL_GUARD, 0, 3, 0, 30},
-        {"no sample", VELSIFT_CALL_GUARD, 0, 3, 3, 0},
+        {"wrong guard", VELSIFT_CALL_GUARD + 1, 0, 3, 3, 10, 30},
+        {"bc out of range", VELSIFT_CALL_GUARD, 3, 3, 3, 10, 30},
+        {"spline out of range", VELSIFT_CALL_GUARD, 0, 0, 3, 10, 30},
+        {"no column", VELSIFT_CALL_GUARD, 0, 3, 0, 10, 30},
+        {"no sample", VELSIFT_CALL_GUARD, 0, 3, 3, 10, 0},
+        {"no pass", VELSIFT_CALL_GUARD, 2, 2, 3, 0, 30},
+        {"negative passes", VELSIFT_CALL_GUARD, 0, 3, 3, -4, 30},
+        {"fewest passes", VELSIFT_CALL_GUARD, 1, 1, 3, INT_MIN, 30},
     };
     for (const Case &c : cases) {
         std::vector<double> signal = x;
         std::vector<double> column(30, kUnwritten);
         double *columns[3] = {column.data(), column.data(), column.data()};
         int written = -5;
-        int status = runEmd(c.guard, c.bc, c.type, c.numIMF, 10, 0, c.n, signal.data(), &written,
-                            columns, nullptr);
+        int status = runEmd(c.guard, c.bc, c.type, c.numIMF, c.passes, 0, c.n, signal.data(),
+                            &written, columns, nullptr);
         EXPECT_EQ(status, 0) << c.name;
         EXPECT_EQ(written, -5) << c.name;
         EXPECT_TRUE(sameBits(signal, x)) << c.name;
@@ -219,6 +224,45 @@ TEST(RunEmd, SuppliedWorkspaceGivesTheSameBitsAndIsReusable)
                 EXPECT_EQ(own.columnsWritten, supplied.columnsWritten);
                 for (size_t c = 0; c < 8; ++c) EXPECT_TRUE(sameBits(own.columns[c], supplied.columns[c]));
             }
+        }
+        freeWorkspace(ws);
+    }
+}
+
+TEST(RunEmd, WorkspaceThatCannotServeTheCallIsRefused)
+{
+    // The passes index the workspace up to N, or N + 2 with end knots: one made
+    // for a shorter signal, or without end knots for toModifyBC 1 or 2, would
+    // be written past its end. Any other length is refused as well.
+    struct Case {
+        int madeFor, endKnots, bc, n;
+        bool serves;
+    };
+    const std::vector<Case> cases = {
+        {10, 1, 1, 40, false}, {39, 1, 2, 40, false}, {40, 0, 1, 40, false},
+        {40, 0, 2, 40, false}, {41, 1, 0, 40, false}, {400, 1, 2, 40, false},
+        {40, 0, 0, 40, true},  {40, 1, 0, 40, true},  {40, 2, 2, 40, true},
+    };
+    for (const Case &c : cases) {
+        const std::vector<double> x = whiteNoise(c.n, 9);
+        EmdWorkspace *ws = nullptr;
+        ASSERT_EQ(createWorkspace(&ws, c.madeFor, c.endKnots), 1);
+        const EmdResult r = decompose(x, c.bc, 2, 4, 6, 0, ws);
+        const std::string what = "made for " + std::to_string(c.madeFor) + " with end knots " +
+                                 std::to_string(c.endKnots) + ", bc " + std::to_string(c.bc);
+        if (c.serves) {
+            const EmdResult own = decompose(x, c.bc, 2, 4, 6);
+            EXPECT_EQ(r.status, 1) << what;
+            EXPECT_EQ(r.columnsWritten, own.columnsWritten) << what;
+            for (size_t k = 0; k < 4; ++k) EXPECT_TRUE(sameBits(r.columns[k], own.columns[k])) << what;
+        } else {
+            EXPECT_EQ(r.status, 0) << what;
+            EXPECT_EQ(r.columnsWritten, -1) << what;
+            EXPECT_TRUE(sameBits(r.residue, x)) << what;
+            for (const auto &column : r.columns)
+                for (double v : column) ASSERT_EQ(v, kUnwritten) << what;
+            // Nothing of the workspace was touched either: it is still zero.
+            for (int i = 0; i < c.madeFor; ++i) ASSERT_EQ(ws->work[i], 0.0) << what;
         }
         freeWorkspace(ws);
     }

@@ -201,7 +201,8 @@ void compareOne(Rng &rng, int n, Tally &tally, const std::string &label)
             Outcome fast =
                 call(path.second, signal, bc, spline, numIMF, numIteration, autoIMF, wsFast);
             ++tally.calls;
-            ASSERT_EQ(plain.status, 1) << where;
+            // No pass at all is refused by every path, leaving everything as it was.
+            ASSERT_EQ(plain.status, numIteration >= 1 ? 1 : 0) << where;
             ASSERT_EQ(fast.status, plain.status) << where;
             ASSERT_EQ(fast.columnsWritten, plain.columnsWritten) << where;
             if (plain.columnsWritten > 1) ++tally.sifted;

@@ -5,7 +5,7 @@
 #include "core_internal.h"
 #include "velsift_spline.h"
 
-TEST(Workspace, CapacityFollowsEndKnotsAndEverythingIsZero)
+TEST(Workspace, CapacityFollowsEndKnotsItRecordsWhatItIsForAndEverythingIsZero)
 {
     struct Case {
         int endKnots, capacity;
@@ -16,6 +16,8 @@ TEST(Workspace, CapacityFollowsEndKnotsAndEverythingIsZero)
         EXPECT_EQ(ws->maxima->count, c.capacity);
         EXPECT_EQ(ws->minima->count, c.capacity);
         EXPECT_EQ(ws->spline->count, c.capacity);
+        EXPECT_EQ(ws->signalLength, 7);
+        EXPECT_EQ(ws->endKnots, c.endKnots != 0 ? 1 : 0);
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(ws->work[i], 0.0);
             EXPECT_EQ(ws->upper[i], 0.0);

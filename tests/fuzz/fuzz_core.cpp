@@ -15,7 +15,8 @@
 //    extrema;
 //  - the written columns add up to the signal when everything is finite;
 //  - a fresh workspace gives the same bits as none; a used one still gives a
-//    decomposition with all of the above.
+//    decomposition with all of the above; one that cannot serve the call is
+//    refused.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -53,8 +54,8 @@ struct Outcome {
 bool refusedByContract(const Call &c)
 {
     return c.guard != VELSIFT_CALL_GUARD || c.toModifyBC < 0 || c.toModifyBC > 2 ||
-           c.typeSpline < 1 || c.typeSpline > 3 || c.numIMF < 1 || c.claimedLength < 1 ||
-           c.claimedLength > maxSignalLength(c.toModifyBC);
+           c.typeSpline < 1 || c.typeSpline > 3 || c.numIMF < 1 || c.numIteration < 1 ||
+           c.claimedLength < 1 || c.claimedLength > maxSignalLength(c.toModifyBC);
 }
 
 // One call on buffers of exactly the sizes runEmd may touch, so that the
@@ -240,5 +241,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Outcome withUsed = run(c, reversed, workspace);
     checkDecomposition(c, withUsed, reversed);
     freeWorkspace(workspace);
+
+    // A workspace that cannot serve the call is refused untouched: without
+    // end knots for toModifyBC 1 and 2, made for another length for 0.
+    EmdWorkspace *misfit = nullptr;
+    FUZZ_CHECK(createWorkspace(&misfit, c.toModifyBC != 0 ? length : length + 1, 0) == 1,
+               "createWorkspace(%d) failed", length);
+    const Outcome withMisfit = run(c, signal, misfit);
+    FUZZ_CHECK(withMisfit.status == 0, "status %d with a workspace that cannot serve the call",
+               withMisfit.status);
+    checkUnchanged(withMisfit, signal);
+    freeWorkspace(misfit);
     return 0;
 }

@@ -44,7 +44,7 @@ int plainRunEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, i
         return 0;
     }
     if (toModifyBC < 0 || toModifyBC > 2 || typeSpline < 1 || typeSpline > 3 || numIMF < 1 ||
-        signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
+        numIteration < 1 || signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
         return 0;
     }
     const int n = signalLength;
