@@ -18,3 +18,20 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/velsiftConfigVersion.cmak
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/velsiftConfig.cmake ${PROJECT_BINARY_DIR}/velsiftConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velsift)
+
+# A pkg-config file for builds without CMake. Its paths are relative to the
+# file's own folder (${pcfiledir}), so a prefix may be moved after installing;
+# only absolute install folders are written as they are.
+set(VELSIFT_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VELSIFT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(VELSIFT_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(VELSIFT_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH velsift_pc_up /prefix/${VELSIFT_PC_DIR} /prefix)
+  set(VELSIFT_PC_PREFIX "\${pcfiledir}/${velsift_pc_up}")
+  set(VELSIFT_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(VELSIFT_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velsift.pc.in ${PROJECT_BINARY_DIR}/velsift.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/velsift.pc DESTINATION ${VELSIFT_PC_DIR})

@@ -3,6 +3,10 @@
 // has AVX2.
 #include "sift_fast.h"
 
+#if defined(VELSIFT_WITH_AVX2)
+#include <atomic>
+#endif
+
 #define VELSIFT_SIFT_ENTRY siftColumnsBaseline
 #include "sift_passes.inc"
 
@@ -16,14 +20,26 @@ int siftColumnsAvx2(int toModifyBC, int typeSpline, int numIMF, int numIteration
 }
 #endif
 
+#if defined(VELSIFT_WITH_AVX2)
+namespace {
+// -1 until the processor was asked. A constant-initialised atomic rather than
+// a function-local static: the library is linked by C programs, which have no
+// C++ runtime to guard a static's first initialisation.
+std::atomic<int> g_hasAvx2{-1};
+}  // namespace
+#endif
+
 int siftHasAvx2(void)
 {
 #if defined(VELSIFT_WITH_AVX2)
-    // Asked once; the answer is the same for the life of the process.
-    static const int has = []() {
+    // The answer is the same for the life of the process, so threads that ask
+    // at the same time may each store it.
+    int has = g_hasAvx2.load(std::memory_order_relaxed);
+    if (has < 0) {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") ? 1 : 0;
-    }();
+        has = __builtin_cpu_supports("avx2") ? 1 : 0;
+        g_hasAvx2.store(has, std::memory_order_relaxed);
+    }
     return has;
 #else
     return 0;

@@ -1,27 +1,112 @@
+cmake_minimum_required(VERSION 3.25)
+# Installs the library into a scratch prefix, moves the prefix elsewhere (the
+# CMake package and the pkg-config file must not depend on where it was
+# installed), then uses it as another project would:
+#   MODE cmake       configures and builds CONSUMER_DIR with find_package(velsift)
+#   MODE pkg-config  compiles CONSUMER_SOURCE with $(pkg-config --cflags --libs velsift)
+#   MODE symbols     checks that the archive references nothing of the C++
+#                    runtime, which a program linked by a C compiler lacks
+# and runs the program it built.
 file(REMOVE_RECURSE ${WORK_DIR})
+set(installed ${WORK_DIR}/installed)
 set(prefix ${WORK_DIR}/prefix)
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${prefix}
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BINARY_DIR} --prefix ${installed}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
-foreach(f include/velsift/velsift.h include/velsift/velsift_spline.h)
+file(RENAME ${installed} ${prefix})
+set(archive ${prefix}/${LIBDIR}/${ARCHIVE_NAME})
+foreach(f ${INCLUDEDIR}/velsift/velsift.h ${INCLUDEDIR}/velsift/velsift_spline.h
+    ${LIBDIR}/${ARCHIVE_NAME} ${LIBDIR}/pkgconfig/velsift.pc ${LIBDIR}/cmake/velsift/velsiftConfig.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer
-  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release
-  "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "configuring the consumer failed")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "building the consumer failed")
-endif()
-execute_process(COMMAND ${WORK_DIR}/consumer/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-message(STATUS "${out}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the consumer failed: ${rc}")
+separate_arguments(link_flags UNIX_COMMAND "${CONSUMER_LINK_FLAGS}")
+
+function(run_consumer program)
+  execute_process(COMMAND ${program} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  message(STATUS "${out}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the consumer failed: ${rc}")
+  endif()
+endfunction()
+
+if(MODE STREQUAL "cmake")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    "-DCMAKE_EXE_LINKER_FLAGS=${CONSUMER_LINK_FLAGS}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "configuring the consumer failed")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/consumer RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "building the consumer failed")
+  endif()
+  run_consumer(${WORK_DIR}/consumer/${CONSUMER_NAME})
+elseif(MODE STREQUAL "pkg-config")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig
+      ${PKG_CONFIG} --cflags --libs velsift
+    RESULT_VARIABLE rc OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know velsift")
+  endif()
+  message(STATUS "pkg-config --cflags --libs velsift: ${pc_flags}")
+  if(pc_flags MATCHES "/installed/")
+    message(FATAL_ERROR "the pkg-config file names the folder it was installed to")
+  endif()
+  separate_arguments(pc_args UNIX_COMMAND "${pc_flags}")
+  set(program ${WORK_DIR}/pc_consumer)
+  execute_process(COMMAND ${C_COMPILER} -std=c99 -Wall -Wextra -pedantic-errors -Werror
+      ${CONSUMER_SOURCE} ${pc_args} ${link_flags} -lm -o ${program}
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "compiling the consumer with pkg-config's flags failed")
+  endif()
+  run_consumer(${program})
+elseif(MODE STREQUAL "symbols")
+  # What the archive's objects need from outside it: undefined symbols that
+  # no object of the archive defines.
+  execute_process(COMMAND ${NM} -u ${archive} RESULT_VARIABLE rc OUTPUT_VARIABLE undefined)
+  execute_process(COMMAND ${NM} --defined-only ${archive} RESULT_VARIABLE rc2 OUTPUT_VARIABLE defined)
+  if(NOT rc EQUAL 0 OR NOT rc2 EQUAL 0)
+    message(FATAL_ERROR "${NM} could not read ${archive}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" undefined_lines "${undefined}")
+  string(REGEX MATCHALL " [A-Za-z] [^\n]+" defined_lines "${defined}")
+  set(defined_names "")
+  foreach(line IN LISTS defined_lines)
+    string(REGEX REPLACE "^ [A-Za-z] " "" name "${line}")
+    list(APPEND defined_names "${name}")
+  endforeach()
+  set(needed "")
+  set(runtime "")
+  foreach(line IN LISTS undefined_lines)
+    if(line MATCHES "^ *U (.+)$")
+      set(name "${CMAKE_MATCH_1}")
+      if(NOT name IN_LIST defined_names)
+        list(APPEND needed "${name}")
+        # Mangled names (std::, operator new and delete, typeinfo) and the
+        # ABI's helpers: personality routine, guards, throws, pure virtuals.
+        if(name MATCHES "^(_Z|__cxa_|__gxx_)")
+          list(APPEND runtime "${name}")
+        endif()
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES needed)
+  list(JOIN needed " " needed_text)
+  message(STATUS "the archive needs: ${needed_text}")
+  if(NOT needed)
+    message(FATAL_ERROR "no undefined symbol found: is ${archive} an archive ${NM} reads?")
+  endif()
+  if(runtime)
+    list(REMOVE_DUPLICATES runtime)
+    list(JOIN runtime " " runtime_text)
+    message(FATAL_ERROR "the archive needs the C++ runtime: ${runtime_text}")
+  endif()
+else()
+  message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()
