@@ -1,18 +1,30 @@
-function stats = velsift_demo(mexFolder, pngFile, dataFile)
+function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
 %VELSIFT_DEMO  Decompose the weekly Mauna Loa CO2 record with VELSIFT.
 %   velsift_demo(MEXFOLDER, PNGFILE) adds MEXFOLDER (the folder holding the
 %   velsift MEX module) to the path, decomposes the bundled sample
-%   data/co2_weekly.csv (2,284 weekly means, 1958-2001, ppmv) with mirror
-%   ends, not-a-knot splines, the automatic IMF count and 10 sifting passes,
-%   prints a table of the columns (RMS, zero crossings, mean period in
-%   samples = 2*N / zero crossings), and writes a PNG figure with one panel
-%   for the signal and one for every IMF and the residue.
+%   data/co2_weekly.csv (2,284 weekly means, 1958-2001, ppmv), prints a
+%   table of the columns (RMS, zero crossings, mean period in samples =
+%   2*N / zero crossings), and writes a PNG figure with one panel for the
+%   signal and one for every IMF and the residue, against time in years.
+%
+%   The options are end condition 1 (modified linear extrapolation),
+%   not-a-knot splines, the automatic IMF count and 10 sifting passes:
+%   with this end condition the long-term rise of the record comes out as
+%   the residue. (Mirror ends, end condition 2, fold the rising record back
+%   on itself at both ends, which leaves a constant residue and puts the
+%   rise into the last IMF.) The swings of the IMFs in the first and last
+%   months are end effects: beyond the outermost extrema the envelopes are
+%   extrapolated, not interpolated.
 %
 %   velsift_demo(MEXFOLDER, PNGFILE, DATAFILE) decomposes DATAFILE instead,
-%   a text file with one number per line.
+%   a text file with one number per line, plotted against the sample index.
 %
 %   STATS = velsift_demo(...) also returns the table as a struct array with
-%   the fields name, rms, crossings and period (NaN without crossings).
+%   the fields name, rms, crossings, period (NaN without crossings), and
+%   first and last (the column's first and last value).
+%   [STATS, FIGURETEXT] = velsift_demo(...) also returns the figure's texts
+%   and time range as drawn: the fields title, xlabel, ylabels (one per
+%   panel) and xlimits.
 %
 %   Runs without a display: the figure is never shown, only printed.
 %
@@ -21,7 +33,8 @@ function stats = velsift_demo(mexFolder, pngFile, dataFile)
   if nargin < 2
     error('velsift_demo: usage: velsift_demo(mexFolder, pngFile [, dataFile])');
   end
-  if nargin < 3 || isempty(dataFile)
+  bundled = nargin < 3 || isempty(dataFile);
+  if bundled
     here = fileparts(mfilename('fullpath'));
     dataFile = fullfile(here, '..', 'data', 'co2_weekly.csv');
   end
@@ -30,9 +43,12 @@ function stats = velsift_demo(mexFolder, pngFile, dataFile)
   signal = dlmread(dataFile);
   signal = signal(:)';
   n = numel(signal);
-  printf('%s: %d samples\n', dataFile, n);
+  fprintf('%s: %d samples\n', dataFile, n);
 
-  imf = velsift(signal, 2, 2, 0, 10);
+  endCondition = 1;
+  splineKind = 2;
+  passes = 10;
+  imf = velsift(signal, endCondition, splineKind, 0, passes);
 
   % The residue is the last column written; any zero columns after it were
   % left by an early stop.
@@ -41,8 +57,8 @@ function stats = velsift_demo(mexFolder, pngFile, dataFile)
     written = written - 1;
   end
 
-  stats = struct('name', {}, 'rms', {}, 'crossings', {}, 'period', {});
-  printf('\n%-10s %14s %16s %14s\n', 'column', 'RMS', 'zero crossings', 'mean period');
+  stats = struct('name', {}, 'rms', {}, 'crossings', {}, 'period', {}, 'first', {}, 'last', {});
+  fprintf('\n%-10s %14s %16s %14s\n', 'column', 'RMS', 'zero crossings', 'mean period');
   for k = 1:written
     column = imf(:, k);
     if k == written
@@ -59,16 +75,35 @@ function stats = velsift_demo(mexFolder, pngFile, dataFile)
       period = NaN;
       periodText = sprintf('%14s', '-');
     end
-    printf('%-10s %14.6g %16d %s\n', name, rmsValue, crossings, periodText);
+    fprintf('%-10s %14.6g %16d %s\n', name, rmsValue, crossings, periodText);
     stats(end + 1) = struct('name', name, 'rms', rmsValue, 'crossings', crossings, ...
-                            'period', period);
+                            'period', period, 'first', column(1), 'last', column(end));
   end
-  printf('largest deviation of the column sum from the signal: %.3g\n', ...
-         max(abs(sum(imf, 2)' - signal)));
+  fprintf('largest deviation of the column sum from the signal: %.3g\n', ...
+          max(abs(sum(imf, 2)' - signal)));
 
-  [~, base, extension] = fileparts(dataFile);
-  plotColumns(signal, imf(:, 1:written), {stats.name}, [base extension], pngFile);
-  printf('figure written to %s\n', pngFile);
+  options = sprintf('end condition %d (linear extrapolation), not-a-knot splines, %d passes', ...
+                    endCondition, passes);
+  layout.names = {stats.name};
+  if bundled
+    % Week k (from 0) ends on 1958-03-29 + 7k days, day 88 of 1958; in
+    % decimal years of 365.25 days from 1958-01-01, which is within a day
+    % of the calendar over the whole record.
+    layout.time = 1958 + (88 - 1 + 7 * (0:n - 1)) / 365.25;
+    layout.xlabel = 'time (years)';
+    layout.signalLabel = 'CO2 (ppmv)';
+    layout.unit = ' (ppmv)';
+    layout.title = ['Weekly Mauna Loa CO2, 1958-2001; ' options];
+  else
+    [~, base, extension] = fileparts(dataFile);
+    layout.time = 0:n - 1;
+    layout.xlabel = 'sample';
+    layout.signalLabel = 'signal';
+    layout.unit = '';
+    layout.title = sprintf('%s, %d samples; %s', [base extension], n, options);
+  end
+  figureText = plotColumns(signal, imf(:, 1:written), layout, pngFile);
+  fprintf('figure written to %s\n', pngFile);
 end
 
 % Sign changes from one nonzero sample to the next nonzero sample; exact
@@ -78,26 +113,36 @@ function count = zeroCrossings(column)
   count = sum(signs(2:end) ~= signs(1:end-1));
 end
 
-function plotColumns(signal, columns, names, label, pngFile)
+% Draws one panel per row of the figure and prints it; returns the texts
+% read back from the axes.
+function figureText = plotColumns(signal, columns, layout, pngFile)
   warning('off', 'Octave:gnuplot-graphics');
   panels = 1 + size(columns, 2);
   h = figure('visible', 'off');
-  heightInches = max(6, 1.5 * panels);
-  set(h, 'paperunits', 'inches', 'paperposition', [0 0 9 heightInches]);
-  weeks = 0:numel(signal) - 1;
-  subplot(panels, 1, 1);
-  plot(weeks, signal, 'k');
-  axis tight;
-  ylabel('signal');
-  title(sprintf('%s: %d samples, %d IMFs and the residue', label, numel(signal), ...
-                size(columns, 2) - 1), 'interpreter', 'none');
+  heightInches = max(6, 1.4 * panels);
+  set(h, 'paperunits', 'inches', 'paperposition', [0 0 10 heightInches]);
+  axesHandles = zeros(1, panels);
+  axesHandles(1) = subplot(panels, 1, 1);
+  plot(layout.time, signal, 'k');
+  axis('tight');
+  ylabel(layout.signalLabel);
+  title(layout.title, 'interpreter', 'none');
   for k = 1:size(columns, 2)
-    subplot(panels, 1, k + 1);
-    plot(weeks, columns(:, k), 'b');
-    axis tight;
-    ylabel(names{k});
+    axesHandles(k + 1) = subplot(panels, 1, k + 1);
+    plot(layout.time, columns(:, k), 'b');
+    axis('tight');
+    ylabel([layout.names{k} layout.unit]);
   end
-  xlabel('sample');
+  xlabel(layout.xlabel);
+
+  figureText.title = get(get(axesHandles(1), 'title'), 'string');
+  figureText.xlabel = get(get(axesHandles(end), 'xlabel'), 'string');
+  figureText.xlimits = get(axesHandles(end), 'xlim');
+  figureText.ylabels = cell(1, panels);
+  for k = 1:panels
+    figureText.ylabels{k} = get(get(axesHandles(k), 'ylabel'), 'string');
+  end
+
   print(h, pngFile, '-dpng', '-r100');
   close(h);
 end
