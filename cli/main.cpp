@@ -38,6 +38,16 @@ int failPlan(const char *message)
     return kExitError;
 }
 
+// Flushed at once, so that a failed write (a full disk, a closed pipe) is
+// reported rather than lost at exit.
+int printToStandardOutput(const char *text)
+{
+    errno = 0;
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    const int code = errno != 0 ? errno : EIO;
+    return fail(std::string("cannot write standard output: ") + std::strerror(code));
+}
+
 const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
 {
     EmdArgumentValues values;
@@ -58,11 +68,9 @@ int run(int argc, char **argv)
     case Action::Fail:
         return fail(error);
     case Action::Help:
-        std::fputs(helpText(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitError;
+        return printToStandardOutput(helpText());
     case Action::Version:
-        std::printf("velsift %s\n", VELSIFT_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : kExitError;
+        return printToStandardOutput((std::string("velsift ") + VELSIFT_VERSION + "\n").c_str());
     case Action::Run:
         break;
     }

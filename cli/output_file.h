@@ -2,12 +2,24 @@
 #ifndef VELSIFT_CLI_OUTPUT_FILE_H
 #define VELSIFT_CLI_OUTPUT_FILE_H
 
+#include <sys/stat.h>
+
 #include <string>
 
-// Standard output, or a file written under a temporary name in the same
-// directory and renamed over `path` by commit(), so that a failed run leaves
-// no file behind and an existing file untouched. A path that exists and is
-// not a regular file (a device, a FIFO) is written in place.
+// Where -o writes, in one of three ways:
+// - standard output and the descriptors that name it or another one of this
+//   process (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) are
+//   written through that descriptor, in its own mode: appending stays
+//   appending, exactly as if written to standard output;
+// - a path that resolves to something that is not a regular file (a device,
+//   a FIFO, a socket, a file of /proc) is written in place, never replaced;
+// - a regular file, or a new one, is written under a short temporary name in
+//   the same directory and renamed over the target by commit(), so that a
+//   failed run leaves no file behind and an existing file untouched. The
+//   replacement keeps the old file's mode, and its owner where permitted.
+//   Symbolic links are followed, dangling ones too: the file is created
+//   where the link points. Until then a terminating signal (SIGINT, SIGTERM,
+//   SIGHUP, ...) removes the temporary before it ends the process as usual.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -23,12 +35,19 @@ public:
     bool commit(std::string &error);
 
 private:
+    enum class Kind { Stdout, Through, Replace };
+    bool openThrough(const std::string &path, std::string &error);
+    bool openReplacement(const std::string &dir, const std::string &base, const struct stat *old,
+                         std::string &error);
+    void discardTemporary();
+
+    Kind kind_ = Kind::Stdout;
     std::string path_;
-    std::string targetPath_;  // path_ with symbolic links resolved
-    std::string tempPath_;
+    std::string base_;      // the target's name in dirFd_
+    std::string tempName_;  // the temporary's name in dirFd_
+    int dirFd_ = -1;
     int fd_ = -1;
-    bool toStdout_ = false;
-    bool direct_ = false;
+    bool truncateAtCommit_ = false;  // a regular file written in place
 };
 
 #endif
