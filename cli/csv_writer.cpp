@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -32,6 +33,24 @@ char *formatCsvRows(const double *const *columns, size_t numColumns, size_t firs
     return out;
 }
 
+char *formatCsvValues(const double *const *columns, size_t numColumns, size_t first,
+                      size_t last, char *out)
+{
+    size_t row = first / numColumns;
+    size_t c = first % numColumns;
+    for (size_t i = first; i < last; ++i) {
+        out = formatNumber(out, columns[c][row]);
+        if (++c < numColumns) {
+            *out++ = ',';
+        } else {
+            *out++ = '\n';
+            c = 0;
+            ++row;
+        }
+    }
+    return out;
+}
+
 bool writeAll(int fd, const char *data, size_t size)
 {
     while (size > 0) {
@@ -49,9 +68,12 @@ bool writeAll(int fd, const char *data, size_t size)
 namespace {
 
 // Formatting costs several times the parsing and the write itself, so blocks
-// of rows are formatted on worker threads while the main thread writes the
-// finished ones in order. Small blocks keep the text in cache until written.
+// of values are formatted on worker threads while the main thread writes the
+// finished ones in order. Small blocks keep the text in cache until written;
+// a block may end inside a row, so that a row of millions of columns needs no
+// buffer of its size.
 constexpr size_t kBlockBytes = size_t(256) << 10;
+constexpr size_t kValuesPerBlock = kBlockBytes / kMaxFieldChars;
 // Below this many values one thread is quicker than starting others.
 constexpr size_t kValuesPerThread = size_t(1) << 16;
 
@@ -73,7 +95,36 @@ struct BlockRing {
     std::vector<char *> ends;  // nullptr while the slot's block is not ready
 };
 
+// How writeCsv splits its work.
+struct WriterShape {
+    size_t blockCount;
+    size_t blockBytes;
+    unsigned workers;
+    size_t slots;  // buffers in flight
+};
+
+WriterShape writerShape(size_t numColumns, size_t rows, unsigned threads)
+{
+    WriterShape shape;
+    // Saturated for an estimate made before the matrix; writeCsv's matrix exists.
+    const size_t values = numColumns > SIZE_MAX / rows ? SIZE_MAX : rows * numColumns;
+    shape.blockCount = values / kValuesPerBlock + (values % kValuesPerBlock != 0);
+    shape.blockBytes = std::min(kValuesPerBlock, values) * kMaxFieldChars;
+    shape.workers = threadCount(threads, values);
+    shape.slots = shape.workers == 1 ? 1 : std::min(2 * (size_t)shape.workers, shape.blockCount);
+    return shape;
+}
+
 }  // namespace
+
+size_t csvWriterBytes(size_t numColumns, size_t rows, unsigned threads)
+{
+    if (rows == 0 || numColumns == 0) {
+        return 0;
+    }
+    const WriterShape shape = writerShape(numColumns, rows, threads);
+    return shape.slots * shape.blockBytes;
+}
 
 bool writeCsv(int fd, const double *const *columns, size_t numColumns, size_t rows,
               unsigned threads)
@@ -81,15 +132,16 @@ bool writeCsv(int fd, const double *const *columns, size_t numColumns, size_t ro
     if (rows == 0 || numColumns == 0) {
         return true;
     }
-    const size_t rowBytes = numColumns * kMaxFieldChars;
-    const size_t rowsPerBlock = std::max<size_t>(1, kBlockBytes / rowBytes);
-    const size_t blockCount = (rows + rowsPerBlock - 1) / rowsPerBlock;
-    const size_t blockBytes = std::min(rowsPerBlock, rows) * rowBytes;
-    const unsigned workers = threadCount(threads, rows * numColumns);
+    const WriterShape shape = writerShape(numColumns, rows, threads);
+    const size_t blockCount = shape.blockCount;
+    const size_t blockBytes = shape.blockBytes;
+    const unsigned workers = shape.workers;
+    const size_t values = rows * numColumns;
 
     auto format = [&](size_t block, char *out) {
-        const size_t first = block * rowsPerBlock;
-        return formatCsvRows(columns, numColumns, first, std::min(rows, first + rowsPerBlock), out);
+        const size_t first = block * kValuesPerBlock;
+        return formatCsvValues(columns, numColumns, first,
+                               std::min(values, first + kValuesPerBlock), out);
     };
     if (workers == 1) {
         std::unique_ptr<char[]> buffer(new char[blockBytes]);
@@ -101,7 +153,7 @@ bool writeCsv(int fd, const double *const *columns, size_t numColumns, size_t ro
     }
 
     BlockRing ring;
-    const size_t slots = 2 * (size_t)workers;
+    const size_t slots = shape.slots;
     ring.buffers.resize(slots);
     ring.ends.assign(slots, nullptr);
     for (auto &b : ring.buffers) b.reset(new char[blockBytes]);

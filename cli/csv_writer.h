@@ -20,11 +20,22 @@ char *formatNumber(char *out, double v);
 char *formatCsvRows(const double *const *columns, size_t numColumns, size_t firstRow,
                     size_t lastRow, char *out);
 
-// Writes all `rows` rows to the file descriptor `fd`, formatting blocks of rows
-// on up to `threads` threads (0: one per processor). Returns false with errno
-// set when a write failed.
+// Formats the values [first, last) of the matrix read row by row (value i is
+// row i / numColumns, column i % numColumns), each followed by its comma or
+// line break, at `out`, which has room for (last - first) * kMaxFieldChars
+// characters; returns the end.
+char *formatCsvValues(const double *const *columns, size_t numColumns, size_t first,
+                      size_t last, char *out);
+
+// Writes all `rows` rows to the file descriptor `fd`, formatting blocks of
+// values on up to `threads` threads (0: one per processor). Returns false with
+// errno set when a write failed.
 bool writeCsv(int fd, const double *const *columns, size_t numColumns, size_t rows,
               unsigned threads = 0);
+
+// The bytes of buffers writeCsv allocates for the same arguments: a few
+// hundred kilobytes a thread, however wide a row.
+size_t csvWriterBytes(size_t numColumns, size_t rows, unsigned threads = 0);
 
 // Writes all of [data, data + size) to fd, across partial writes and EINTR.
 bool writeAll(int fd, const char *data, size_t size);

@@ -97,15 +97,16 @@ int run(int argc, char **argv)
     std::vector<double *> columns;
     int written = 0;
     if (n > 0 && numColumns > 0) {
-        // The matrix, the signal and the core's workspace (eleven doubles a
-        // sample) must fit before the matrix is made: past that the system
-        // would end the process instead of refusing an allocation.
-        const double needed = (double)n * (double)sizeof(double) * ((double)numColumns + 12.0);
+        // All the run will hold (the signal, the matrix, its column pointers,
+        // the core's workspace and the writer's buffers) must fit before the
+        // matrix is made: past that the system would end the process instead
+        // of refusing an allocation.
+        const uint64_t needed = runMemoryNeeded(n, signal.capacity(), numColumns, !options.summary);
         const uint64_t available = memoryAvailable();
-        if (needed > (double)available) {
+        if (needed > available) {
             return fail("the decomposition of " + std::to_string(n) + " samples into " +
                         std::to_string(numColumns) + " columns needs about " +
-                        std::to_string((unsigned long long)needed) + " bytes, more than the " +
+                        std::to_string(needed) + " bytes, more than the " +
                         std::to_string(available) + " bytes of memory available");
         }
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");

@@ -132,10 +132,12 @@ std::string writtenByWriteCsv(const std::vector<const double *> &columns, size_t
 }
 
 // Big enough for several rounds of blocks on several threads, and for one
-// column and for many: every way of cutting the rows gives the same text.
+// column and for many, rows wider than a block among them: every way of
+// cutting the values gives the same text.
 TEST(cliCsvRows, WriterGivesTheSameTextOnAnyNumberOfThreads)
 {
-    const struct { size_t columns, rows; } shapes[] = {{1, 500000}, {7, 100000}, {3, 5}};
+    const struct { size_t columns, rows; } shapes[] = {
+        {1, 500000}, {7, 100000}, {3, 5}, {40000, 7}, {10487, 3}};
     for (const auto &shape : shapes) {
         SCOPED_TRACE(shape.columns);
         std::vector<std::vector<double>> data;
@@ -151,6 +153,18 @@ TEST(cliCsvRows, WriterGivesTheSameTextOnAnyNumberOfThreads)
             EXPECT_EQ(writtenByWriteCsv(columns, shape.rows, threads), expected) << threads;
         }
     }
+}
+
+// The writer's buffers are a few blocks, whatever the width of a row.
+TEST(cliCsvRows, WriterBuffersDoNotGrowWithTheRow)
+{
+    for (const size_t columns : {size_t(1), size_t(1000), size_t(1) << 20, size_t(1) << 30}) {
+        SCOPED_TRACE(columns);
+        EXPECT_GT(csvWriterBytes(columns, 5), 0u);
+        EXPECT_LE(csvWriterBytes(columns, 5), size_t(32) * (size_t(256) << 10));
+        EXPECT_LE(csvWriterBytes(columns, 5, 1), size_t(256) << 10);
+    }
+    EXPECT_EQ(csvWriterBytes(0, 5), 0u);
 }
 
 TEST(cliCsvRows, WriterReportsAFailedWrite)

@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory.h"
@@ -133,9 +136,107 @@ TEST(cliLimits, ADecompositionLargerThanMemoryIsRefusedBeforeItsMatrix)
     const ToolRun r = runShell(dir, tool() + " --imfs 1000000000 '" + dir.path("in.csv") + "'");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(startsWith(r.err, "velsift: the decomposition of 1000 samples into 1000000000 "
-                                  "columns needs about 8000000096000 bytes, more than the "))
+    const std::string prefix = "velsift: the decomposition of 1000 samples into 1000000000 "
+                               "columns needs about ";
+    ASSERT_TRUE(startsWith(r.err, prefix)) << r.err;
+    // The matrix and its column pointers, then the signal, the workspace and
+    // the writer's buffers: a few megabytes at most.
+    const double needed = std::strtod(r.err.c_str() + prefix.size(), nullptr);
+    const double matrixAndPointers = 8e12 + 8e9;
+    EXPECT_GE(needed, matrixAndPointers + 1000 * (8 + 88));
+    EXPECT_LT(needed, matrixAndPointers + 16e6);
+    EXPECT_NE(r.err.find(" bytes, more than the "), std::string::npos) << r.err;
+}
+
+// Under a memory limit, what the run holds besides the matrix counts too: a
+// million columns' pointers are refused before they are made, and a row of
+// millions of columns is written without a buffer of its size.
+TEST(cliLimits, WideMatricesAreCountedAndWrittenInBoundedBuffers)
+{
+    if (kSanitized) GTEST_SKIP() << "address-space limits do not apply to sanitized builds";
+    Scratch dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string limit = "ulimit -v 524288; exec ";  // 512 MiB
+    std::ofstream(dir.path("one.csv")) << "1\n";
+    std::ofstream(dir.path("two.csv")) << "1\n2\n";
+    // 1 x 40e6: a 320 MB matrix and 320 MB of pointers.
+    ToolRun r = runShell(dir, limit + tool() + " --imfs 40000000 '" + dir.path("one.csv") + "'");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(startsWith(r.err, "velsift: the decomposition of 1 samples into 40000000 "
+                                  "columns needs about "))
         << r.err;
+    // 2 x 5e6: 80 MB of matrix, 40 MB of pointers, 100 MB of text a row.
+    const std::string out = dir.path("wide.csv");
+    r = runShell(dir, limit + tool() + " --imfs 5000000 '" + dir.path("two.csv") + "' -o '" + out +
+                          "'");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = readFile(out);
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 2 * (5000000 - 1));
+    EXPECT_EQ(text.compare(text.size() - 5, 5, ",0,0\n"), 0);
+}
+
+TEST(cliLimits, TheEstimateCountsWhatTheRunHolds)
+{
+    // 1 sample into 1e9 columns: 8 GB of matrix and 8 GB of pointers, which
+    // an estimate of the matrix alone missed.
+    const uint64_t wide = runMemoryNeeded(1, 1, 1000000000, true);
+    EXPECT_GE(wide, 16000000000u);
+    EXPECT_LT(wide, 16000000000u + (16u << 20));
+    // The signal as allocated, and the workspace's eleven doubles a sample.
+    const uint64_t tall = runMemoryNeeded(1000000, 2000000, 1, false);
+    EXPECT_GE(tall, (uint64_t)1000000 * 8 * (2 + 1 + 11));
+    EXPECT_LT(tall, (uint64_t)1000000 * 8 * (2 + 1 + 11) + 4096);
+    EXPECT_GT(runMemoryNeeded(1000000, 1000000, 1, true), runMemoryNeeded(1000000, 1000000, 1, false));
+    EXPECT_EQ(runMemoryNeeded(SIZE_MAX / 4, SIZE_MAX / 4, 8, true), UINT64_MAX);
+}
+
+// A fake control-group tree: the limit is the lowest of the group's and its
+// parents', "max" or a missing file is none, and cgroup v1's memory
+// controller is read where it is mounted.
+TEST(cliLimits, AControlGroupsMemoryLimitIsFound)
+{
+    const struct {
+        const char *what;
+        std::string procCgroup;
+        std::vector<std::pair<std::string, std::string>> files;  // under the root
+        uint64_t limit;
+    } cases[] = {
+        {"v2, own limit", "0::/user/job\n", {{"user/job/memory.max", "1048576\n"}}, 1048576},
+        {"v2, a parent's lower limit", "0::/user/job\n",
+         {{"user/job/memory.max", "max\n"}, {"user/memory.max", "4096\n"}}, 4096},
+        {"v2, a child's lower limit", "0::/user/job\n",
+         {{"user/job/memory.max", "8192\n"}, {"user/memory.max", "65536\n"}}, 8192},
+        {"v2, none", "0::/user/job\n", {{"user/job/memory.max", "max\n"}}, UINT64_MAX},
+        {"v2, no such group", "0::/elsewhere\n", {}, UINT64_MAX},
+        {"v1", "5:cpu:/x\n4:memory:/docker/abc\n0::/\n",
+         {{"memory/docker/abc/memory.limit_in_bytes", "268435456\n"}}, 268435456},
+        {"v1 unlimited", "4:memory:/a\n",
+         {{"memory/a/memory.limit_in_bytes", "9223372036854771712\n"}}, 9223372036854771712u},
+        // A container sees its own group at the root of the mount.
+        {"v1, the group mounted as the root", "4:memory:/docker/abc\n",
+         {{"memory/memory.limit_in_bytes", "536870912\n"}}, 536870912},
+        {"v1 and v2, the lower", "4:memory:/a\n0::/b\n",
+         {{"memory/a/memory.limit_in_bytes", "300000\n"}, {"b/memory.max", "200000\n"}}, 200000},
+        {"not a number", "0::/a\n", {{"a/memory.max", "lots\n"}}, UINT64_MAX},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scratch dir;
+        ASSERT_TRUE(dir.ok());
+        std::ofstream(dir.path("cgroup")) << c.procCgroup;
+        const std::string root = dir.path("fs");
+        for (const auto &file : c.files) {
+            const std::string path = root + "/" + file.first;
+            ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+            std::ofstream(path) << file.second;
+        }
+        EXPECT_EQ(cgroupMemoryLimit(dir.path("cgroup"), root), c.limit);
+    }
+    EXPECT_EQ(cgroupMemoryLimit("/nonexistent/cgroup", "/nonexistent"), UINT64_MAX);
+    // The real one bounds what the tool counts on.
+    EXPECT_LE(memoryAvailable(), cgroupMemoryLimit("/proc/self/cgroup", "/sys/fs/cgroup"));
 }
 
 TEST(cliLimits, UnderAnAddressSpaceLimitInputsAreRefusedOrDecomposed)
