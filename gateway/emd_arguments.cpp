@@ -2,6 +2,8 @@
 
 #include <limits.h>
 #include <math.h>
+
+#include <cmath>
 #include <stdint.h>
 
 #include "velsift.h"
@@ -17,6 +19,12 @@ const char *const kMessageMatrix = "ERROR : Input is a matrix, not an array.";
 const char *const kMessageTooLong =
     "ERROR : signal is too long: at most 2147483647 samples with toModifyBC 0, "
     "2147483645 with 1, 1073741825 with 2.";
+// One text, so that both front ends name the same safe range.
+#define VELSIFT_MAGNITUDE_TEXT                                                              \
+    "signal magnitude too large for the envelope arithmetic: the decomposition is not " \
+    "finite. Keep every |sample| below 1e200."
+const char *const kMessageMagnitude = "ERROR : " VELSIFT_MAGNITUDE_TEXT;
+const char *const kMagnitudeTooLarge = VELSIFT_MAGNITUDE_TEXT;
 const char *const kNoticeAutomaticCount = "Automatically determine number of IMF..... \n";
 
 int truncateToInt(double value)
@@ -50,6 +58,12 @@ static int isWholeNumber(double value)
 
 const char *planEmdCall(const EmdArgumentValues *values, EmdCallPlan *plan)
 {
+    return planEmdCallDimensions(values, 2, plan);
+}
+
+const char *planEmdCallDimensions(const EmdArgumentValues *values, int dimensions,
+                                  EmdCallPlan *plan)
+{
     int toModifyBC = truncateToInt(values->toModifyBC);
     int typeSpline = truncateToInt(values->typeSpline);
     int numIMF = truncateToInt(values->numIMF);
@@ -63,6 +77,9 @@ const char *planEmdCall(const EmdArgumentValues *values, EmdCallPlan *plan)
     }
     if (toModifyBC < 0 || toModifyBC > 2) {
         return kMessageBoundary;
+    }
+    if (dimensions > 2) {
+        return kMessageMatrix;
     }
     if (values->signalRows != 1) {
         return (values->signalColumns == 1) ? kMessageRowMajor : kMessageMatrix;
@@ -80,4 +97,30 @@ const char *planEmdCall(const EmdArgumentValues *values, EmdCallPlan *plan)
     plan->printNotice = (numIMF <= 0) ? 1 : 0;
     plan->numIMF = (numIMF <= 0) ? automaticImfCount(n) : numIMF;
     return NULL;
+}
+
+int samplesAreFinite(const double *samples, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(samples[i])) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int decompositionIsFinite(int signalFinite, const double *const *columns, int columnsWritten,
+                          size_t n)
+{
+    if (!signalFinite) {
+        return 1;
+    }
+    // Once a sample of the working signal is not finite, every later pass and
+    // the residue keep it so: the written columns show every overflow.
+    for (int k = 0; k < columnsWritten; ++k) {
+        if (!samplesAreFinite(columns[k], n)) {
+            return 0;
+        }
+    }
+    return 1;
 }

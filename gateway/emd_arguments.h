@@ -22,6 +22,9 @@ extern const char *const kMessageBoundary;
 extern const char *const kMessageRowMajor;
 extern const char *const kMessageMatrix;
 extern const char *const kMessageTooLong;
+extern const char *const kMessageMagnitude;
+/* The same refusal without the "ERROR : " of the MEX messages, for the command line. */
+extern const char *const kMagnitudeTooLarge;
 /* The notice printed when the number of IMFs is chosen automatically. */
 extern const char *const kNoticeAutomaticCount;
 
@@ -59,6 +62,28 @@ int automaticImfCount(size_t n);
  * not written).
  */
 const char *planEmdCall(const EmdArgumentValues *values, EmdCallPlan *plan);
+
+/*
+ * planEmdCall for a signal of `dimensions` dimensions (rows and columns in
+ * *values are its first dimension and the product of all others): an array
+ * of more than two dimensions is refused with kMessageMatrix at the shape
+ * check, after the value checks.
+ */
+const char *planEmdCallDimensions(const EmdArgumentValues *values, int dimensions,
+                                  EmdCallPlan *plan);
+
+/* 1 when all n samples are finite (no NaN, no infinity), else 0. */
+int samplesAreFinite(const double *samples, size_t n);
+
+/*
+ * Whether a decomposition may be handed out. The envelope arithmetic can
+ * overflow for a finite signal of huge magnitude; that result is not a
+ * decomposition. Returns 0 when signalFinite is 1 and a value of the
+ * columnsWritten columns of n samples is not finite, else 1 (a signal that
+ * held NaN or an infinity passes it on as it is).
+ */
+int decompositionIsFinite(int signalFinite, const double *const *columns, int columnsWritten,
+                          size_t n);
 
 #ifdef __cplusplus
 }

@@ -5,8 +5,9 @@
  * mex...). Any provider of these symbols can run the entry: MATLAB itself,
  * GNU Octave through a small adapter, or the in-process test host.
  *
- * Only the 32-bit-index compatibility form is used, so the one versioned call
- * is mxCreateDoubleMatrix_700 (int dimensions).
+ * Only the 32-bit-index compatibility form is used, so the versioned calls
+ * are the ones with int dimensions: mxCreateDoubleMatrix_700 and
+ * mxGetNumberOfDimensions_700.
  */
 #ifndef VELSIFT_MEX_API_H
 #define VELSIFT_MEX_API_H
@@ -50,6 +51,8 @@ double *mxGetPr(const mxArray *array);
 size_t mxGetM(const mxArray *array);
 /* Number of columns (for more than two dimensions: the product of all but the first). */
 size_t mxGetN(const mxArray *array);
+/* Number of dimensions: 2 for a matrix, more for an N-D array (never fewer than 2). */
+int mxGetNumberOfDimensions_700(const mxArray *array);
 /* Number of elements of any array. */
 size_t mxGetNumberOfElements(const mxArray *array);
 /* Class and storage tests. */

@@ -79,8 +79,12 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     values.signalRows = mxGetM(prhs[0]);
     values.signalColumns = mxGetN(prhs[0]);
 
+    // mxGetN folds every dimension after the first into the columns, so an
+    // N-D signal is told apart by its number of dimensions.
+    const int dimensions = mxGetNumberOfDimensions_700(prhs[0]);
+
     EmdCallPlan plan;
-    message = planEmdCall(&values, &plan);
+    message = planEmdCallDimensions(&values, dimensions, &plan);
     if (message != NULL) {
         mexErrMsgTxt(message);
     }
@@ -131,6 +135,10 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     const int status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, numIMF,
                               plan.numIteration, plan.autoIMF, n, signalCopy, &columnsWritten,
                               columns, NULL);
+    // The caller's signal is unchanged, so its finiteness is read there.
+    const int finite = status < 0 ||
+                       decompositionIsFinite(samplesAreFinite(mxGetPr(prhs[0]), samples),
+                                             columns, columnsWritten, samples);
     free(columns);
     free(signalCopy);
     // The plan has already passed every test runEmd makes, so the one failure
@@ -138,5 +146,8 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     // matrix keeps its numIMF columns with zeros after the residue.
     if (status < 0) {
         mexErrMsgTxt(kMessageOutOfMemory);
+    }
+    if (!finite) {
+        mexErrMsgTxt(kMessageMagnitude);
     }
 }

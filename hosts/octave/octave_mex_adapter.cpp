@@ -1,11 +1,15 @@
-// The one MEX operation of the velsift entry that GNU Octave does not export
-// under the entry's name: Octave's library has the unversioned
-// mxCreateDoubleMatrix only, not the 32-bit-index compatibility form
-// mxCreateDoubleMatrix_700. This file is the only one that sees Octave's
+// The MEX operations of the velsift entry that GNU Octave does not export
+// under the entry's names: Octave's library has the unversioned
+// mxCreateDoubleMatrix and mxGetNumberOfDimensions only, not the 32-bit-index
+// compatibility forms mxCreateDoubleMatrix_700 and
+// mxGetNumberOfDimensions_700. This file is the only one that sees Octave's
 // headers; the entry itself is the same source for every host.
+#include <climits>
+
 #include "mex.h"
 
 extern "C" mxArray *mxCreateDoubleMatrix_700(int m, int n, int flag);
+extern "C" int mxGetNumberOfDimensions_700(const mxArray *array);
 
 extern "C" mxArray *mxCreateDoubleMatrix_700(int m, int n, int flag)
 {
@@ -14,4 +18,11 @@ extern "C" mxArray *mxCreateDoubleMatrix_700(int m, int n, int flag)
     const mwSize rows = m > 0 ? (mwSize)m : 0;
     const mwSize columns = n > 0 ? (mwSize)n : 0;
     return mxCreateDoubleMatrix(rows, columns, flag == mxCOMPLEX ? mxCOMPLEX : mxREAL);
+}
+
+extern "C" int mxGetNumberOfDimensions_700(const mxArray *array)
+{
+    // Octave's count is an mwSize; no array has more dimensions than an int holds.
+    const mwSize dimensions = mxGetNumberOfDimensions(array);
+    return dimensions > (mwSize)INT_MAX ? INT_MAX : (int)dimensions;
 }

@@ -43,6 +43,13 @@ mxArray *testHostCreateArray(TestHostClass classId, size_t rows, size_t cols, in
 mxArray *testHostCreateDoubles(size_t rows, size_t cols, const double *values);
 mxArray *testHostCreateScalar(double value);
 /*
+ * A real double array of `count` dimensions (at most 8) holding `values`
+ * (column-major), or zeros when NULL. Trailing dimensions of 1 beyond the
+ * second are dropped, as MATLAB does; mxGetN gives the product of all
+ * dimensions after the first.
+ */
+mxArray *testHostCreateNdDoubles(int count, const size_t *dimensions, const double *values);
+/*
  * A real double array that claims rows x cols elements but has no buffer: for
  * refusals decided by the shape alone (a signal too long to allocate). Its
  * mxGetPr gives NULL and counts as a misuse.
@@ -54,8 +61,8 @@ void testHostDestroyArray(mxArray *array);
 /* What an array holds, read without the MEX operations' checks. */
 TestHostClass testHostClassOf(const mxArray *array);
 size_t testHostRows(const mxArray *array);
-size_t testHostColumns(const mxArray *array);
-/* The real part's buffer (rows x cols elements of the class), NULL when empty. */
+size_t testHostColumns(const mxArray *array);  /* the second dimension */
+/* The real part's buffer (every element of the class), NULL when empty. */
 void *testHostData(const mxArray *array);
 
 /* Live arrays of the test host, and how many it has created since the start. */

@@ -74,12 +74,16 @@ void destroyArray(struct MexHostArray *array)
 }
 
 // A zero-filled array, or NULL when it is too large or memory ran out.
-struct MexHostArray *newArray(TestHostClass classId, size_t rows, size_t columns, int isComplex,
-                              int isSparse)
+struct MexHostArray *newArray(TestHostClass classId, size_t rows, size_t columns, size_t pages,
+                              int dimensionCount, int isComplex, int isSparse)
 {
     int overflow = 0;
     size_t bytes = byteCount(rows, columns, elementSize(classId), &overflow);
     if (overflow) return NULL;
+    if (pages != 1) {
+        bytes = byteCount(bytes, pages, 1, &overflow);
+        if (overflow) return NULL;
+    }
     struct MexHostArray *array = (struct MexHostArray *)calloc(1, sizeof(struct MexHostArray));
     if (array == NULL) return NULL;
     array->magic = kTestHostMagic;
@@ -88,6 +92,8 @@ struct MexHostArray *newArray(TestHostClass classId, size_t rows, size_t columns
     array->isSparse = isSparse ? 1 : 0;
     array->rows = rows;
     array->columns = columns;
+    array->pages = pages;
+    array->dimensionCount = dimensionCount;
     if (bytes > 0) {
         array->real = calloc(bytes, 1);
         if (array->real == NULL) {
@@ -160,14 +166,35 @@ void testHostResetArrays(void)
 mxArray *testHostCreateArray(TestHostClass classId, size_t rows, size_t columns, int isComplex,
                              int isSparse)
 {
-    return newArray(classId, rows, columns, isComplex, isSparse);
+    return newArray(classId, rows, columns, 1, 2, isComplex, isSparse);
 }
 
 mxArray *testHostCreateDoubles(size_t rows, size_t columns, const double *values)
 {
-    struct MexHostArray *array = newArray(kTestHostDouble, rows, columns, 0, 0);
+    struct MexHostArray *array = newArray(kTestHostDouble, rows, columns, 1, 2, 0, 0);
     if (array != NULL && values != NULL && array->real != NULL) {
         memcpy(array->real, values, rows * columns * sizeof(double));
+    }
+    return array;
+}
+
+mxArray *testHostCreateNdDoubles(int count, const size_t *dimensions, const double *values)
+{
+    if (count < 0 || count > 8 || (count > 0 && dimensions == NULL)) return NULL;
+    while (count > 2 && dimensions[count - 1] == 1) --count;
+    const size_t rows = count > 0 ? dimensions[0] : 1;
+    const size_t columns = count > 1 ? dimensions[1] : 1;
+    size_t pages = 1;
+    int overflow = 0;
+    for (int i = 2; i < count; ++i) {
+        pages = byteCount(pages, dimensions[i], 1, &overflow);
+        if (overflow) return NULL;
+        if (pages == 0) break;
+    }
+    struct MexHostArray *array =
+        newArray(kTestHostDouble, rows, columns, pages, count > 2 ? count : 2, 0, 0);
+    if (array != NULL && values != NULL && array->real != NULL) {
+        memcpy(array->real, values, rows * columns * pages * sizeof(double));
     }
     return array;
 }
@@ -179,7 +206,7 @@ mxArray *testHostCreateScalar(double value)
 
 mxArray *testHostCreateUnbackedDoubles(size_t rows, size_t columns)
 {
-    struct MexHostArray *array = newArray(kTestHostDouble, 0, 0, 0, 0);
+    struct MexHostArray *array = newArray(kTestHostDouble, 0, 0, 1, 2, 0, 0);
     if (array != NULL) {
         array->rows = rows;
         array->columns = columns;
@@ -258,13 +285,19 @@ size_t mxGetM(const mxArray *array)
 size_t mxGetN(const mxArray *array)
 {
     if (!testHostCheckArray(array)) return 0;
-    return array->columns;
+    return array->columns * array->pages;
+}
+
+int mxGetNumberOfDimensions_700(const mxArray *array)
+{
+    if (!testHostCheckArray(array)) return 0;
+    return array->dimensionCount;
 }
 
 size_t mxGetNumberOfElements(const mxArray *array)
 {
     if (!testHostCheckArray(array)) return 0;
-    return array->rows * array->columns;
+    return array->rows * array->columns * array->pages;
 }
 
 bool mxIsDouble(const mxArray *array)
@@ -299,7 +332,7 @@ mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag)
     if (overflow || bytes > gMemoryLimit) {
         mexErrMsgTxt(kTestHostOutOfMemory);
     }
-    struct MexHostArray *array = newArray(kTestHostDouble, (size_t)m, (size_t)n,
+    struct MexHostArray *array = newArray(kTestHostDouble, (size_t)m, (size_t)n, 1, 2,
                                           flag == mxCOMPLEX, 0);
     if (array == NULL) {
         mexErrMsgTxt(kTestHostOutOfMemory);

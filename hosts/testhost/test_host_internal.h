@@ -17,8 +17,10 @@ struct MexHostArray {
     int isComplex;
     int isSparse;             /* a flag only: the data stays stored in full */
     size_t rows;
-    size_t columns;
-    void *real;               /* rows x columns elements; NULL when empty */
+    size_t columns;           /* the second dimension */
+    size_t pages;             /* the product of the dimensions after the second; 1 for a matrix */
+    int dimensionCount;       /* as mxGetNumberOfDimensions_700 reports it: at least 2 */
+    void *real;               /* rows x columns x pages elements; NULL when empty */
     void *imaginary;          /* the same for a complex array, else NULL */
     int unbacked;             /* claims its shape but holds no buffer */
     int ownedByCall;          /* created during the call in progress */

@@ -17,7 +17,9 @@
 //  - no argument's data is read unless it is a real full double (the host
 //    counts such misuses), and no MEX operation sees a wrong array;
 //  - the matrix equals runEmd's decomposition of the same plan bit for bit,
-//    with zeros after the last column written, and adds up to the signal.
+//    with zeros after the last column written, and adds up to the signal;
+//  - a finite signal never comes back with a value that is not finite: such a
+//    decomposition is refused with the magnitude message, and only then.
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -46,7 +48,7 @@ bool isKnownMessage(const std::string &m)
     const char *const known[] = {
         kMessageArgumentCount, kMessageTypeSpline, kMessageIteration, kMessageBoundary,
         kMessageRowMajor,      kMessageMatrix,     kMessageTooLong,   kTestHostOutOfMemory,
-        expected::kOutOfMemory,
+        expected::kOutOfMemory, expected::kMagnitude,
         kNotDouble[0],         kNotDouble[1],        kNotDouble[2],        kNotDouble[3],
         kNotDouble[4],
     };
@@ -62,7 +64,9 @@ struct Argument {
     bool realDouble = false;  // real, full, double
     bool backed = true;
     size_t rows = 0;
-    size_t cols = 0;
+    size_t cols = 0;            // as mxGetN gives it: every dimension after the first
+    size_t secondDimension = 0;  // as the host stores it
+    int dimensions = 2;
     std::vector<double> values;  // column-major, for a backed real double
 };
 
@@ -94,6 +98,7 @@ Argument makeArgument(fuzz::Input &in, int position)
         case 2: a.rows = n; a.cols = 1; break;
         case 3: a.rows = 2 + shape / 64; a.cols = n % 9; break;
         case 4: a.rows = 0; a.cols = n; break;
+        case 15: a.rows = 1 + shape / 128; a.cols = n % 40; a.dimensions = 3; break;  // x pages
         default: a.rows = 1; a.cols = n; break;
         }
         if (shape >= 0xF0) {
@@ -116,6 +121,12 @@ Argument makeArgument(fuzz::Input &in, int position)
         default: a.rows = 1; a.cols = 1; break;
         }
     }
+    a.secondDimension = a.cols;
+    size_t pages = 1;
+    if (a.dimensions == 3) {
+        pages = 2 + (shape >> 4) % 3;
+        a.cols *= pages;
+    }
     if (!a.backed) {
         a.array = testHostCreateUnbackedDoubles(a.rows, a.cols);
         a.realDouble = true;
@@ -135,13 +146,20 @@ Argument makeArgument(fuzz::Input &in, int position)
                 a.values.push_back(a.values[i % period]);
             }
         }
-        a.array = testHostCreateDoubles(a.rows, a.cols, a.values.data());
+        if (a.dimensions == 3) {
+            const size_t shapeOf[3] = {a.rows, a.secondDimension, pages};
+            a.array = testHostCreateNdDoubles(3, shapeOf, a.values.data());
+        } else {
+            a.array = testHostCreateDoubles(a.rows, a.cols, a.values.data());
+        }
     } else {
         // Another class, or a complex or sparse double.
         const TestHostClass classes[] = {kTestHostSingle, kTestHostInt8, kTestHostLogical,
                                          kTestHostChar,   kTestHostCell, kTestHostStruct,
                                          kTestHostDouble, kTestHostDouble};
         const int which = kind % 8;
+        a.secondDimension = a.cols;
+        a.dimensions = 2;
         a.array = testHostCreateArray(classes[which], a.rows, a.cols, which == 6, which == 7);
     }
     return a;
@@ -190,6 +208,10 @@ Expected expectedOutcome(const std::vector<Argument> &args, int failCreation)
         return e;
     }
     const Argument &s = args[0];
+    if (s.dimensions > 2) {
+        e.message = kMessageMatrix;
+        return e;
+    }
     if (s.rows != 1) {
         e.message = s.cols == 1 ? kMessageRowMajor : kMessageMatrix;
         return e;
@@ -224,10 +246,43 @@ Expected expectedOutcome(const std::vector<Argument> &args, int failCreation)
 
 bool argumentUnchanged(const Argument &a)
 {
-    if (testHostRows(a.array) != a.rows || testHostColumns(a.array) != a.cols) return false;
+    if (testHostRows(a.array) != a.rows || testHostColumns(a.array) != a.secondDimension) {
+        return false;
+    }
     if (!a.realDouble || !a.backed || a.values.empty()) return true;
     return fuzz::sameDoubles(static_cast<const double *>(testHostData(a.array)), a.values.data(),
                              a.values.size());
+}
+
+// The plan straight through the core, into k zero-filled columns of n samples.
+int decomposeDirectly(const Expected &e, const Argument &signal,
+                      std::vector<std::vector<double>> &direct)
+{
+    const size_t n = signal.cols;
+    const size_t k = (size_t)e.plan.numIMF;
+    std::vector<double> residue = signal.values;
+    direct.assign(k, std::vector<double>(n, 0.0));
+    std::vector<double *> pointers;
+    for (auto &column : direct) pointers.push_back(column.data());
+    int written = 0;
+    const int status = runEmd(VELSIFT_CALL_GUARD, e.plan.toModifyBC, e.plan.typeSpline,
+                              e.plan.numIMF, e.plan.numIteration, e.plan.autoIMF, (int)n,
+                              residue.data(), &written, pointers.data(), nullptr);
+    FUZZ_CHECK(status == 1, "runEmd gave %d", status);
+    return written;
+}
+
+// Whether the core's decomposition of a finite signal holds a value that is not finite.
+bool overflows(const Expected &e, const Argument &signal)
+{
+    const size_t n = signal.cols;
+    if (n == 0 || e.plan.numIMF == 0 || !fuzz::allFinite(signal.values.data(), n)) return false;
+    std::vector<std::vector<double>> direct;
+    const int written = decomposeDirectly(e, signal, direct);
+    for (int c = 0; c < written; ++c) {
+        if (!fuzz::allFinite(direct[(size_t)c].data(), n)) return true;
+    }
+    return false;
 }
 
 void checkMatrix(const Expected &e, const Argument &signal, mxArray *output)
@@ -243,25 +298,20 @@ void checkMatrix(const Expected &e, const Argument &signal, mxArray *output)
     const double *data = static_cast<const double *>(testHostData(output));
 
     // The same plan straight through the core.
-    std::vector<double> residue = signal.values;
-    std::vector<std::vector<double>> direct(k, std::vector<double>(n, 0.0));
-    std::vector<double *> pointers;
-    for (auto &column : direct) pointers.push_back(column.data());
-    int written = 0;
-    const int status = runEmd(VELSIFT_CALL_GUARD, e.plan.toModifyBC, e.plan.typeSpline,
-                              e.plan.numIMF, e.plan.numIteration, e.plan.autoIMF, (int)n,
-                              residue.data(), &written, pointers.data(), nullptr);
-    FUZZ_CHECK(status == 1, "runEmd gave %d", status);
+    std::vector<std::vector<double>> direct;
+    const int written = decomposeDirectly(e, signal, direct);
     for (size_t c = 0; c < k; ++c) {
         FUZZ_CHECK(fuzz::sameDoubles(data + c * n, direct[c].data(), n),
                    "column %zu differs from runEmd's (written %d of %zu)", c, written, k);
     }
     std::vector<const double *> columns;
-    bool finite = fuzz::allFinite(signal.values.data(), n);
+    const bool signalFinite = fuzz::allFinite(signal.values.data(), n);
+    bool finite = signalFinite;
     for (int c = 0; c < written; ++c) {
         columns.push_back(data + (size_t)c * n);
         finite = finite && fuzz::allFinite(columns.back(), n);
     }
+    FUZZ_CHECK(finite || !signalFinite, "a finite signal gave a value that is not finite");
     if (finite) {
         const long miss =
             fuzz::firstSampleNotAddingUp(signal.values.data(), columns.data(), written, n);
@@ -316,8 +366,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    testHostPrintCalls());
         if (failed) {
             FUZZ_CHECK(isKnownMessage(message), "not one of the messages: [%s]", message);
-            FUZZ_CHECK(e.message != nullptr && std::strcmp(message, e.message) == 0,
-                       "message [%s], expected [%s]", message, e.message ? e.message : "a matrix");
+            // An overflow shows only in the decomposition itself.
+            const bool overflowed = e.message == nullptr && overflows(e, args[0]);
+            const char *wanted = overflowed ? expected::kMagnitude : e.message;
+            FUZZ_CHECK(wanted != nullptr && std::strcmp(message, wanted) == 0,
+                       "message [%s], expected [%s]", message, wanted ? wanted : "a matrix");
             for (mxArray *slot : plhs) FUZZ_CHECK(slot == nullptr, "an output after an error");
         } else {
             FUZZ_CHECK(e.message == nullptr, "a matrix where [%s] was expected", e.message);

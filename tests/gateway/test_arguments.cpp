@@ -6,6 +6,7 @@
 #include <string>
 
 #include "emd_arguments.h"
+#include "expected_messages.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ TEST(Arguments, MessagesAreExact)
     EXPECT_STREQ(kMessageRowMajor, "ERROR: the input must be row major\n");
     EXPECT_STREQ(kMessageMatrix, "ERROR : Input is a matrix, not an array.");
     EXPECT_STREQ(kNoticeAutomaticCount, "Automatically determine number of IMF..... \n");
+    EXPECT_STREQ(kMessageMagnitude, expected::kMagnitude);
+    // The command line's text is the same without the MEX prefix.
+    EXPECT_EQ(std::string("ERROR : ") + kMagnitudeTooLarge, expected::kMagnitude);
 }
 
 TEST(Arguments, FirstFailingCheckSpeaks)
@@ -136,4 +140,65 @@ TEST(Arguments, AutomaticCountIsTheLargestPowerOfTwoExponent)
         EXPECT_EQ(automaticImfCount(p), k);
         EXPECT_EQ(automaticImfCount(p - 1), k - 1 < 1 ? 1 : k - 1);
     }
+}
+
+TEST(Arguments, ArraysOfMoreThanTwoDimensionsAreMatricesAtTheShapeCheck)
+{
+    struct Case {
+        EmdArgumentValues v;
+        int dimensions;
+        const char *message;  // nullptr: accepted
+    };
+    // rows x (the product of the other dimensions), as mxGetM and mxGetN give them.
+    const Case cases[] = {
+        {values(2, 2, 3, 10, 1, 128), 3, kMessageMatrix},  // 1 x 64 x 2
+        {values(2, 2, 3, 10, 1, 5), 3, kMessageMatrix},    // 1 x 1 x 5
+        {values(2, 2, 3, 10, 1, 0), 3, kMessageMatrix},    // 1 x 4 x 0
+        {values(2, 2, 3, 10, 1, 6), 4, kMessageMatrix},    // 1 x 1 x 2 x 3
+        {values(2, 2, 3, 10, 5, 2), 3, kMessageMatrix},    // 5 x 1 x 2: not the row-major message
+        {values(2, 2, 3, 10, 1, 128), 2, nullptr},
+        // The value checks still come first.
+        {values(2, 7, 3, 10, 1, 128), 3, kMessageTypeSpline},
+        {values(2, 2, 3, 0, 1, 128), 3, kMessageIteration},
+        {values(5, 2, 3, 10, 1, 128), 3, kMessageBoundary},
+    };
+    for (const Case &c : cases) {
+        EmdCallPlan plan{};
+        const char *message = planEmdCallDimensions(&c.v, c.dimensions, &plan);
+        EXPECT_STREQ(message, c.message) << c.dimensions << " dimensions, " << c.v.signalRows
+                                         << " x " << c.v.signalColumns;
+    }
+}
+
+TEST(Arguments, ADecompositionIsFiniteUnlessAFiniteSignalGaveANonFiniteColumn)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double a[] = {1, 2, 3}, b[] = {0, -1e308, 4}, withInf[] = {0, inf, 1},
+                 withNaN[] = {kNaN, 0, 0};
+    struct Case {
+        const char *what;
+        int signalFinite;
+        const double *columns[3];
+        int written;
+        int expected;
+    };
+    const Case cases[] = {
+        {"finite everywhere", 1, {a, b, a}, 3, 1},
+        {"infinity in the first column", 1, {withInf, a, b}, 3, 0},
+        {"NaN in the residue", 1, {a, b, withNaN}, 3, 0},
+        {"NaN after the last column written", 1, {a, b, withNaN}, 2, 1},
+        {"non-finite signal, non-finite columns", 0, {withInf, withNaN, a}, 3, 1},
+        {"no column written", 1, {withNaN, withNaN, withNaN}, 0, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(decompositionIsFinite(c.signalFinite, c.columns, c.written, 3), c.expected)
+            << c.what;
+    }
+    EXPECT_EQ(samplesAreFinite(a, 3), 1);
+    EXPECT_EQ(samplesAreFinite(b, 3), 1);
+    EXPECT_EQ(samplesAreFinite(withInf, 3), 0);
+    EXPECT_EQ(samplesAreFinite(withNaN, 3), 0);
+    EXPECT_EQ(samplesAreFinite(withNaN + 1, 2), 1);
+    const double negInf[] = {-inf};
+    EXPECT_EQ(samplesAreFinite(negInf, 1), 0);
 }

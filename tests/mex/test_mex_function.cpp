@@ -505,3 +505,89 @@ TEST_F(MexMemory, EveryFailedAllocationIsReportedAndLeaksNothing)
     EXPECT_EQ(std::memcmp(again.data.data(), full.data.data(), full.data.size() * sizeof(double)),
               0);
 }
+
+TEST_F(MexArguments, ArraysOfMoreThanTwoDimensionsAreRefusedAsMatrices)
+{
+    struct Case {
+        const char *what;
+        std::vector<size_t> dimensions;
+        double spline, iterations;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"1 x 64 x 2", {1, 64, 2}, 2, 10, kMatrix},
+        {"1 x 1 x 5", {1, 1, 5}, 2, 10, kMatrix},
+        {"1 x 4 x 0", {1, 4, 0}, 2, 10, kMatrix},
+        {"5 x 1 x 2", {5, 1, 2}, 2, 10, kMatrix},
+        {"1 x 3 x 2 x 2", {1, 3, 2, 2}, 2, 10, kMatrix},
+        {"typeSpline first", {1, 64, 2}, 7, 10, kSpline},
+        {"numIteration first", {1, 64, 2}, 2, 0, kIteration},
+    };
+    for (const Case &c : cases) {
+        size_t count = 1;
+        for (size_t d : c.dimensions) count *= d;
+        std::vector<double> samples(count);
+        for (size_t i = 0; i < count; ++i) samples[i] = std::sin(0.3 * (double)i);
+        Inputs in;
+        addCall(in,
+                testHostCreateNdDoubles((int)c.dimensions.size(), c.dimensions.data(),
+                                        samples.data()),
+                2, c.spline, 3, c.iterations);
+        const Outcome o = call(in);
+        expectRefused(o, c.message, c.what);
+        if (kAllocationCounting) {
+            EXPECT_EQ(o.allocations, 0) << c.what;  // not even a copy of the data
+        }
+    }
+}
+
+TEST_F(MexArguments, TrailingDimensionsOfOneLeaveARowVector)
+{
+    // A host that reports 1 x 50 x 1 as two dimensions, as MATLAB does.
+    const std::vector<double> signal = twoTones(50);
+    const size_t dimensions[] = {1, 50, 1};
+    Inputs nd, row;
+    addCall(nd, testHostCreateNdDoubles(3, dimensions, signal.data()), 2, 2, 3, 10);
+    addCall(row, rowOf(signal), 2, 2, 3, 10);
+    const Outcome a = call(nd);
+    const Outcome b = call(row);
+    ASSERT_EQ(a.failed, 0) << a.message;
+    ASSERT_EQ(b.failed, 0) << b.message;
+    EXPECT_EQ(a.data, b.data);
+}
+
+TEST_F(MexResults, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
+{
+    std::vector<double> noise = whiteNoise(1000, 9);
+    noise[400] = 3e306;
+    std::vector<double> atSafeMagnitude = {0, 1e200, 0, -1e200, 0, 1e200, 0};
+    struct Case {
+        const char *what;
+        std::vector<double> signal;
+        double bc, spline, imfs;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"alternating 1.5e308", {0, 1.5e308, 0, -1.5e308, 0, 1.5e308, 0}, 0, 3, 2, true},
+        {"an outlier of 3e306, automatic count", noise, 2, 2, 0, true},
+        {"alternating 1e200", atSafeMagnitude, 0, 3, 2, false},
+        {"NaN and infinities pass through", {1, kNaN, 3, INFINITY, 2, 5, -INFINITY, 4}, 2, 2, 3,
+         false},
+    };
+    for (const Case &c : cases) {
+        Inputs in;
+        addCall(in, rowOf(c.signal), c.bc, c.spline, c.imfs, 10);
+        const Outcome o = call(in);
+        const bool notice = c.imfs <= 0;
+        EXPECT_EQ(o.failed, c.refused ? 1 : 0) << c.what;
+        EXPECT_EQ(o.message, c.refused ? kMagnitude : "") << c.what;
+        EXPECT_EQ(o.placed, !c.refused) << c.what;
+        EXPECT_EQ(o.printed, notice ? kNotice : "") << c.what;
+        // The signal copy, the column array and the host's matrix are all gone.
+        EXPECT_EQ(o.leakedBlocks, 0) << c.what;
+        EXPECT_EQ(o.liveArrays, 0) << c.what;
+        const double *after = static_cast<const double *>(testHostData(in.arrays[0]));
+        EXPECT_EQ(std::memcmp(after, c.signal.data(), c.signal.size() * sizeof(double)), 0)
+            << c.what;
+    }
+}

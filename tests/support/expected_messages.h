@@ -19,6 +19,11 @@ const char *const kTooLong =
     "ERROR : signal is too long: at most 2147483647 samples with toModifyBC 0, "
     "2147483645 with 1, 1073741825 with 2.";
 const char *const kOutOfMemory = "ERROR : out of memory.";
+const char *const kMagnitude =
+    "ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not "
+    "finite. Keep every |sample| below 1e200.";
+// The magnitude that message calls safe.
+const double kSafeMagnitude = 1e200;
 // One refusal per argument position, for a value that is not a real double.
 const char *const kNotDouble[5] = {
     "ERROR : signal must be a real double row vector.",

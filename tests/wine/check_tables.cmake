@@ -82,8 +82,8 @@ foreach(dll libmx.dll libmex.dll)
     problem("does not import ${dll}")
   endif()
 endforeach()
-set(want_libmx mxCreateDoubleMatrix_700 mxGetM mxGetN mxGetNumberOfElements mxGetPr mxIsComplex
-  mxIsDouble mxIsSparse)
+set(want_libmx mxCreateDoubleMatrix_700 mxGetM mxGetN mxGetNumberOfDimensions_700
+  mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse)
 set(want_libmex mexErrMsgTxt mexPrintf)
 foreach(library libmx libmex)
   set(got ${imports_${library}.dll})
