@@ -82,7 +82,9 @@ int run(int argc, char **argv)
     if (const char *message = checkValues(options, 0, plan)) return failPlan(message);
 
     std::vector<double> signal;
-    if (!readSignal(options.input, signal, error)) return fail(error);
+    if (!readSignal(options.input, signal, error, kReadChunkBytes, options.layout)) {
+        return fail(error);
+    }
     if (const char *message = checkValues(options, signal.size(), plan)) return failPlan(message);
 
     OutputFile output;
@@ -112,12 +114,17 @@ int run(int argc, char **argv)
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");
         columns.resize(numColumns);
         for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;
+        // runEmd leaves the residue in the signal: its finiteness is taken first.
+        const int signalFinite = samplesAreFinite(signal.data(), n);
         const int status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline,
                                   plan.numIMF, plan.numIteration, plan.autoIMF,
                                   plan.signalLength, signal.data(), &written, columns.data(),
                                   nullptr);
         if (status == -1) return fail("out of memory");
         if (status != 1) return fail("the decomposition refused its arguments");
+        if (!decompositionIsFinite(signalFinite, columns.data(), written, n)) {
+            return fail(kMagnitudeTooLarge);
+        }
     }
 
     bool ok;
