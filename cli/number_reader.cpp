@@ -3,6 +3,7 @@
 #include "printable.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -101,13 +102,24 @@ bool parseNumber(const char *first, const char *last, double *value)
 
 namespace {
 
-enum CharClass : unsigned char { kField, kSpace, kNewline, kDelimiter };
+enum ByteClass : unsigned char {
+    kNumberByte,   // may be part of a number: digits, letters, + - . ( ) _
+    kTextByte,     // other printable ASCII and bytes from 0x80: text, no number
+    kControlByte,  // no text at all
+    kSpace,
+    kNewline,
+    kDelimiter,
+};
 
 struct ClassTable {
     unsigned char c[256];
     constexpr ClassTable() : c()
     {
-        for (int i = 0; i < 256; ++i) c[i] = kField;
+        for (int i = 0; i < 256; ++i) c[i] = (i < 0x20 || i == 0x7f) ? kControlByte : kTextByte;
+        for (int i = '0'; i <= '9'; ++i) c[i] = kNumberByte;
+        for (int i = 'a'; i <= 'z'; ++i) c[i] = c[i - 'a' + 'A'] = kNumberByte;
+        c[(unsigned char)'+'] = c[(unsigned char)'-'] = c[(unsigned char)'.'] = kNumberByte;
+        c[(unsigned char)'('] = c[(unsigned char)')'] = c[(unsigned char)'_'] = kNumberByte;
         c[(unsigned char)' '] = c[(unsigned char)'\t'] = c[(unsigned char)'\r'] = kSpace;
         c[(unsigned char)'\v'] = c[(unsigned char)'\f'] = kSpace;
         c[(unsigned char)'\n'] = kNewline;
@@ -127,64 +139,214 @@ std::string where(size_t line, size_t column)
     return "input line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
+std::string fieldCount(size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " field" : " fields");
+}
+
 }  // namespace
 
-bool readNumbers(const char *text, size_t size, std::vector<double> &values, std::string &error,
-                 size_t firstLine)
+NumberScanner::NumberScanner(const InputLayout &layout)
+    : layout_(layout), headerPending_(layout.header)
+{
+}
+
+bool NumberScanner::fail(size_t column, const std::string &what, std::string &error) const
+{
+    error = where(line_, column) + what;
+    return false;
+}
+
+bool NumberScanner::startField(size_t column, std::string &error)
+{
+    ++fields_;
+    fieldColumn_ = column;
+    if (layout_.column != 0) {
+        reading_ = (fields_ == layout_.column);
+        return true;
+    }
+    reading_ = true;
+    // A table's first line may have been taken for a row: several lines show it.
+    const size_t tableLine = (fields_ == 1) ? severalFieldsLine_
+                             : (fields_ == 2 && dataLines_ > 0) ? line_ : 0;
+    if (tableLine != 0) {
+        error = "input line " + std::to_string(tableLine) +
+                " has more than one field: choose the column to read with --column K";
+        return false;
+    }
+    if (fields_ == 2) severalFieldsLine_ = line_;
+    return true;
+}
+
+bool NumberScanner::emptyField(size_t column, std::string &error)
+{
+    ++fields_;
+    if (layout_.column == 0 || fields_ == layout_.column) return fail(column, "empty field", error);
+    return true;
+}
+
+bool NumberScanner::endReadField(const char *first, const char *last, std::vector<double> &values,
+                                 std::string &error)
+{
+    if (!partial_.empty()) {
+        if (first != last) partial_.append(first, last);
+        first = partial_.data();
+        last = first + partial_.size();
+    }
+    double v;
+    if (!parseNumber(first, last, &v)) {
+        return fail(fieldColumn_, "not a number: '" + printable(first, last, 40) + "'", error);
+    }
+    values.push_back(v);
+    partial_.clear();
+    return true;
+}
+
+bool NumberScanner::endLine(std::string &error)
+{
+    if (layout_.column != 0 && fields_ > 0 && fields_ < layout_.column) {
+        error = "input line " + std::to_string(line_) + " has " + fieldCount(fields_) +
+                ", too few for --column " + std::to_string(layout_.column);
+        return false;
+    }
+    if (where_ == kHeader) headerPending_ = false;
+    if (fields_ > 0) ++dataLines_;
+    ++line_;
+    fields_ = 0;
+    where_ = kLineStart;
+    return true;
+}
+
+bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &values,
+                         std::string &error)
 {
     const char *p = text;
     const char *const end = text + size;
-    // A UTF-8 byte order mark, as some spreadsheet exports write, is not data.
-    if (firstLine == 1 && size >= 3 && (unsigned char)p[0] == 0xEF &&
-        (unsigned char)p[1] == 0xBB && (unsigned char)p[2] == 0xBF) {
-        p += 3;
-    }
-    values.reserve(values.size() + size / 8);
-
-    // What came last on the current line: nothing, a number, or a delimiter
-    // (whose position is kept to name the empty field after it).
-    enum { kLineStart, kAfterNumber, kAfterDelimiter } previous = kLineStart;
-    const char *lineStart = p;
-    const char *afterDelimiter = p;
-    size_t line = firstLine;
-    auto emptyField = [&](const char *at) {
-        error = where(line, (size_t)(at - lineStart) + 1) + "empty field";
-        return false;
+    auto columnOf = [&](const char *at) { return position_ + (size_t)(at - text) - lineStart_ + 1; };
+    auto controlByte = [&](const char *at) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", (unsigned)(unsigned char)*at);
+        return fail(columnOf(at), std::string("not text: byte ") + hex, error);
     };
 
     while (p != end) {
-        switch (classOf(*p)) {
+        if (where_ == kField) {
+            const char *q = p;
+            if (reading_) {
+                while (q != end && classOf(*q) == kNumberByte) ++q;
+                if (partial_.size() + (size_t)(q - p) > kMaxFieldBytes) {
+                    return fail(fieldColumn_,
+                                "a field longer than " + std::to_string(kMaxFieldBytes) + " bytes",
+                                error);
+                }
+                if (q == end) {
+                    partial_.append(p, q);
+                    break;
+                }
+                const unsigned char c = classOf(*q);
+                if (c == kTextByte || c == kControlByte) {
+                    // Refused at once: the rest of the field is not waited for.
+                    std::string field = partial_;
+                    field.append(p, q);
+                    field += (c == kTextByte && (unsigned char)*q < 0x80) ? *q : '?';
+                    return fail(fieldColumn_,
+                                "not a number: '" +
+                                    printable(field.data(), field.data() + field.size(), 40) + "'",
+                                error);
+                }
+                if (!endReadField(p, q, values, error)) return false;
+            } else {
+                while (q != end && classOf(*q) <= kTextByte) ++q;
+                if (q == end) break;
+                if (classOf(*q) == kControlByte) return controlByte(q);
+            }
+            where_ = kAfterField;
+            p = q;
+            continue;
+        }
+        if (where_ == kComment || where_ == kHeader) {
+            while (p != end && classOf(*p) != kNewline && classOf(*p) != kControlByte) ++p;
+            if (p == end) break;
+            if (classOf(*p) == kControlByte) return controlByte(p);
+            if (!endLine(error)) return false;
+            lineStart_ = position_ + (size_t)(++p - text);
+            continue;
+        }
+        const unsigned char c = classOf(*p);
+        if (where_ == kLineStart && c != kSpace && c != kNewline) {
+            if (*p == '#') {
+                where_ = kComment;
+                ++p;
+                continue;
+            }
+            if (headerPending_) {
+                where_ = kHeader;
+                continue;
+            }
+        }
+        switch (c) {
         case kSpace:
             ++p;
             break;
         case kNewline:
-            if (previous == kAfterDelimiter) return emptyField(afterDelimiter);
-            previous = kLineStart;
-            ++line;
-            lineStart = ++p;
+            if (where_ == kAfterDelimiter && !emptyField(emptyColumn_, error)) return false;
+            if (!endLine(error)) return false;
+            lineStart_ = position_ + (size_t)(++p - text);
             break;
         case kDelimiter:
-            if (previous != kAfterNumber) {
-                return emptyField(previous == kLineStart ? lineStart : afterDelimiter);
-            }
-            previous = kAfterDelimiter;
-            afterDelimiter = ++p;
+            if (where_ == kLineStart && !emptyField(1, error)) return false;
+            if (where_ == kAfterDelimiter && !emptyField(emptyColumn_, error)) return false;
+            where_ = kAfterDelimiter;
+            emptyColumn_ = columnOf(++p);
             break;
-        default: {
-            const char *first = p;
-            while (p != end && classOf(*p) == kField) ++p;
-            double v;
-            if (!parseNumber(first, p, &v)) {
-                error = where(line, (size_t)(first - lineStart) + 1) + "not a number: '" +
-                        printable(first, p, 40) + "'";
-                return false;
-            }
-            values.push_back(v);
-            previous = kAfterNumber;
+        default:
+            if (!startField(columnOf(p), error)) return false;
+            where_ = kField;
             break;
-        }
         }
     }
-    if (previous == kAfterDelimiter) return emptyField(afterDelimiter);
+    position_ += size;
     return true;
+}
+
+bool NumberScanner::feed(const char *text, size_t size, std::vector<double> &values,
+                         std::string &error)
+{
+    if (!headDone_) {
+        while (size > 0 && head_.size() < 3) {
+            head_ += *text++;
+            --size;
+        }
+        if (head_.size() < 3) return true;
+        headDone_ = true;
+        // A UTF-8 byte order mark, as some spreadsheet exports write, is not data.
+        if (head_ == "\xEF\xBB\xBF") {
+            position_ = lineStart_ = 3;
+        } else if (!scan(head_.data(), head_.size(), values, error)) {
+            return false;
+        }
+    }
+    return scan(text, size, values, error);
+}
+
+bool NumberScanner::finish(std::vector<double> &values, std::string &error)
+{
+    if (!headDone_) {
+        headDone_ = true;
+        if (!scan(head_.data(), head_.size(), values, error)) return false;
+    }
+    if (where_ == kField && reading_) {
+        const char *const none = nullptr;  // the whole field is in partial_
+        if (!endReadField(none, none, values, error)) return false;
+    }
+    if (where_ == kAfterDelimiter && !emptyField(emptyColumn_, error)) return false;
+    return endLine(error);
+}
+
+bool readNumbers(const char *text, size_t size, std::vector<double> &values, std::string &error,
+                 const InputLayout &layout)
+{
+    values.reserve(values.size() + size / 8);
+    NumberScanner scanner(layout);
+    return scanner.feed(text, size, values, error) && scanner.finish(values, error);
 }

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "number_reader.h"
@@ -7,17 +9,53 @@
 
 namespace {
 
+// An option whose value is a whole number from `least` to `most`.
 struct NumberOption {
     const char *name;
-    double Options::*field;
+    double least, most;
+    // For any value that is not a whole number from `least` on; a whole
+    // number above `most` (or below INT_MIN) is told the bound instead.
+    const char *message;
 };
 
 const NumberOption kNumberOptions[] = {
-    {"--bc", &Options::toModifyBC},
-    {"--spline", &Options::typeSpline},
-    {"--imfs", &Options::numIMF},
-    {"--iterations", &Options::numIteration},
+    {"--bc", 0, 2, "--bc must be 0, 1 or 2"},
+    {"--spline", 1, 3, "--spline must be 1, 2 or 3"},
+    {"--imfs", INT_MIN, INT_MAX, "--imfs must be a whole number"},
+    {"--iterations", 1, INT_MAX, "--iterations must be a whole number of at least 1"},
+    {"--column", 1, INT_MAX, "--column must be a whole number of at least 1"},
 };
+
+// The value of `option` in `text`, in the syntax of C's strtod; false with
+// the option's message when it is not a whole number in its range.
+bool readWholeNumber(const NumberOption &option, const std::string &text, int &value,
+                     std::string &error)
+{
+    double v;
+    const bool whole = parseNumber(text.data(), text.data() + text.size(), &v) &&
+                       std::isfinite(v) && std::floor(v) == v;
+    if (whole && v >= option.least && v <= option.most) {
+        value = (int)v;
+        return true;
+    }
+    if (whole && option.most == INT_MAX && v > option.most) {
+        error = std::string(option.name) + " must be at most 2147483647";
+    } else if (whole && option.least == INT_MIN && v < option.least) {
+        error = std::string(option.name) + " must be at least -2147483648";
+    } else {
+        error = option.message;
+    }
+    return false;
+}
+
+void setNumber(Options &options, const std::string &name, int value)
+{
+    if (name == "--bc") options.toModifyBC = value;
+    if (name == "--spline") options.typeSpline = value;
+    if (name == "--imfs") options.numIMF = value;
+    if (name == "--iterations") options.numIteration = value;
+    if (name == "--column") options.layout.column = (size_t)value;
+}
 
 // Splits "--name=value" into its name and value; plain "--name" has no value.
 bool splitInline(const std::string &arg, std::string &name, std::string &value)
@@ -41,6 +79,10 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (arg.empty()) {
+                error = "empty input file name ('-' reads standard input)";
+                return Action::Fail;
+            }
             if (haveInput) {
                 error = "more than one input: " + quoted(options.input) + " and " + quoted(arg);
                 return Action::Fail;
@@ -67,19 +109,24 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             return true;
         };
 
-        if (name == "--help" || name == "-h" || name == "--version" || name == "--summary") {
+        if (name == "--help" || name == "-h" || name == "--version" || name == "--summary" ||
+            name == "--header") {
             if (inlineValue) {
                 error = "option " + quoted(name) + " takes no value";
                 return Action::Fail;
             }
-            if (name == "--summary") {
-                options.summary = true;
+            if (name == "--summary" || name == "--header") {
+                (name == "--summary" ? options.summary : options.layout.header) = true;
                 continue;
             }
             return (name == "--version") ? Action::Version : Action::Help;
         }
         if (name == "-o" || name == "--output") {
             if (!takeValue()) return Action::Fail;
+            if (value.empty()) {
+                error = "option " + quoted(name) + ": empty file name ('-' writes standard output)";
+                return Action::Fail;
+            }
             options.output = value;
             continue;
         }
@@ -97,12 +144,9 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             return Action::Fail;
         }
         if (!takeValue()) return Action::Fail;
-        double v;
-        if (!parseNumber(value.data(), value.data() + value.size(), &v)) {
-            error = "option " + quoted(name) + ": not a number: " + quoted(value);
-            return Action::Fail;
-        }
-        options.*(option->field) = v;
+        int v;
+        if (!readWholeNumber(*option, value, v, error)) return Action::Fail;
+        setNumber(options, name, v);
     }
     return Action::Run;
 }
@@ -123,22 +167,36 @@ Options:
   --imfs K          number of output columns, the IMFs and the residue
                     (default 0). 0 or negative: automatic, the largest k with
                     2^k <= N for N samples; a notice then goes to standard
-                    error. Fractions are truncated toward zero.
+                    error.
   --iterations I    sifting passes per IMF, a whole number of at least 1
                     (default 10)
+  --column C        read field C of every line (1 is the first) and no other,
+                    for a table such as a CSV of time,value lines
+  --header          the first line that is neither blank nor a comment holds
+                    column names, not data
   -o, --output FILE write to FILE instead of standard output; FILE is replaced
                     only when the run succeeds
   --summary         print a table of the columns instead of the CSV
   -h, --help        show this help and exit
   --version         show the version and exit
-Option values may also be given as --bc=B, --output=FILE or -oFILE.
+Option values may also be given as --bc=B, --output=FILE or -oFILE. Numbers
+are whole, in the syntax of strtod (10, 1e1 and 0xa are the same), at most
+2147483647 (--imfs at least -2147483648). File names may not be empty; '-' is
+standard input or standard output.
 
 Input: numbers in the syntax of C's strtod (optional sign, decimal or
 hexadecimal such as 0x1.8p3, inf, infinity, nan, nan(...), in any case),
-separated by whitespace, line breaks, or one comma or semicolon. All of them,
-in the order read, make up the signal, so a one-column and a one-row CSV give
-the same one. Two delimiters in a row, or one at the start or end of a line,
-make an empty field and are refused.
+separated by whitespace, line breaks, or one comma or semicolon. Without
+--column, all of them, in the order read, make up the signal: one number a
+line (a one-column CSV) or all of them on one line (a one-row CSV). A text of
+several lines where a line holds more than one field is a table and is
+refused: choose its column with --column. With --column C, field C of each
+line is read (fields are separated as above), the others may hold any text,
+and a line with fewer than C fields is refused. Two delimiters in a row, or
+one at the start or end of a line, make an empty field, which is refused
+where a number is read. Lines whose first character other than whitespace is
+'#' are comments; blank lines are skipped. A field read as a number may be
+up to 4096 bytes long.
 
 Output: one line per sample with K comma-separated values: IMF 1, IMF 2, ...,
 and the residue last. Values have 17 significant digits, as printf's %.17g, so

@@ -4,15 +4,18 @@
 
 #include <string>
 
+#include "number_reader.h"
+
 struct Options {
-    // Read as doubles and checked later by the shared argument logic, so that
-    // the tool refuses exactly what the MEX entry refuses.
-    double toModifyBC = 2.0;
-    double typeSpline = 2.0;
-    double numIMF = 0.0;
-    double numIteration = 10.0;
-    std::string input;   // "" or "-": standard input
-    std::string output;  // "" or "-": standard output
+    // Whole numbers in the range of each option, checked while parsing, so
+    // that the shared argument logic that follows accepts them all.
+    int toModifyBC = 2;
+    int typeSpline = 2;
+    int numIMF = 0;  // 0 or negative: automatic
+    int numIteration = 10;
+    InputLayout layout;  // --column, --header
+    std::string input;   // "" (none given) or "-": standard input
+    std::string output;  // "" (none given) or "-": standard output
     bool summary = false;
 };
 

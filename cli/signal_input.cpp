@@ -25,11 +25,11 @@ std::string failure(const char *what, const std::string &name)
 }  // namespace
 
 bool readSignal(const std::string &path, std::vector<double> &values, std::string &error,
-                size_t chunkBytes)
+                size_t chunkBytes, const InputLayout &layout)
 {
     const bool fromStdin = path.empty() || path == "-";
     const std::string name = fromStdin ? std::string("standard input") : quoted(path);
-    if (fromStdin) return readSignalFrom(STDIN_FILENO, name, values, error, chunkBytes);
+    if (fromStdin) return readSignalFrom(STDIN_FILENO, name, values, error, chunkBytes, layout);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = failure("cannot open", name);
@@ -40,11 +40,11 @@ bool readSignal(const std::string &path, std::vector<double> &values, std::strin
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    return readSignalFrom(fd, name, values, error, chunkBytes);
+    return readSignalFrom(fd, name, values, error, chunkBytes, layout);
 }
 
 bool readSignalFrom(int fd, const std::string &name, std::vector<double> &values,
-                    std::string &error, size_t chunkBytes)
+                    std::string &error, size_t chunkBytes, const InputLayout &layout)
 {
     const uint64_t available = memoryAvailable();
     auto tooLarge = [&]() {
@@ -54,61 +54,47 @@ bool readSignalFrom(int fd, const std::string &name, std::vector<double> &values
     };
     if (chunkBytes == 0) chunkBytes = 1;
     // Every byte of a file costs at least a byte of memory (a double per 8
-    // bytes of text, or the text itself for a line longer than a chunk), so a
-    // file larger than memory is refused before anything is allocated. Room
-    // for a double per 8 bytes is taken at once, as readNumbers would.
+    // bytes of text at most), so a file larger than memory is refused before
+    // anything is allocated. Room for a double per 8 bytes is taken at once,
+    // as readNumbers would.
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         if ((uint64_t)st.st_size > available) return tooLarge();
         values.reserve(values.size() + (size_t)st.st_size / 8);
     }
-    std::string text;    // the line in progress, then the chunk read after it
-    size_t line = 1;     // the number of text's first line
+    // The text held: one chunk, and the start of a field cut by its end.
+    const double textBytes = (double)chunkBytes + (double)kMaxFieldBytes;
+    if (textBytes + (double)values.capacity() * sizeof(double) > (double)available) {
+        return tooLarge();
+    }
+    std::string text(chunkBytes, '\0');
+    NumberScanner scanner(layout);
     for (;;) {
-        const size_t kept = text.size();
-        // A long line doubles the text's room while it grows.
-        if ((double)(kept + chunkBytes) * 2.0 + (double)values.capacity() * sizeof(double) >
-            (double)available) {
-            return tooLarge();
-        }
-        text.resize(kept + chunkBytes);
         ssize_t n;
         do {
-            n = ::read(fd, &text[kept], chunkBytes);
+            n = ::read(fd, &text[0], chunkBytes);
         } while (n < 0 && errno == EINTR);
         if (n < 0) {
             error = failure("cannot read", name);
             return false;
         }
-        text.resize(kept + (size_t)n);
-        const bool end = (n == 0);
-        // The complete lines go to the reader; the rest waits for its end.
-        // The kept part has no line break, so only the new bytes are searched.
-        size_t cut = text.size();
-        if (!end) {
-            while (cut > kept && text[cut - 1] != '\n') --cut;
-            if (cut == kept) cut = 0;
-        }
-        if (cut > 0) {
-            // At most one number per two bytes: room for them is made here,
-            // growing by at least half, so that the reader never reallocates.
-            const size_t most = values.size() + cut / 2 + 1;
-            if (values.capacity() < most) {
-                // Growing moves the numbers: the old and the new room are
-                // held at once, and both must fit. When they do not, the
-                // decomposition (a dozen doubles a sample at least) could
-                // not fit either, so nothing that could run is refused.
-                const size_t room = std::max(most, values.capacity() + values.capacity() / 2);
-                if ((double)(values.capacity() + room) * sizeof(double) + (double)text.size() >
-                    (double)available) {
-                    return tooLarge();
-                }
-                values.reserve(room);
+        if (n == 0) return scanner.finish(values, error);
+        // At most one number per two bytes, and one more for a field begun
+        // in the chunk before: room for them is made here, growing by at
+        // least half, so that the reader never reallocates.
+        const size_t most = values.size() + (size_t)n / 2 + 2;
+        if (values.capacity() < most) {
+            // Growing moves the numbers: the old and the new room are held
+            // at once, and both must fit. When they do not, the
+            // decomposition (a dozen doubles a sample at least) could not
+            // fit either, so nothing that could run is refused.
+            const size_t room = std::max(most, values.capacity() + values.capacity() / 2);
+            if ((double)(values.capacity() + room) * sizeof(double) + textBytes >
+                (double)available) {
+                return tooLarge();
             }
-            if (!readNumbers(text.data(), cut, values, error, line)) return false;
-            line += (size_t)std::count(text.data(), text.data() + cut, '\n');
-            text.erase(0, cut);
+            values.reserve(room);
         }
-        if (end) return true;
+        if (!scanner.feed(text.data(), (size_t)n, values, error)) return false;
     }
 }

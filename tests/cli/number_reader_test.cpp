@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -165,19 +167,20 @@ TEST(cliNumberReader, ReadsSignalsAndNamesTheBadField)
         {"1;2;3", {1, 2, 3}, nullptr},
         {"1\n2\n3\n", {1, 2, 3}, nullptr},
         {"1\r\n2\r\n3\r\n", {1, 2, 3}, nullptr},
-        {"1 , 2\t;3 4\n\n5", {1, 2, 3, 4, 5}, nullptr},
+        {"1 , 2\t;3 4\n\n", {1, 2, 3, 4}, nullptr},
+        {"\n1\n\n2\n", {1, 2}, nullptr},
         {"\xEF\xBB\xBF" "1,2", {1, 2}, nullptr},
-        {"-0x1p1,+inf\n1e400", {-2, kInf, kInf}, nullptr},
+        {"-0x1p1,+inf,1e400\n", {-2, kInf, kInf}, nullptr},
         {"1,,2", {1}, "input line 1, column 3: empty field"},
         {",1", {}, "input line 1, column 1: empty field"},
         {"  ;1", {}, "input line 1, column 1: empty field"},
         {"1, ,2", {1}, "input line 1, column 3: empty field"},
         {"1,\n2", {1}, "input line 1, column 3: empty field"},
         {"1\n2,\r\n3", {1, 2}, "input line 2, column 3: empty field"},
-        {"1\n2;3;", {1, 2, 3}, "input line 2, column 5: empty field"},
+        {"# c\n2;3;", {2, 3}, "input line 2, column 5: empty field"},
         {"1\n2\n  x7 8", {1, 2}, "input line 3, column 3: not a number: 'x7'"},
         {"1 2 abc", {1, 2}, "input line 1, column 5: not a number: 'abc'"},
-        {"1\r\n2\r\n3,1e", {1, 2, 3}, "input line 3, column 3: not a number: '1e'"},
+        {"# x\r\n\r\n3,1e", {3}, "input line 3, column 3: not a number: '1e'"},
         {"\xEF\xBB\xBFx", {}, "input line 1, column 1: not a number: 'x'"},
         {"5\x01", {}, "input line 1, column 1: not a number: '5?'"},
         {std::string(50, '7') + "z", {},
@@ -195,6 +198,130 @@ TEST(cliNumberReader, ReadsSignalsAndNamesTheBadField)
         ASSERT_EQ(values.size(), c.values.size());
         for (size_t i = 0; i < values.size(); ++i) {
             EXPECT_EQ(bitsOf(values[i]), bitsOf(c.values[i]));
+        }
+    }
+}
+
+const char *const kTable = " has more than one field: choose the column to read with --column K";
+
+struct LaidOut {
+    std::string input;
+    InputLayout layout;
+    std::vector<double> values;  // all values, or those before the error
+    std::string error;           // "": accepted
+};
+
+const LaidOut kLayouts[] = {
+    // Without a column: one row, or one column; several lines of several
+    // fields are a table, named by the first line with more than one field.
+    {"1,2,3,4\n", {}, {1, 2, 3, 4}, ""},
+    {"# exported\n  # by hand\n1 2 3\n\n", {}, {1, 2, 3}, ""},
+    {"1,10\n2,20\n3,15\n4,30", {}, {1, 10}, std::string("input line 1") + kTable},
+    {"1\n2\n3,4", {}, {1, 2, 3}, std::string("input line 3") + kTable},
+    {"# t,v\n\n1\t10\n", {}, {1, 10}, ""},
+    {"1;2\n\n#\n3\n", {}, {1, 2}, std::string("input line 1") + kTable},
+    {"1 #2\n", {}, {1}, "input line 1, column 3: not a number: '#'"},
+    // A column of a table: the other fields may hold any text, even be empty.
+    {"t,v\n0,1.5\n1,-2\n", {2, true}, {1.5, -2}, ""},
+    {"\xEF\xBB\xBF# note\ntime;value\n2020-01-01; 7\n2020-01-02 ;8 ;x\n", {2, true}, {7, 8}, ""},
+    {"a b\tc\n,,3\n", {3, false}, {}, "input line 1, column 5: not a number: 'c'"},
+    {",,3\n\n x , ,  4 ,\n", {3, false}, {3, 4}, ""},
+    {"1,2\n3\n", {2, false}, {2}, "input line 2 has 1 field, too few for --column 2"},
+    {"1,2\n3,,\n", {3, false}, {}, "input line 1 has 2 fields, too few for --column 3"},
+    {"1,2\n3,", {2, false}, {2}, "input line 2, column 3: empty field"},
+    {"1,,2\n", {2, false}, {}, "input line 1, column 3: empty field"},
+    {"1,x\x01y,2\n", {1, false}, {1}, "input line 1, column 4: not text: byte 0x01"},
+    {"1,2\n", {1, false}, {1}, ""},
+    // A header is the first line that is neither blank nor a comment.
+    {"\n# c\nx,y\n5\n", {0, true}, {5}, ""},
+    {"x,y\n", {1, true}, {}, ""},
+    {"x\x7fy\n5\n", {0, true}, {}, "input line 1, column 2: not text: byte 0x7F"},
+    {"# \x02\n", {}, {}, "input line 1, column 3: not text: byte 0x02"},
+};
+
+TEST(cliNumberReader, ReadsARowAColumnOrOneColumnOfATable)
+{
+    for (const LaidOut &c : kLayouts) {
+        SCOPED_TRACE(c.input + " column " + std::to_string(c.layout.column));
+        std::vector<double> values;
+        std::string error;
+        const bool ok = readNumbers(c.input.data(), c.input.size(), values, error, c.layout);
+        EXPECT_EQ(ok, c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(values, c.values);
+    }
+}
+
+// A byte that no number holds ends the reading where it stands, and a field
+// read as a number has a bounded length, so that an endless text without
+// line breaks is refused as soon as it goes wrong.
+TEST(cliNumberReader, RefusesABadByteAtOnceAndBoundsAField)
+{
+    const std::string longest = "1." + std::string(kMaxFieldBytes - 2, '0');
+    const Text cases[] = {
+        {std::string(3, '\0'), {}, "input line 1, column 1: not a number: '?'"},
+        {"7 12\xC3\xA9" "34", {7}, "input line 1, column 3: not a number: '12?'"},
+        {"1 2\n3\"", {1, 2}, "input line 1 has more than one field: choose the column to read with "
+                         "--column K"},
+        {"\"3\"", {}, "input line 1, column 1: not a number: '\"'"},
+        {longest + " 2", {1, 2}, nullptr},
+        {"5 " + longest + "0", {5}, "input line 1, column 3: a field longer than 4096 bytes"},
+    };
+    for (const Text &c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 20));
+        std::vector<double> values;
+        std::string error;
+        const bool ok = readNumbers(c.input.data(), c.input.size(), values, error);
+        EXPECT_EQ(ok, c.error == nullptr);
+        if (c.error) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(values, c.values);
+    }
+    // Fed a piece at a time, the scanner refuses in the first piece with the
+    // bad byte, without waiting for the end of the field or the line.
+    NumberScanner scanner;
+    std::vector<double> values;
+    std::string error;
+    const std::string zeros(100, '\0');
+    EXPECT_FALSE(scanner.feed(zeros.data(), zeros.size(), values, error));
+    EXPECT_EQ(error, "input line 1, column 1: not a number: '?'");
+    NumberScanner digits;
+    const std::string piece(1000, '9');
+    int fed = 0;
+    while (fed < 100 && digits.feed(piece.data(), piece.size(), values, error)) ++fed;
+    EXPECT_EQ(fed, 4);
+    EXPECT_EQ(error, "input line 1, column 1: a field longer than 4096 bytes");
+}
+
+// However the text is cut into pieces (inside a number, a byte order mark, a
+// comment, between a delimiter and its empty field), the scanner reads what
+// the whole text gives, and refuses with the same message.
+TEST(cliNumberReader, ReadsTheSameInPiecesOfAnySize)
+{
+    std::vector<LaidOut> texts(std::begin(kLayouts), std::end(kLayouts));
+    texts.push_back({"\xEF\xBB\xBF-0x1.8p3,1e-400;nan(7)\r\n", {}, {-12, 0, 0}, ""});
+    texts.push_back({"1,\n2", {}, {1}, "input line 1, column 3: empty field"});
+    texts.push_back({"1\n2\n" + std::string(50, '7') + "z", {}, {1, 2}, ""});
+    for (const LaidOut &c : texts) {
+        std::vector<double> whole;
+        std::string wholeError;
+        const bool wholeOk = readNumbers(c.input.data(), c.input.size(), whole, wholeError, c.layout);
+        for (size_t piece = 1; piece <= c.input.size(); ++piece) {
+            SCOPED_TRACE(c.input + " in pieces of " + std::to_string(piece));
+            NumberScanner scanner(c.layout);
+            std::vector<double> values;
+            std::string error;
+            bool ok = true;
+            for (size_t at = 0; ok && at < c.input.size(); at += piece) {
+                ok = scanner.feed(c.input.data() + at, std::min(piece, c.input.size() - at), values,
+                                  error);
+            }
+            ok = ok && scanner.finish(values, error);
+            EXPECT_EQ(ok, wholeOk);
+            EXPECT_EQ(error, wholeError);
+            ASSERT_EQ(values.size(), whole.size());
+            for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(bitsOf(values[i]), bitsOf(whole[i]));
         }
     }
 }

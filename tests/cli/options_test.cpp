@@ -24,9 +24,11 @@ Parsed parseArgs(std::vector<const char *> args)
 
 struct Accepted {
     std::vector<const char *> args;
-    double bc, spline, imfs, iterations;
+    int bc, spline, imfs, iterations;
     const char *input, *output;
     bool summary;
+    size_t column = 0;
+    bool header = false;
 };
 
 TEST(cliOptions, ReadsValuesInBothFormsAndKeepsTheDefaults)
@@ -35,11 +37,15 @@ TEST(cliOptions, ReadsValuesInBothFormsAndKeepsTheDefaults)
         {{}, 2, 2, 0, 10, "", "", false},
         {{"--bc", "0", "--spline", "3", "--imfs", "5", "--iterations", "20"},
          0, 3, 5, 20, "", "", false},
-        {{"--bc=1", "--spline=1", "--imfs=-1", "--iterations=2.5"}, 1, 1, -1, 2.5, "", "", false},
+        {{"--bc=1", "--spline=1", "--imfs=-1", "--iterations=2.0"}, 1, 1, -1, 2, "", "", false},
         {{"--imfs", "-3", "in.csv", "-o", "out.csv"}, 2, 2, -3, 10, "in.csv", "out.csv", false},
         {{"--summary", "-", "--output=x"}, 2, 2, 0, 10, "-", "x", true},
         {{"-oy", "--bc", "0x1p0", "--", "-odd"}, 1, 2, 0, 10, "-odd", "y", false},
         {{"--imfs", "4", "--imfs", "+6e0"}, 2, 2, 6, 10, "", "", false},
+        {{"--imfs", "-2147483648", "--iterations", "2147483647"},
+         2, 2, -2147483647 - 1, 2147483647, "", "", false},
+        {{"--column", "2", "--header", "t.csv"}, 2, 2, 0, 10, "t.csv", "", false, 2, true},
+        {{"--column=0x10", "-o", "-"}, 2, 2, 0, 10, "", "-", false, 16, false},
     };
     for (const Accepted &c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -52,10 +58,9 @@ TEST(cliOptions, ReadsValuesInBothFormsAndKeepsTheDefaults)
         EXPECT_EQ(p.options.input, c.input);
         EXPECT_EQ(p.options.output, c.output);
         EXPECT_EQ(p.options.summary, c.summary);
+        EXPECT_EQ(p.options.layout.column, c.column);
+        EXPECT_EQ(p.options.layout.header, c.header);
     }
-    // Values that are numbers but no valid codes pass through; the argument
-    // logic judges them.
-    EXPECT_TRUE(std::isnan(parseArgs({"--spline", "nan"}).options.typeSpline));
 }
 
 TEST(cliOptions, AsksForHelpOrVersion)
@@ -77,10 +82,11 @@ TEST(cliOptions, RefusesWithAClearMessage)
         {{"-x"}, "unknown option '-x' (see velsift --help)"},
         {{"--bc"}, "option '--bc' needs a value"},
         {{"-o"}, "option '-o' needs a value"},
-        {{"--imfs", "two"}, "option '--imfs': not a number: 'two'"},
-        {{"--iterations="}, "option '--iterations': not a number: ''"},
-        {{"--spline", " 2"}, "option '--spline': not a number: ' 2'"},
+        {{"--imfs", "two"}, "--imfs must be a whole number"},
+        {{"--iterations="}, "--iterations must be a whole number of at least 1"},
+        {{"--spline", " 2"}, "--spline must be 1, 2 or 3"},
         {{"--summary=yes"}, "option '--summary' takes no value"},
+        {{"--header=1"}, "option '--header' takes no value"},
         {{"a.csv", "b.csv"}, "more than one input: 'a.csv' and 'b.csv'"},
     };
     for (const Refused &c : cases) {
@@ -91,11 +97,68 @@ TEST(cliOptions, RefusesWithAClearMessage)
     }
 }
 
+// Every value must be a whole number in the option's range, and the message
+// names the option as the user typed it.
+TEST(cliOptions, RefusesValuesThatAreNoWholeNumberInRange)
+{
+    const Refused cases[] = {
+        {{"--bc", "5"}, "--bc must be 0, 1 or 2"},
+        {{"--bc", "1.5"}, "--bc must be 0, 1 or 2"},
+        {{"--bc=-1"}, "--bc must be 0, 1 or 2"},
+        {{"--bc", "nan"}, "--bc must be 0, 1 or 2"},
+        {{"--spline", "2.5"}, "--spline must be 1, 2 or 3"},
+        {{"--spline", "0"}, "--spline must be 1, 2 or 3"},
+        {{"--spline", "inf"}, "--spline must be 1, 2 or 3"},
+        {{"--imfs", "2147483648"}, "--imfs must be at most 2147483647"},
+        {{"--imfs", "1e300"}, "--imfs must be at most 2147483647"},
+        {{"--imfs", "-2147483649"}, "--imfs must be at least -2147483648"},
+        {{"--imfs", "inf"}, "--imfs must be a whole number"},
+        {{"--imfs", "-inf"}, "--imfs must be a whole number"},
+        {{"--imfs", "nan"}, "--imfs must be a whole number"},
+        {{"--imfs", "0.5"}, "--imfs must be a whole number"},
+        {{"--imfs=-2.5"}, "--imfs must be a whole number"},
+        {{"--iterations", "0"}, "--iterations must be a whole number of at least 1"},
+        {{"--iterations", "1.5"}, "--iterations must be a whole number of at least 1"},
+        {{"--iterations", "2147483648"}, "--iterations must be at most 2147483647"},
+        {{"--column", "0"}, "--column must be a whole number of at least 1"},
+        {{"--column", "1.5"}, "--column must be a whole number of at least 1"},
+        {{"--column", "1e10"}, "--column must be at most 2147483647"},
+        // The first bad option typed is the one named.
+        {{"--spline", "4", "--bc", "3"}, "--spline must be 1, 2 or 3"},
+        {{"--bc", "3", "--spline", "4"}, "--bc must be 0, 1 or 2"},
+    };
+    for (const Refused &c : cases) {
+        SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const Parsed p = parseArgs(c.args);
+        EXPECT_EQ(p.action, Action::Fail);
+        EXPECT_EQ(p.error, c.error);
+    }
+}
+
+// An empty name would silently mean standard input or output.
+TEST(cliOptions, RefusesEmptyFileNames)
+{
+    const Refused cases[] = {
+        {{""}, "empty input file name ('-' reads standard input)"},
+        {{"--", ""}, "empty input file name ('-' reads standard input)"},
+        {{"-o", ""}, "option '-o': empty file name ('-' writes standard output)"},
+        {{"--output="}, "option '--output': empty file name ('-' writes standard output)"},
+        {{"--output", ""}, "option '--output': empty file name ('-' writes standard output)"},
+    };
+    for (const Refused &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Parsed p = parseArgs(c.args);
+        EXPECT_EQ(p.action, Action::Fail);
+        EXPECT_EQ(p.error, c.error);
+    }
+    EXPECT_EQ(parseArgs({"-", "-o", "-"}).action, Action::Run);
+}
+
 TEST(cliOptions, HelpNamesEveryOptionAndCode)
 {
     const std::string help = helpText();
     for (const char *word : {"--bc", "--spline", "--imfs", "--iterations", "--output", "--summary",
-                             "--help", "0 none", "1 modified linear extrapolation", "2 mirror",
+                             "--help", "--column", "--header", "comments", "0 none", "1 modified linear extrapolation", "2 mirror",
                              "1 clamped", "2 not-a-knot", "3 natural", "2^k <= N",
                              "(default 10)", "zero crossing", "%.17g"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;

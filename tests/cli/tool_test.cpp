@@ -72,11 +72,9 @@ struct Refusal {
 
 TEST(cliTool, RefusesBadArgumentsWithTheirMessage)
 {
-    const std::string spline = "ERROR : typeSpline must be 1 (clamped spline); "
-                               "2 (not a knot spline); 3 (nature cubic spline).\n";
-    const std::string iteration = "ERROR : Number of Iteration must be an integer more than 0.\n";
-    const std::string boundary =
-        "ERROR : toModifyBC must be 0 (None) ; 1 (modified linear extrapolation); 2 (mirror)\n";
+    const std::string spline = "velsift: --spline must be 1, 2 or 3\n";
+    const std::string iteration = "velsift: --iterations must be a whole number of at least 1\n";
+    const std::string boundary = "velsift: --bc must be 0, 1 or 2\n";
     ScratchDir dir;
     const Refusal cases[] = {
         {{"--spline", "4"}, "1 2 3", spline},
@@ -88,12 +86,12 @@ TEST(cliTool, RefusesBadArgumentsWithTheirMessage)
         {{"--iterations", "nan"}, "1 2 3", iteration},
         {{"--bc", "3"}, "1 2 3", boundary},
         {{"--bc=-1"}, "1 2 3", boundary},
-        // The checks run in a fixed order, and before the input is read.
-        {{"--bc", "3", "--spline", "4"}, "1 2 3", spline},
+        // The first bad option is named, before the input is read.
+        {{"--spline", "4", "--bc", "3"}, "1 2 3", spline},
         {{"--bc", "3"}, "not read", boundary},
         {{"--bogus"}, "1", "velsift: unknown option '--bogus' (see velsift --help)\n"},
         {{"--imfs"}, "1", "velsift: option '--imfs' needs a value\n"},
-        {{"--imfs", "two"}, "1", "velsift: option '--imfs': not a number: 'two'\n"},
+        {{"--imfs", "two"}, "1", "velsift: --imfs must be a whole number\n"},
         {{"a", "b"}, "1", "velsift: more than one input: 'a' and 'b'\n"},
         {{dir.path("missing.csv")}, "",
          "velsift: cannot open '" + dir.path("missing.csv") + "': No such file or directory\n"},
@@ -157,7 +155,7 @@ TEST(cliTool, WriteFailureIsReportedOnOneLine)
 TEST(cliTool, PrintsTheNoticeOnlyForAnAutomaticCount)
 {
     const struct { std::vector<std::string> args; bool notice; } cases[] = {
-        {{}, true}, {{"--imfs", "0"}, true}, {{"--imfs", "-2"}, true}, {{"--imfs", "0.5"}, true},
+        {{}, true}, {{"--imfs", "0"}, true}, {{"--imfs", "-2"}, true}, {{"--imfs", "-0"}, true},
         {{"--imfs", "3"}, false}, {{"--imfs=1"}, false},
     };
     ScratchDir dir;

@@ -7,12 +7,14 @@
 //
 // Properties checked on every input:
 //  - every refusal of the options is a one-line message of the tool's own
-//    forms; every refusal of the argument logic is one of its messages, in
-//    the order of its checks;
-//  - the number reader reads exactly what strtod reads, token by token, and
-//    refuses with the line, column and text of the first bad field (checked
-//    against a reading of the grammar written here independently); read a
-//    few bytes at a time from a pipe, as the tool reads, it gives the same;
+//    forms; accepted options are whole numbers in their ranges, which the
+//    argument logic accepts (it refuses only a signal too long);
+//  - the number reader reads exactly what strtod reads, token by token, in
+//    every layout (all fields, one column of a table, a header line), and
+//    refuses with the line, column and text of the first fault (checked
+//    against a reading of the grammar written here independently, a line at
+//    a time); read a few bytes at a time from a pipe, as the tool reads, it
+//    gives the same;
 //  - an accepted plan matches the documented rules for every value;
 //  - the decomposition's CSV reads back to the same bits, line by line and
 //    column by column, and the summary has one line per column written.
@@ -60,6 +62,23 @@ void checkOptionsMessage(const std::string &error)
     FUZZ_CHECK(!error.empty(), "a refusal without a message");
     FUZZ_CHECK(error.find('\n') == std::string::npos && error.find('\r') == std::string::npos,
                "the message spans lines: [%s]", error.c_str());
+    static const char *const kValueMessages[] = {
+        "--bc must be 0, 1 or 2",
+        "--spline must be 1, 2 or 3",
+        "--imfs must be a whole number",
+        "--imfs must be at most 2147483647",
+        "--imfs must be at least -2147483648",
+        "--iterations must be a whole number of at least 1",
+        "--iterations must be at most 2147483647",
+        "--column must be a whole number of at least 1",
+        "--column must be at most 2147483647",
+        "empty input file name ('-' reads standard input)",
+        "option '-o': empty file name ('-' writes standard output)",
+        "option '--output': empty file name ('-' writes standard output)",
+    };
+    for (const char *m : kValueMessages) {
+        if (error == m) return;
+    }
     const bool knownStart = startsWith(error, "more than one input: '") ||
                             startsWith(error, "option '") || startsWith(error, "unknown option '");
     const bool knownEnd = endsWith(error, "'") || endsWith(error, "' needs a value") ||
@@ -78,6 +97,19 @@ bool isSpace(char c)
 bool isDelimiter(char c)
 {
     return c == ',' || c == ';';
+}
+
+bool isControl(char c)
+{
+    const unsigned char u = (unsigned char)c;
+    return (u < 0x20 || u == 0x7f) && !isSpace(c) && c != '\n';
+}
+
+// The bytes strtod may read as part of a number in the "C" locale.
+bool mayBeInNumber(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '+' || c == '-' || c == '.' || c == '(' || c == ')' || c == '_';
 }
 
 // What strtod reads: the whole token, or nothing.
@@ -108,12 +140,24 @@ struct Reading {
     std::vector<double> values;
 };
 
-// Each line is cut into items, numbers and delimiters; a delimiter needs a
-// number on each side within its line. The first fault in reading order is
-// reported: a bad number where it starts, a delimiter without a number
-// before it at the column after the previous delimiter (column 1 at the start
-// of a line), a delimiter ending a line at the column after it.
-Reading readIndependently(const std::string &text)
+// Each line is cut into items, tokens and delimiters, and the items into
+// fields: a token, or an empty field where a delimiter has no token before
+// it on its line (at column 1 at the start of a line, else at the column after
+// the previous delimiter) or after it (at the column after it). The fields
+// are checked in reading order, so the first fault is the one reported:
+//  - without a column, an empty field, or a token that is no number; and a
+//    table: a line's second token when an earlier line had a token (named
+//    by this line), or a line's first token when an earlier line had two
+//    (named by that line);
+//  - with a column, the field of that column as above, a control byte in any
+//    other token, and a line with tokens but fewer fields than the column;
+//  - a token read as a number is refused at its first byte that strtod never
+//    reads (shown up to that byte, the byte as '?' unless printable ASCII),
+//    or when more than kMaxFieldBytes of such bytes start it;
+//  - comments (first byte other than whitespace '#') and the header line
+//    (the first line neither blank nor a comment) hold no fields; a control
+//    byte in them is refused.
+Reading readIndependently(const std::string &text, const InputLayout &layout)
 {
     Reading r;
     size_t start = 0;
@@ -122,50 +166,117 @@ Reading readIndependently(const std::string &text)
         start = 3;
     }
     size_t lineNumber = 1;
+    size_t dataLines = 0;
+    size_t twoFieldLine = 0;
+    bool headerPending = layout.header;
     auto fail = [&](size_t column, const std::string &what) {
         r.ok = false;
         r.error = "input line " + std::to_string(lineNumber) + ", column " +
                   std::to_string(column) + ": " + what;
         return r;
     };
+    auto failLine = [&](const std::string &what) {
+        r.ok = false;
+        r.error = "input line " + what;
+        return r;
+    };
+    auto controlByte = [&](size_t column, char c) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", (unsigned)(unsigned char)c);
+        return fail(column, std::string("not text: byte ") + hex);
+    };
     while (start <= text.size()) {
         size_t stop = text.find('\n', start);
         if (stop == std::string::npos) stop = text.size();
         const std::string line = text.substr(start, stop - start);
-        struct Item {
-            bool delimiter;
-            size_t column;  // 1-based
-            std::string token;
-        };
-        std::vector<Item> items;
-        for (size_t i = 0; i < line.size();) {
-            if (isSpace(line[i])) {
-                ++i;
-            } else if (isDelimiter(line[i])) {
-                items.push_back({true, i + 1, ""});
-                ++i;
-            } else {
-                size_t j = i;
-                while (j < line.size() && !isSpace(line[j]) && !isDelimiter(line[j])) ++j;
-                items.push_back({false, i + 1, line.substr(i, j - i)});
-                i = j;
+        size_t first = 0;
+        while (first < line.size() && isSpace(line[first])) ++first;
+        const bool blank = first == line.size();
+        const bool comment = !blank && line[first] == '#';
+        if (comment || (!blank && headerPending)) {
+            headerPending = headerPending && comment;
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (isControl(line[i])) return controlByte(i + 1, line[i]);
             }
-        }
-        for (size_t k = 0; k < items.size(); ++k) {
-            const Item &item = items[k];
-            if (item.delimiter) {
-                if (k == 0) return fail(1, "empty field");
-                if (items[k - 1].delimiter) return fail(items[k - 1].column + 1, "empty field");
-                continue;
+        } else if (!blank) {
+            struct Field {
+                size_t column;  // 1-based
+                bool empty;
+                std::string token;
+            };
+            std::vector<Field> fields;
+            bool afterDelimiter = false;
+            bool afterToken = false;
+            size_t delimiterColumn = 0;
+            for (size_t i = 0; i < line.size();) {
+                if (isSpace(line[i])) {
+                    ++i;
+                } else if (isDelimiter(line[i])) {
+                    if (!afterToken) {
+                        fields.push_back({afterDelimiter ? delimiterColumn + 1 : 1, true, ""});
+                    }
+                    afterDelimiter = true;
+                    afterToken = false;
+                    delimiterColumn = i + 1;
+                    ++i;
+                } else {
+                    size_t j = i;
+                    while (j < line.size() && !isSpace(line[j]) && !isDelimiter(line[j])) ++j;
+                    fields.push_back({i + 1, false, line.substr(i, j - i)});
+                    afterToken = true;
+                    afterDelimiter = false;
+                    i = j;
+                }
             }
-            double v;
-            if (!strtodReads(item.token, &v)) {
-                return fail(item.column, "not a number: '" + shownField(item.token) + "'");
+            if (afterDelimiter) fields.push_back({delimiterColumn + 1, true, ""});
+            size_t tokens = 0;
+            for (size_t k = 0; k < fields.size(); ++k) {
+                const Field &f = fields[k];
+                const bool read = layout.column == 0 || k + 1 == layout.column;
+                if (!read) {
+                    for (size_t i = 0; i < f.token.size(); ++i) {
+                        if (isControl(f.token[i])) return controlByte(f.column + i, f.token[i]);
+                    }
+                    continue;
+                }
+                if (f.empty) return fail(f.column, "empty field");
+                ++tokens;
+                if (layout.column == 0) {
+                    const char *table = " has more than one field: choose the column to read "
+                                        "with --column K";
+                    if (tokens == 1 && twoFieldLine != 0) {
+                        return failLine(std::to_string(twoFieldLine) + table);
+                    }
+                    if (tokens == 2 && dataLines > 0) {
+                        return failLine(std::to_string(lineNumber) + table);
+                    }
+                    if (tokens == 2) twoFieldLine = lineNumber;
+                }
+                size_t bad = 0;
+                while (bad < f.token.size() && mayBeInNumber(f.token[bad])) ++bad;
+                if (bad > kMaxFieldBytes) {
+                    return fail(f.column, "a field longer than " + std::to_string(kMaxFieldBytes) +
+                                              " bytes");
+                }
+                if (bad < f.token.size()) {
+                    const unsigned char b = (unsigned char)f.token[bad];
+                    const std::string shown =
+                        f.token.substr(0, bad) + ((b >= 0x20 && b < 0x7f) ? (char)b : '?');
+                    return fail(f.column, "not a number: '" + shownField(shown) + "'");
+                }
+                double v;
+                if (!strtodReads(f.token, &v)) {
+                    return fail(f.column, "not a number: '" + shownField(f.token) + "'");
+                }
+                r.values.push_back(v);
             }
-            r.values.push_back(v);
-        }
-        if (!items.empty() && items.back().delimiter) {
-            return fail(items.back().column + 1, "empty field");
+            if (layout.column != 0 && fields.size() < layout.column) {
+                return failLine(std::to_string(lineNumber) + " has " +
+                                std::to_string(fields.size()) +
+                                (fields.size() == 1 ? " field" : " fields") +
+                                ", too few for --column " + std::to_string(layout.column));
+            }
+            ++dataLines;
         }
         if (stop == text.size()) break;
         start = stop + 1;
@@ -174,10 +285,10 @@ Reading readIndependently(const std::string &text)
     return r;
 }
 
-void checkReading(const std::string &text, bool ok, const std::vector<double> &values,
-                  const std::string &error)
+void checkReading(const std::string &text, const InputLayout &layout, bool ok,
+                  const std::vector<double> &values, const std::string &error)
 {
-    const Reading expected = readIndependently(text);
+    const Reading expected = readIndependently(text, layout);
     FUZZ_CHECK(ok == expected.ok, "reader says %s, expected %s [%s]", ok ? "ok" : error.c_str(),
                expected.ok ? "ok" : expected.error.c_str(), text.c_str());
     if (!ok) {
@@ -194,11 +305,11 @@ void checkReading(const std::string &text, bool ok, const std::vector<double> &v
     }
 }
 
-// The tool reads its input a chunk at a time, cut at line breaks: through a
-// pipe, with chunks of a few bytes, it must read exactly what the whole text
-// gives, and refuse with the same message.
-void checkChunkedReading(const std::string &text, size_t chunkBytes, bool ok,
-                         const std::vector<double> &values, const std::string &error)
+// The tool reads its input a chunk at a time, cut anywhere: through a pipe,
+// with chunks of a few bytes, it must read exactly what the whole text gives,
+// and refuse with the same message.
+void checkChunkedReading(const std::string &text, const InputLayout &layout, size_t chunkBytes,
+                         bool ok, const std::vector<double> &values, const std::string &error)
 {
     if (text.size() > 60000) return;  // more than a pipe holds without a reader
     int fds[2];
@@ -208,7 +319,7 @@ void checkChunkedReading(const std::string &text, size_t chunkBytes, bool ok,
     std::vector<double> chunked;
     std::string chunkedError;
     const bool chunkedOk =
-        readSignalFrom(fds[0], "standard input", chunked, chunkedError, chunkBytes);
+        readSignalFrom(fds[0], "standard input", chunked, chunkedError, chunkBytes, layout);
     ::close(fds[0]);
     FUZZ_CHECK(chunkedOk == ok, "in chunks of %zu: %s, whole: %s", chunkBytes,
                chunkedOk ? "ok" : chunkedError.c_str(), ok ? "ok" : error.c_str());
@@ -223,19 +334,19 @@ void checkChunkedReading(const std::string &text, size_t chunkBytes, bool ok,
 
 // --- The argument logic ----------------------------------------------------
 
-int truncated(double v)
+// What parsing accepted is in range, so the argument logic refuses only a
+// signal too long.
+void checkOptionRanges(const Options &o)
 {
-    return (v > -2147483649.0 && v < 2147483648.0) ? (int)v : INT_MIN;
+    FUZZ_CHECK(o.toModifyBC >= 0 && o.toModifyBC <= 2, "--bc %d accepted", o.toModifyBC);
+    FUZZ_CHECK(o.typeSpline >= 1 && o.typeSpline <= 3, "--spline %d accepted", o.typeSpline);
+    FUZZ_CHECK(o.numIteration >= 1, "--iterations %d accepted", o.numIteration);
+    FUZZ_CHECK(o.layout.column <= (size_t)INT_MAX, "--column %zu accepted", o.layout.column);
 }
 
 const char *expectedRefusal(const Options &o, size_t n)
 {
-    const double s = o.typeSpline;
-    if (!(s == 1.0 || s == 2.0 || s == 3.0)) return kMessageTypeSpline;
-    const double it = o.numIteration;
-    if (!(it >= 1.0 && it < 2147483648.0 && std::floor(it) == it)) return kMessageIteration;
-    if (!(o.toModifyBC > -1.0 && o.toModifyBC < 3.0)) return kMessageBoundary;
-    if (n > (size_t)maxSignalLength(truncated(o.toModifyBC))) return kMessageTooLong;
+    if (n > (size_t)maxSignalLength(o.toModifyBC)) return kMessageTooLong;
     return nullptr;
 }
 
@@ -253,10 +364,10 @@ void checkPlan(const Options &o, size_t n, const char *message, const EmdCallPla
     FUZZ_CHECK(message == expected, "argument logic says [%s], expected [%s]",
                message ? message : "accepted", expected ? expected : "accepted");
     if (message != nullptr) return;
-    const int count = truncated(o.numIMF);
-    FUZZ_CHECK(plan.toModifyBC == truncated(o.toModifyBC), "toModifyBC %d", plan.toModifyBC);
-    FUZZ_CHECK(plan.typeSpline == (int)o.typeSpline, "typeSpline %d", plan.typeSpline);
-    FUZZ_CHECK(plan.numIteration == (int)o.numIteration, "numIteration %d", plan.numIteration);
+    const int count = o.numIMF;
+    FUZZ_CHECK(plan.toModifyBC == o.toModifyBC, "toModifyBC %d", plan.toModifyBC);
+    FUZZ_CHECK(plan.typeSpline == o.typeSpline, "typeSpline %d", plan.typeSpline);
+    FUZZ_CHECK(plan.numIteration == o.numIteration, "numIteration %d", plan.numIteration);
     FUZZ_CHECK(plan.signalLength == (int)n, "length %d of %zu", plan.signalLength, n);
     FUZZ_CHECK(plan.autoIMF == (count == 0 ? 1 : 0), "autoIMF %d for %d", plan.autoIMF, count);
     FUZZ_CHECK(plan.printNotice == (count <= 0 ? 1 : 0), "notice %d for %d", plan.printNotice,
@@ -380,16 +491,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // As the tool does: the options first, then the input, then its length.
+    checkOptionRanges(options);
     EmdCallPlan plan;
-    EmdArgumentValues values{options.toModifyBC, options.typeSpline, options.numIMF,
-                             options.numIteration, 1, 0};
+    EmdArgumentValues values{(double)options.toModifyBC, (double)options.typeSpline,
+                             (double)options.numIMF, (double)options.numIteration, 1, 0};
     const char *message = planEmdCall(&values, &plan);
     checkPlan(options, 0, message, plan);
 
     std::vector<double> signal;
-    const bool ok = readNumbers(text.data(), text.size(), signal, error);
-    checkReading(text, ok, signal, ok ? std::string() : error);
-    checkChunkedReading(text, (size_t)1 + size % 13, ok, signal, ok ? std::string() : error);
+    const bool ok = readNumbers(text.data(), text.size(), signal, error, options.layout);
+    checkReading(text, options.layout, ok, signal, ok ? std::string() : error);
+    checkChunkedReading(text, options.layout, (size_t)1 + size % 13, ok, signal,
+                        ok ? std::string() : error);
     if (!ok || message != nullptr) return 0;
 
     values.signalColumns = signal.size();
