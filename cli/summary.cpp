@@ -3,20 +3,48 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+
+// sqrt of the mean of the squares, scaled by the largest magnitude so that
+// neither the squares of values near the top of the range overflow nor those
+// of small and denormal values underflow (as hypot and LAPACK's dnrm2 do).
+double rootMeanSquare(const double *x, size_t n)
+{
+    double scale = 0.0;
+    bool infinite = false;
+    for (size_t i = 0; i < n; ++i) {
+        const double a = std::fabs(x[i]);
+        if (std::isnan(a)) return a;
+        if (std::isinf(a)) {
+            infinite = true;
+        } else if (a > scale) {
+            scale = a;
+        }
+    }
+    if (infinite) return HUGE_VAL;
+    if (scale == 0.0) return 0.0;
+    double squares = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double r = x[i] / scale;
+        squares += r * r;
+    }
+    return scale * std::sqrt(squares / (double)n);
+}
+
+}  // namespace
+
 ColumnSummary summarizeColumn(const double *x, size_t n)
 {
-    double squares = 0.0;
     size_t crossings = 0;
     int lastSign = 0;  // sign of the last nonzero sample, 0 before the first
     for (size_t i = 0; i < n; ++i) {
-        squares += x[i] * x[i];
         const int sign = (x[i] > 0.0) - (x[i] < 0.0);
         if (sign != 0) {
             if (lastSign != 0 && sign != lastSign) ++crossings;
             lastSign = sign;
         }
     }
-    return {n ? std::sqrt(squares / (double)n) : 0.0, crossings};
+    return {rootMeanSquare(x, n), crossings};
 }
 
 std::string formatSummary(const double *const *columns, int columnsWritten, int numColumns,

@@ -6,7 +6,7 @@
 #include <string>
 
 struct ColumnSummary {
-    double rms;            // sqrt of the mean of the squares
+    double rms;            // sqrt of the mean of the squares, without overflow or underflow
     size_t zeroCrossings;  // sign changes between consecutive nonzero samples
 };
 

@@ -40,6 +40,38 @@ TEST(cliSummary, RmsIsTheRootOfTheMeanSquare)
     EXPECT_EQ(summarizeColumn(x, 1).rms, 3.0);
 }
 
+struct Rms {
+    std::vector<double> x;
+    double expected;
+};
+
+// The squares of values near the ends of the range would overflow to inf or
+// underflow to 0: the sum is scaled by the largest magnitude.
+TEST(cliSummary, RmsNeitherOverflowsNorUnderflows)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double most = std::numeric_limits<double>::max();
+    const Rms cases[] = {
+        {{1e200, -1e200}, 1e200},
+        {{3e200, -4e200, 0, 0}, 2.5e200},
+        {{most, most, -most}, most},
+        {{3e-200, 4e-200, 0, 0}, 2.5e-200},
+        {{tiny, -tiny, tiny, tiny}, tiny},
+        {{3 * tiny, -4 * tiny, 0, 0}, 2.5 * tiny},
+        {{1e-320, 0, 0, 0}, 5e-321},
+    };
+    for (const Rms &c : cases) {
+        SCOPED_TRACE(c.expected);
+        const double rms = summarizeColumn(c.x.data(), c.x.size()).rms;
+        EXPECT_NEAR(rms / c.expected, 1.0, 1e-15) << rms;
+    }
+    EXPECT_EQ(summarizeColumn(std::vector<double>{0, -0.0}.data(), 2).rms, 0.0);
+    EXPECT_EQ(summarizeColumn(std::vector<double>{1, inf, -inf}.data(), 3).rms, inf);
+    EXPECT_TRUE(std::isnan(summarizeColumn(std::vector<double>{1, nan, inf}.data(), 3).rms));
+}
+
 TEST(cliSummary, ListsTheWrittenColumnsOnly)
 {
     const double imf[] = {1, -1, 1, -1};
