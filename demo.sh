@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # demo.sh [INPUT]
 #
-# Builds velsift and decomposes a signal with mirror ends, not-a-knot splines,
-# the automatic number of IMFs and 10 sifting passes, printing per column its
-# RMS, zero crossings and mean period. Without INPUT it decomposes
-# data/co2_weekly.csv, the weekly Mauna Loa CO2 record 1958-2001.
+# Builds velsift and decomposes a signal with end condition 1 (modified linear
+# extrapolation), not-a-knot splines, the automatic number of IMFs and 10
+# sifting passes, printing per column its RMS, zero crossings and mean period.
+# Without INPUT it decomposes data/co2_weekly.csv, the weekly Mauna Loa CO2
+# record 1958-2001.
 #
 # When GNU Octave is installed the demo runs in Octave through the MEX module
 # and also draws build/velsift_demo.png (the signal, every IMF and the
 # residue); otherwise it says how to install Octave and runs the command line.
 #
-# On a fresh Debian machine it first installs what the build needs (cmake,
-# g++, make; as root, or it says what to install). The build goes to build/,
-# Release; a build/ that is already configured is reused as it is.
+# Run as root on a fresh Debian machine, it first installs what the build
+# and the figure need (cmake, g++, make, octave, octave-dev, gnuplot-nox). As
+# anyone else it says what to install: the build tools are required, Octave
+# is not. The build goes to build/, Release; a build/ that is already
+# configured is reused (configured again only to add the Octave module).
 set -euo pipefail
 
 usage() {
@@ -38,10 +41,17 @@ fi
 cd "$(dirname -- "${BASH_SOURCE[0]}")"
 root=$(pwd)
 
-bash "$root/scripts/ensure-packages.sh" cmake g++ make
+build_packages=(cmake g++ make)
+octave_packages=(octave octave-dev gnuplot-nox)
+if [ "$(id -u)" -eq 0 ]; then
+    bash "$root/scripts/ensure-packages.sh" "${build_packages[@]}" "${octave_packages[@]}"
+else
+    bash "$root/scripts/ensure-packages.sh" "${build_packages[@]}"
+fi
 
 with_octave=0
-if command -v octave-cli >/dev/null 2>&1 && command -v mkoctfile >/dev/null 2>&1; then
+if command -v octave-cli >/dev/null 2>&1 && command -v mkoctfile >/dev/null 2>&1 &&
+    command -v gnuplot >/dev/null 2>&1; then
     with_octave=1
 fi
 
@@ -55,6 +65,9 @@ if ! {
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
             -DVELSIFT_BUILD_TESTS=OFF -DVELSIFT_BUILD_BENCH=OFF
+    elif [ "$with_octave" = 1 ] && ! grep -q '^VELSIFT_OCTAVE_MEX_DIR:' "$build/CMakeCache.txt"; then
+        # Configured before Octave was installed: look for it again.
+        cmake "$build"
     fi
     cmake --build "$build" --target velsift -j "$jobs"
     if [ "$with_octave" = 1 ]; then
@@ -79,8 +92,9 @@ if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift.mex" ]; then
     echo "Figure of the signal, every IMF and the residue: $figure"
 else
     if [ "$with_octave" = 0 ]; then
+        missing=$(bash "$root/scripts/ensure-packages.sh" --missing "${octave_packages[@]}")
         echo "(GNU Octave is not installed, so the demo runs on the command line; for the Octave demo"
-        echo " and its figure install it with: sudo apt-get install octave octave-dev gnuplot-nox)"
+        echo " and its figure install it with: sudo apt-get install ${missing:-${octave_packages[*]}})"
     fi
-    "$build/velsift" --summary "$input"
+    "$build/velsift" --bc 1 --spline 2 --iterations 10 --summary "$input"
 fi

@@ -7,8 +7,10 @@
 #   ./test.sh --tsan       the same under ThreadSanitizer, in build-tsan/
 #   ./test.sh --fuzz       the fuzz targets for a bounded time each (scripts/fuzz.sh)
 #
-# Missing Debian packages are installed when run as root; otherwise the script
-# says which to install.
+# As root (and in CI, CI=true) it installs every missing Debian package the
+# tests use. As anyone else it needs only what the build and the core tests
+# need (it says what to install when one is missing); a group of host tests
+# whose packages are missing is left out, with a line saying how to enable it.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,18 +21,56 @@ for arg in "$@"; do
     --sanitize) sanitize=1 ;;
     --tsan) tsan=1 ;;
     --fuzz) exec bash scripts/fuzz.sh ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "test.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
 
-packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3
-          octave octave-dev octave-parallel gnuplot-nox valgrind mingw-w64 unzip wine wine64 wine32:i386)
-# The 32-bit Wine comes from Debian's i386 architecture, which apt must know first.
-if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+# What the build and the core tests need.
+core_packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3)
+# The host tests, one group a line: "ctest names (a regular expression)|the
+# packages the group needs|what it is". CMake registers a group only where it
+# finds its tools; these lines say which packages give them.
+host_groups=(
+  "^octave_|octave octave-dev|the Octave tests"
+  "^octave_demo\$|octave octave-dev gnuplot-nox|the Octave demo's figure test"
+  "^octave_parcellfun\$|octave octave-dev octave-parallel|the Octave parallel test"
+  "^valgrind_octave\$|octave octave-dev valgrind|the Valgrind test of the Octave module"
+  "^wine\\.|mingw-w64 unzip wine wine64 wine32:i386|the Windows tests under Wine"
+)
+
+exclude=()
+if [ "$(id -u)" -eq 0 ] || [ "${CI:-}" = true ]; then
+  packages=("${core_packages[@]}")
+  for group in "${host_groups[@]}"; do
+    IFS='|' read -r _ group_packages _ <<<"$group"
+    read -ra names <<<"$group_packages"
+    packages+=("${names[@]}")
+  done
+  # The 32-bit Wine comes from Debian's i386 architecture, which apt must know first.
+  if [ "$(id -u)" -eq 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+  bash scripts/ensure-packages.sh "${packages[@]}"
+else
+  bash scripts/ensure-packages.sh "${core_packages[@]}"
+  # The sanitized builds run no host tests at all.
+  if [ "$sanitize" = 0 ] && [ "$tsan" = 0 ]; then
+    for group in "${host_groups[@]}"; do
+      IFS='|' read -r tests group_packages what <<<"$group"
+      read -r missing <<<"$(bash scripts/ensure-packages.sh --missing $group_packages)" || true
+      if [ -n "$missing" ]; then
+        install="sudo apt-get install $missing"
+        if [[ " $missing " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+          install="sudo dpkg --add-architecture i386 && sudo apt-get update && $install"
+        fi
+        echo "skipped: $what ($install)"
+        exclude+=("($tests)")
+      fi
+    done
+  fi
 fi
-bash scripts/ensure-packages.sh "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$tsan" = 1 ]; then
@@ -53,4 +93,8 @@ fi
 
 cmake -S . -B "$dir" "${flags[@]}" -DVELSIFT_BUILD_TESTS=ON >/dev/null
 cmake --build "$dir" -j"$jobs"
-ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 900
+skip=()
+if [ "${#exclude[@]}" -gt 0 ]; then
+  skip=(-E "$(IFS='|'; echo "${exclude[*]}")")
+fi
+ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 900 "${skip[@]}"

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # ensure-packages.sh PKG...
+# ensure-packages.sh --missing PKG...
 #
 # Makes sure the named Debian packages are installed. Silent when they all
 # are. As root, installs the missing ones (one `apt-get update`, then a single
 # non-interactive install). As anyone else, names them and exits 1.
+#
+# With --missing, only prints the names of those not installed, on one line
+# (an empty line when none is missing), and exits 0.
 set -euo pipefail
 
-if [ "$#" -eq 0 ]; then
-    exit 0
+only_list=0
+if [ "${1:-}" = "--missing" ]; then
+    only_list=1
+    shift
 fi
 
 missing=()
@@ -19,6 +25,11 @@ for pkg in "$@"; do
         missing+=("$pkg")
     fi
 done
+
+if [ "$only_list" = 1 ]; then
+    echo "${missing[*]}"
+    exit 0
+fi
 
 if [ "${#missing[@]}" -eq 0 ]; then
     exit 0
