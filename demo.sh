@@ -79,6 +79,9 @@ if ! {
     exit 1
 fi
 
+# The demo draws the bundled record against time in years, any other signal
+# against the sample index.
+octave_input="$input"
 if [ -z "$input" ]; then
     input="$root/data/co2_weekly.csv"
     echo "Weekly Mauna Loa CO2 in ppmv, 1958-03-29 to 2001-12-29 (2284 weeks, Keeling and Whorf; data/README.md):"
@@ -87,7 +90,7 @@ fi
 if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift.mex" ]; then
     figure="$build/velsift_demo.png"
     octave-cli --no-gui --norc --quiet --eval \
-        "addpath('$root/matlab'); velsift_demo('$build/octave', '$figure', '$input');" 2>&1 |
+        "addpath('$root/matlab'); velsift_demo('$build/octave', '$figure', '$octave_input');" 2>&1 |
         grep -v "ignoring const execution_exception" || true
     echo "Figure of the signal, every IMF and the residue: $figure"
 else

@@ -188,8 +188,9 @@ def main():
     check(status == 0, case, "exit status %d" % status, output, log)
     check(sorted(installs(log)) == sorted(["g++", "make"] + OCTAVE), case, "installed %r" % installs(log),
           output, log)
-    check(any(line.startswith("octave-cli ") and "velsift_demo(" in line for line in log), case,
-          "the demo did not run in Octave", output, log)
+    # Without INPUT it names no data file, so that the demo draws the bundled record in years.
+    check(any(line.startswith("octave-cli ") and "velsift_demo(" in line and "', '');" in line
+              for line in log), case, "the demo did not run in Octave on the bundled record", output, log)
 
     case = "demo.sh as a user without Octave"
     status, output, log = run(source, "demo.sh", 1000, BUILD)
