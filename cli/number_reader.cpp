@@ -171,7 +171,7 @@ bool NumberScanner::startField(size_t column, std::string &error)
                              : (fields_ == 2 && dataLines_ > 0) ? line_ : 0;
     if (tableLine != 0) {
         error = "input line " + std::to_string(tableLine) +
-                " has more than one field: choose the column to read with --column K";
+                " has more than one field: choose the column to read with --column C";
         return false;
     }
     if (fields_ == 2) severalFieldsLine_ = line_;

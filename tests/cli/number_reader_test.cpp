@@ -202,7 +202,7 @@ TEST(cliNumberReader, ReadsSignalsAndNamesTheBadField)
     }
 }
 
-const char *const kTable = " has more than one field: choose the column to read with --column K";
+const char *const kTable = " has more than one field: choose the column to read with --column C";
 
 struct LaidOut {
     std::string input;
@@ -262,7 +262,7 @@ TEST(cliNumberReader, RefusesABadByteAtOnceAndBoundsAField)
         {std::string(3, '\0'), {}, "input line 1, column 1: not a number: '?'"},
         {"7 12\xC3\xA9" "34", {7}, "input line 1, column 3: not a number: '12?'"},
         {"1 2\n3\"", {1, 2}, "input line 1 has more than one field: choose the column to read with "
-                         "--column K"},
+                         "--column C"},
         {"\"3\"", {}, "input line 1, column 1: not a number: '\"'"},
         {longest + " 2", {1, 2}, nullptr},
         {"5 " + longest + "0", {5}, "input line 1, column 3: a field longer than 4096 bytes"},

@@ -24,7 +24,7 @@ struct Case {
 };
 
 const char *const kTable =
-    " has more than one field: choose the column to read with --column K\n";
+    " has more than one field: choose the column to read with --column C\n";
 
 TEST(cliInput, RefusesWhatItCannotReadAsOneSignal)
 {

@@ -243,7 +243,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
                 ++tokens;
                 if (layout.column == 0) {
                     const char *table = " has more than one field: choose the column to read "
-                                        "with --column K";
+                                        "with --column C";
                     if (tokens == 1 && twoFieldLine != 0) {
                         return failLine(std::to_string(twoFieldLine) + table);
                     }
