@@ -59,7 +59,8 @@ else
   if [ "$sanitize" = 0 ] && [ "$tsan" = 0 ]; then
     for group in "${host_groups[@]}"; do
       IFS='|' read -r tests group_packages what <<<"$group"
-      read -r missing <<<"$(bash scripts/ensure-packages.sh --missing $group_packages)" || true
+      read -ra names <<<"$group_packages"
+      missing=$(bash scripts/ensure-packages.sh --missing "${names[@]}")
       if [ -n "$missing" ]; then
         install="sudo apt-get install $missing"
         if [[ " $missing " == *:i386\ * ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
