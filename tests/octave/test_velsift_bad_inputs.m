@@ -21,14 +21,25 @@ function test_velsift_bad_inputs()
       refused = refused + wasRefused;
     end
   end
-  % Signals holding non-finite samples run through.
-  signals = {[1 NaN 3 Inf 2 5 -Inf 4], NaN(1, 50), Inf(1, 9), [1e308 -1e308 1e308 -1e308 1e308]};
-  for k = 1:numel(signals)
-    for bc = 0:2
-      for spline = 1:3
+  % Signals holding non-finite samples run through; finite ones too large for
+  % the envelope arithmetic decompose to finite values or raise the magnitude
+  % error, never anything else.
+  signals = {[1 NaN 3 Inf 2 5 -Inf 4], NaN(1, 50), Inf(1, 9)};
+  huge = {[1e308 -1e308 1e308 -1e308 1e308], [x(1:30) -realmax x(31:64)], 1e250 * x};
+  magnitude = 'velsift: ERROR : signal magnitude too large for the envelope arithmetic';
+  for bc = 0:2
+    for spline = 1:3
+      for k = 1:numel(signals)
         [wasRefused, message] = tryCall({signals{k}, bc, spline, 0, 10});
         velsift_check(~wasRefused, 'non-finite signal %d, bc %d, spline %d: "%s"', k, bc, spline, message);
         calls = calls + 1;
+      end
+      for k = 1:numel(huge)
+        [wasRefused, message, imf] = tryCall({huge{k}, bc, spline, 0, 10});
+        velsift_check(strncmp(message, magnitude, numel(magnitude)) || (~wasRefused && all(isfinite(imf(:)))), ...
+                      'huge signal %d, bc %d, spline %d: "%s"', k, bc, spline, message);
+        calls = calls + 1;
+        refused = refused + wasRefused;
       end
     end
   end
@@ -38,9 +49,10 @@ function test_velsift_bad_inputs()
   printf('test_velsift_bad_inputs: %d calls, %d refused, none fatal\n', calls, refused);
 end
 
-function [wasRefused, message] = tryCall(arguments)
+function [wasRefused, message, imf] = tryCall(arguments)
   wasRefused = false;
   message = '';
+  imf = [];
   try
     evalc('imf = velsift(arguments{:});');
     signal = arguments{1};

@@ -10,6 +10,8 @@ function test_velsift_calls()
   % The message ends in a newline, which Octave drops from an error message.
   msgRowMajor = 'ERROR: the input must be row major';
   msgMatrix = 'ERROR : Input is a matrix, not an array.';
+  msgMagnitude = ['ERROR : signal magnitude too large for the envelope arithmetic: ' ...
+                  'the decomposition is not finite. Keep every |sample| below 1e200.'];
   msgNotDouble = {'ERROR : signal must be a real double row vector.', ...
                   'ERROR : toModifyBC must be a real double scalar.', ...
                   'ERROR : typeSpline must be a real double scalar.', ...
@@ -17,6 +19,9 @@ function test_velsift_calls()
                   'ERROR : numIteration must be a real double scalar.'};
 
   x = sin((0:199) / 3) + 0.01 * (0:199);
+  % Noise of unit size with one finite outlier that the envelopes amplify past realmax.
+  spiked = sin((1:1000) .^ 2 * 0.37);
+  spiked(400) = 3e306;
 
   refusals = {
     'four arguments',          @() velsift(x, 2, 2, 0),                     msgCount
@@ -38,6 +43,12 @@ function test_velsift_calls()
     '5 x 1 column',            @() velsift((1:5)', 2, 2, 0, 10),            msgRowMajor
     '3 x 4 matrix',            @() velsift(ones(3, 4), 2, 2, 0, 10),        msgMatrix
     'empty []',                @() velsift([], 2, 2, 0, 10),                msgMatrix
+    '1 x 100 x 2 array',       @() velsift(reshape([x; -x]', 1, 200, 2), 2, 2, 3, 10), msgMatrix
+    '1 x 1 x 5 array',         @() velsift(ones(1, 1, 5), 2, 2, 3, 10),     msgMatrix
+    '1 x 4 x 0 array',         @() velsift(zeros(1, 4, 0), 2, 2, 3, 10),    msgMatrix
+    'typeSpline before N-D',   @() velsift(ones(1, 4, 2), 2, 7, 3, 10),     msgSpline
+    'alternating 1.5e308',     @() velsift([0 1.5e308 0 -1.5e308 0 1.5e308 0], 0, 3, 2, 10), msgMagnitude
+    'an outlier of 3e306',     @() velsift(spiked, 2, 2, 9, 10),            msgMagnitude
     'int8 signal',             @() velsift(int8(1:5), 2, 2, 0, 10),         msgNotDouble{1}
     'single signal',           @() velsift(single(x), 2, 2, 0, 10),         msgNotDouble{1}
     'logical signal',          @() velsift(x > 0, 2, 2, 0, 10),             msgNotDouble{1}
@@ -72,6 +83,7 @@ function test_velsift_calls()
     long,         -0.5, 3,   -0.5, 5,  9, true
     zeros(1, 1024), 0,  1,   0,    1, 10, true
     42.5,         2,    2,   0,    10, 1, true
+    [0 1e200 0 -1e200 0 1e200 0], 0, 3, 2, 10, 2, false
   };
   for k = 1:rows(results)
     [signal, bc, spline, imfs, iterations, columns, expectNotice] = results{k, :};

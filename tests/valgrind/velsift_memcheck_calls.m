@@ -2,8 +2,8 @@ function velsift_memcheck_calls()
 % The calls run under Valgrind's memcheck: few, but each path of the MEX
 % entry once: every end condition and spline, automatic and given counts,
 % early stops, one sample and none, NaN and infinities, no output asked for,
-% every refusal of a class, a shape or a value, and a result matrix the host
-% cannot make. Raises an error (exit status 1) when a call does not do what
+% every refusal of a class, a shape or a value, a decomposition that
+% overflows, and a result matrix the host cannot make. Raises an error (exit status 1) when a call does not do what
 % it should, so that a broken module cannot pass as a clean one.
   n = 240;
   t = 0:n-1;
@@ -45,6 +45,8 @@ function velsift_memcheck_calls()
     @() velsift(x', 2, 2, 0, 10)
     @() velsift([x; x], 2, 2, 0, 10)
     @() velsift([], 2, 2, 0, 10)
+    @() velsift(reshape(x, 1, 120, 2), 2, 2, 0, 10)  % three dimensions
+    @() velsift([0 1.5e308 0 -1.5e308 0 1.5e308 0], 0, 3, 2, 10)  % overflows after the copies exist
     @() velsift(single(x), 2, 2, 0, 10)
     @() velsift(int8(x), 2, 2, 0, 10)
     @() velsift(x > 0, 2, 2, 0, 10)

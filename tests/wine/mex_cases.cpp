@@ -296,6 +296,62 @@ void runArguments(Run &run)
     }
 }
 
+// Signals of more than two dimensions, and finite signals whose
+// decomposition overflows.
+void runShapesAndMagnitudes(Run &run)
+{
+    struct Case {
+        const char *what;
+        std::vector<size_t> dimensions;
+        std::vector<double> samples;  // when empty: noise of the array's size
+        double bc, spline, imfs;
+        const char *message;
+        bool notice;
+    };
+    std::vector<double> outlier = whiteNoise(1000, 9);
+    outlier[400] = 3e306;
+    const Case cases[] = {
+        {"1 x 64 x 2 signal", {1, 64, 2}, {}, 2, 2, 3, kMatrix, false},
+        {"1 x 1 x 5 signal", {1, 1, 5}, {}, 2, 2, 3, kMatrix, false},
+        {"typeSpline before the N-D shape", {1, 64, 2}, {}, 2, 7, 3, kSpline, false},
+        {"1 x 20 x 1 is a row", {1, 20, 1}, {}, 2, 2, 3, nullptr, false},
+        {"alternating 1.5e308 overflows", {1, 7}, {0, 1.5e308, 0, -1.5e308, 0, 1.5e308, 0}, 0, 3, 2,
+         kMagnitude, false},
+        {"an outlier of 3e306 overflows", {1, 1000}, outlier, 2, 2, 0, kMagnitude, true},
+        {"alternating 1e200 decomposes", {1, 7}, {0, 1e200, 0, -1e200, 0, 1e200, 0}, 0, 3, 2, nullptr,
+         false},
+    };
+    for (const Case &c : cases) {
+        run.currentCase = std::string("shapes and magnitudes: ") + c.what;
+        testHostReset();
+        size_t count = 1;
+        for (size_t d : c.dimensions) count *= d;
+        const std::vector<double> samples = c.samples.empty() ? whiteNoise((int)count, 23) : c.samples;
+        std::vector<mxArray *> args;
+        args.push_back(testHostCreateNdDoubles((int)c.dimensions.size(), c.dimensions.data(),
+                                               samples.data()));
+        args.push_back(testHostCreateScalar(c.bc));
+        args.push_back(testHostCreateScalar(c.spline));
+        args.push_back(testHostCreateScalar(c.imfs));
+        args.push_back(testHostCreateScalar(10));
+        bool made = true;
+        for (mxArray *a : args) made = made && a != nullptr;
+        run.check(made, "the host could not make the arguments");
+        const MexOutcome o = callMexEntry(run.entry, args);
+        writeOutcome(run, o);
+        if (c.message == nullptr) {
+            expectAccepted(run, o, count, (size_t)c.imfs, c.notice);
+        } else {
+            run.check(o.failed == 1, "the call was not refused");
+            run.check(o.message == c.message, "message " + quoted(o.message));
+            run.check(o.printed == (c.notice ? kNotice : ""), "printed " + quoted(o.printed));
+            run.check(!o.placed, "an output was placed");
+            checkHousekeeping(run, o);
+        }
+        destroyArguments(args);
+    }
+}
+
 // Arrays that are not real, full doubles, and empty scalar arguments.
 void runRefusals(Run &run)
 {
@@ -482,6 +538,7 @@ int runMexCaseSection(TestHostEntry entry, const char *section, const char *co2P
     if (name == "arguments" || name == "all") {
         known = true;
         runArguments(run);
+        runShapesAndMagnitudes(run);
     }
     if (name == "refusals" || name == "all") {
         known = true;
