@@ -8,7 +8,9 @@
 %
 %   Arguments (all real double; arguments 2 to 5 are scalars, of which only
 %   the first element is read, and fractions are truncated toward zero):
-%     signal        1 x N row vector of samples.
+%     signal        1 x N row vector of samples (not an array of more
+%                   than two dimensions). Every |sample| below 1e200 is
+%                   safe; see Magnitude below.
 %     toModifyBC    end condition of the envelopes:
 %                     0  none
 %                     1  modified linear extrapolation
@@ -40,6 +42,23 @@
 %     Automatically determine number of IMF.....
 %   is printed before the decomposition.
 %
+%   Magnitude: the envelopes are cubic splines, which can swing far beyond
+%   the samples they pass through (most over long stretches without an
+%   extremum), and sifting subtracts them again and again. For signals whose
+%   samples all lie below 1e200 in magnitude the arithmetic stays finite.
+%   When a signal of finite samples still gives a value that is not finite
+%   (samples near realmax, or one huge outlier), the call raises
+%     ERROR : signal magnitude too large for the envelope arithmetic: ...
+%   instead of returning it; scale such a signal down first. NaN and
+%   infinite samples are decomposed as they are.
+%
+%   Time: a call takes time in proportion to N x (numIMF - 1) x
+%   numIteration, about 3 ns per sample and pass on a current x86 core
+%   (N = 100000, numIMF = 10, numIteration = 1000: 2.5 s). A call cannot
+%   be interrupted: Ctrl-C takes effect only when it returns, so choose
+%   numIteration with that in mind (velsift(x, 2, 2, 10, 2e9) on 1000
+%   samples would run for about 15 hours).
+%
 %   Errors, checked in this order (the first problem found is raised):
 %     ERROR : number of arguments should be as 5
 %     ERROR : signal must be a real double row vector.
@@ -55,8 +74,11 @@
 %     ERROR: the input must be row major
 %       (a column vector of more than one sample)
 %     ERROR : Input is a matrix, not an array.
+%       (also an array of more than two dimensions)
 %     ERROR : signal is too long: at most 2147483647 samples with toModifyBC 0, 2147483645 with 1, 1073741825 with 2.
 %     ERROR : out of memory.
+%     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
+%       (raised after the decomposition, see Magnitude)
 %
 %   Example:
 %     t = 0:999;
