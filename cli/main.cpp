@@ -85,6 +85,8 @@ int run(int argc, char **argv)
     if (!readSignal(options.input, signal, error, kReadChunkBytes, options.layout)) {
         return fail(error);
     }
+    error = signalLengthError(options, signal.size());
+    if (!error.empty()) return fail(error);
     if (const char *message = checkValues(options, signal.size(), plan)) return failPlan(message);
 
     OutputFile output;

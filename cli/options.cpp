@@ -6,6 +6,7 @@
 
 #include "number_reader.h"
 #include "printable.h"
+#include "velsift.h"
 
 namespace {
 
@@ -212,4 +213,12 @@ crosses once and 1, 0, 1 not at all.
 Exit status: 0 on success; 2 on any error, with the message on standard error,
 nothing on standard output, and FILE left as it was.
 )";
+}
+
+std::string signalLengthError(const Options &options, size_t n)
+{
+    const int most = maxSignalLength(options.toModifyBC);
+    if (n <= (size_t)most) return std::string();
+    return "the signal has " + std::to_string(n) + " samples, more than the " +
+           std::to_string(most) + " that --bc " + std::to_string(options.toModifyBC) + " takes";
 }

@@ -2,6 +2,7 @@
 #ifndef VELSIFT_CLI_OPTIONS_H
 #define VELSIFT_CLI_OPTIONS_H
 
+#include <cstddef>
 #include <string>
 
 #include "number_reader.h"
@@ -24,6 +25,10 @@ enum class Action { Run, Help, Version, Fail };
 // Fills `options` from argv[1 .. argc-1]. Fail comes with a one-line `error`
 // (without the "velsift: " prefix).
 Action parseOptions(int argc, const char *const *argv, Options &options, std::string &error);
+
+// Empty when a signal of n samples fits the end condition of `options`, else
+// the one-line refusal (knot positions are ints, and the end knots need room).
+std::string signalLengthError(const Options &options, size_t n);
 
 // The text of --help.
 const char *helpText();

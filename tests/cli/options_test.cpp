@@ -154,6 +154,31 @@ TEST(cliOptions, RefusesEmptyFileNames)
     EXPECT_EQ(parseArgs({"-", "-o", "-"}).action, Action::Run);
 }
 
+// A signal too long for its end condition is refused in the command line's
+// own words, naming the option that sets the limit.
+TEST(cliOptions, SignalLengthIsCheckedAgainstTheEndCondition)
+{
+    struct Case {
+        const char *bc;
+        size_t n;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"0", 2147483647u, ""},
+        {"0", 2147483648u, "the signal has 2147483648 samples, more than the 2147483647 that --bc 0 takes"},
+        {"1", 2147483645u, ""},
+        {"1", 2147483646u, "the signal has 2147483646 samples, more than the 2147483645 that --bc 1 takes"},
+        {"2", 1073741825u, ""},
+        {"2", 1073741826u, "the signal has 1073741826 samples, more than the 1073741825 that --bc 2 takes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.bc) + " " + std::to_string(c.n));
+        const Parsed p = parseArgs({"--bc", c.bc});
+        ASSERT_EQ(p.action, Action::Run);
+        EXPECT_EQ(signalLengthError(p.options, c.n), c.error);
+    }
+}
+
 TEST(cliOptions, HelpNamesEveryOptionAndCode)
 {
     const std::string help = helpText();

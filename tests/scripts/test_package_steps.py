@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-CORE = "cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3".split()
+CORE = "cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3 pkg-config".split()
 BUILD = "cmake g++ make".split()
 OCTAVE = "octave octave-dev gnuplot-nox".split()
 HOSTS = "octave octave-dev octave-parallel gnuplot-nox valgrind mingw-w64 unzip wine wine64 wine32:i386".split()
