@@ -44,8 +44,9 @@
 %
 %   Magnitude: the envelopes are cubic splines, which can swing far beyond
 %   the samples they pass through (most over long stretches without an
-%   extremum), and sifting subtracts them again and again. For signals whose
-%   samples all lie below 1e200 in magnitude the arithmetic stays finite.
+%   extremum), and sifting subtracts them again and again. Keep every
+%   sample below 1e200 in magnitude: the worst signals tried stay finite
+%   there with a wide margin, and overflow only near 1e300.
 %   When a signal of finite samples still gives a value that is not finite
 %   (samples near realmax, or one huge outlier), the call raises
 %     ERROR : signal magnitude too large for the envelope arithmetic: ...
