@@ -22,6 +22,15 @@
 
 #include "tool_runner.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VELSIFT_TEST_HAS_TSAN 1
+#endif
+#endif
+#ifndef VELSIFT_TEST_HAS_TSAN
+#define VELSIFT_TEST_HAS_TSAN 0
+#endif
+
 namespace {
 
 const char kFive[] = "1\n3\n2\n5\n4\n";
@@ -372,6 +381,11 @@ bool hasTemporary(const ScratchDir &dir)
 // with the signal's own status; a file it would have replaced is untouched.
 TEST(cliOutputTarget, ASignalRemovesTheTemporary)
 {
+#if defined(__SANITIZE_THREAD__) || VELSIFT_TEST_HAS_TSAN
+    // ThreadSanitizer holds an asynchronous signal back until the process
+    // next enters the C library, which a long decomposition may never do.
+    GTEST_SKIP() << "ThreadSanitizer defers signal handlers";
+#endif
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         ScratchDir dir;
