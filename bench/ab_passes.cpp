@@ -1,7 +1,7 @@
 // Two builds of the sifting passes in one process, called in turn on the same
 // signals: the fair comparison on a shared machine, whose slow spells then
 // fall on both builds alike. scripts/ab-passes.sh compiles the passes of two
-// revisions as passesA and passesB and links them with this file.
+// revisions as abPassesA and abPassesB and links them with this file.
 //
 //   ab_passes [spline bc]     spline 1..3 (default 3), end condition 0..2 (0)
 //   AB_LENGTHS="1000 5000"     other signal lengths (default 1e4, 1e5, 1e6)
@@ -20,11 +20,11 @@
 
 #include "bench_signals.h"
 #include "emd_arguments.h"
-#include "sift_fast.h"
+#include "passes.h"
 #include "velsift.h"
 
-extern "C" int passesA(int, int, int, int, int, int, int, double *, double **, EmdWorkspace *);
-extern "C" int passesB(int, int, int, int, int, int, int, double *, double **, EmdWorkspace *);
+int abPassesA(const velsift::SiftCall &call);
+int abPassesB(const velsift::SiftCall &call);
 
 namespace {
 
@@ -36,13 +36,13 @@ double threadCpuNanoseconds()
 }
 
 // One timed call of a build; the signal is restored first, as runEmd overwrites it.
-double timedCall(SiftKernel kernel, const std::vector<double> &pristine, std::vector<double> &signal,
+double timedCall(velsift::PassesEntry kernel, const std::vector<double> &pristine, std::vector<double> &signal,
                  int spline, int bc, int numIMF, double **columns, EmdWorkspace *ws,
                  int *written)
 {
     signal = pristine;
     const double t0 = threadCpuNanoseconds();
-    const int status = runEmdWithKernel(kernel, VELSIFT_CALL_GUARD, bc, spline, numIMF, 10, 1,
+    const int status = velsift::runEmdWithKernel(kernel, VELSIFT_CALL_GUARD, bc, spline, numIMF, 10, 1,
                                         (int)signal.size(), signal.data(), written, columns, ws);
     const double t = threadCpuNanoseconds() - t0;
     if (status != 1) {
@@ -89,9 +89,9 @@ int main(int argc, char **argv)
             int writtenA = 0;
             int writtenB = 0;
             for (int c = 0; c < calls; ++c) {
-                a.push_back(timedCall(passesA, pristine, signal, spline, bc, numIMF,
+                a.push_back(timedCall(abPassesA, pristine, signal, spline, bc, numIMF,
                                       columnsA.data(), ws, &writtenA));
-                b.push_back(timedCall(passesB, pristine, signal, spline, bc, numIMF,
+                b.push_back(timedCall(abPassesB, pristine, signal, spline, bc, numIMF,
                                       columnsB.data(), ws, &writtenB));
                 ratio.push_back(b.back() / a.back());
             }

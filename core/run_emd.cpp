@@ -1,7 +1,7 @@
 #include <limits.h>
 #include <stddef.h>
 
-#include "sift_fast.h"
+#include "passes.h"
 #include "velsift.h"
 
 namespace {
@@ -47,11 +47,13 @@ int runEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int nu
            int autoIMF, int signalLength, double *signal, int *columnsWritten,
            double **imfColumns, EmdWorkspace *workspace)
 {
-    return runEmdWithKernel(siftColumns, callGuard, toModifyBC, typeSpline, numIMF, numIteration,
+    return velsift::runEmdWithKernel(velsift::siftColumns, callGuard, toModifyBC, typeSpline, numIMF, numIteration,
                             autoIMF, signalLength, signal, columnsWritten, imfColumns, workspace);
 }
 
-int runEmdWithKernel(SiftKernel kernel, int32_t callGuard, int toModifyBC, int typeSpline,
+namespace velsift {
+
+int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int typeSpline,
                      int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,
                      int *columnsWritten, double **imfColumns, EmdWorkspace *workspace)
 {
@@ -68,16 +70,19 @@ int runEmdWithKernel(SiftKernel kernel, int32_t callGuard, int toModifyBC, int t
         return 0;
     }
     const int threshold = earlyStopThreshold(toModifyBC);
-    const int mayStopEarly = !(toModifyBC == 1 && autoIMF == 0);
+    const bool mayStopEarly = !(toModifyBC == 1 && autoIMF == 0);
 
     EmdWorkspace *ws = workspace;
     if (ws == NULL && createWorkspace(&ws, signalLength, toModifyBC != 0) != 1) {
         return -1;
     }
-    *columnsWritten = kernel(toModifyBC, typeSpline, numIMF, numIteration, mayStopEarly,
-                                  threshold, signalLength, signal, imfColumns, ws);
+    const SiftCall call = {toModifyBC,   typeSpline,   numIMF, numIteration, mayStopEarly,
+                           threshold,    signalLength, signal, imfColumns,   ws};
+    *columnsWritten = kernel(call);
     if (workspace == NULL) {
         freeWorkspace(ws);
     }
     return 1;
 }
+
+}  // namespace velsift

@@ -2,10 +2,13 @@
 # scripts/ab-passes.sh REV_A REV_B [SPLINE BC]
 #
 # Times the sifting passes of two revisions against each other in one
-# process (bench/ab_passes.cpp): core/sift_passes.inc of each revision is
-# compiled as it would be for the processor's best build (AVX2 where it has
-# it), the rest of the library comes from the working tree, and the two are
-# called in turn on the same signals. On a shared machine this is the fair
+# process (bench/ab_passes.cpp): the passes of each revision are compiled as
+# they would be for the processor's best build (AVX2 where it has it), the
+# rest of the library comes from the working tree, and the two are called in
+# turn on the same signals. A revision may hold the passes in either layout:
+# one file, core/sift_passes.inc, compiled with an entry name of its own, or
+# one unit per instruction set, core/passes_avx2.cpp (passes_sse2.cpp), whose
+# only external symbol, its entry, is renamed in the object. On a shared machine this is the fair
 # comparison: separate runs can differ by half while other tenants come and
 # go. REV_B may be "." for the working tree. Both revisions must still fit
 # the working tree's headers.
@@ -34,26 +37,59 @@ cxx=${CXX:-g++}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-flags=(-O3 -std=c++17 -ffp-contract=off -fno-fast-math -DNDEBUG
-       -I"$root/core" -I"$root/spline" -I"$root/gateway" -I"$root/bench")
+flags=(-O3 -std=c++17 -ffp-contract=off -fno-fast-math -DNDEBUG)
+tree_flags=(-I"$root/core" -I"$root/spline" -I"$root/include" -I"$root/include/velsift"
+            -I"$root/gateway" -I"$root/bench")
+unit=passes_sse2.cpp
 if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
   flags+=(-mavx2 -mno-fma)
+  unit=passes_avx2.cpp
 fi
 for side in A B; do
   rev=$1
   [ "$side" = B ] && rev=$2
-  mkdir -p "$work/$side"
+  src=$work/$side/tree
+  mkdir -p "$src"
   if [ "$rev" = . ]; then
-    cp "$root/core/sift_passes.inc" "$work/$side/"
+    cp -r "$root/core" "$root/spline" "$src/"
+    if [ -d "$root/include" ]; then cp -r "$root/include" "$src/"; fi
   else
-    git -C "$root" show "$rev:core/sift_passes.inc" > "$work/$side/sift_passes.inc"
+    git -C "$root" archive "$rev" core spline $(git -C "$root" ls-tree --name-only "$rev" include) |
+      tar -x -C "$src"
   fi
-  printf '#include "sift_fast.h"\n#define VELSIFT_SIFT_ENTRY passes%s\n#include "sift_passes.inc"\n' \
-    "$side" > "$work/$side/entry.cpp"
-  "$cxx" "${flags[@]}" -I"$work/$side" -c "$work/$side/entry.cpp" -o "$work/$side.o"
+  if [ -f "$src/core/sift_passes.inc" ]; then
+    # One file of passes, its extern "C" entry taking ten parameters.
+    printf '%s\n' \
+      '#include "core_internal.h"' '#include "velsift.h"' \
+      'namespace velsift {}' 'using namespace velsift;' \
+      "#define VELSIFT_SIFT_ENTRY ab_old_passes_$side" '#include "sift_passes.inc"' \
+      '#include "passes.h"' \
+      "int abPasses$side(const velsift::SiftCall &c)" '{' \
+      "    return ab_old_passes_$side(c.toModifyBC, c.typeSpline, c.numIMF, c.numIteration," \
+      '        c.mayStopEarly ? 1 : 0, c.threshold, c.signalLength, c.signal, c.imfColumns, c.ws);' \
+      '}' > "$work/$side/side.cpp"
+    "$cxx" "${flags[@]}" -I"$src/core" "${tree_flags[@]}" -c "$work/$side/side.cpp" \
+      -o "$work/$side.o"
+  else
+    # One unit per instruction set, its entry the only external symbol.
+    "$cxx" "${flags[@]}" -I"$src/core" -I"$src/spline" -I"$src/include" \
+      -I"$src/include/velsift" "${tree_flags[@]}" -c "$src/core/$unit" -o "$work/$side.unit.o"
+    entry=$(nm -g --defined-only "$work/$side.unit.o" | awk '$2 == "T" {print $3}')
+    if [ "$(printf '%s\n' "$entry" | grep -c .)" != 1 ]; then
+      echo "ab-passes: $rev:core/$unit does not define exactly one external symbol: $entry" >&2
+      exit 1
+    fi
+    objcopy --redefine-sym "$entry=ab_new_passes_$side" "$work/$side.unit.o"
+    printf '%s\n' '#include "passes.h"' \
+      "extern \"C\" int ab_new_passes_$side(const velsift::SiftCall &c);" \
+      "int abPasses$side(const velsift::SiftCall &c)" '{' \
+      "    return ab_new_passes_$side(c);" '}' > "$work/$side/side.cpp"
+    "$cxx" "${flags[@]}" "${tree_flags[@]}" -c "$work/$side/side.cpp" -o "$work/$side.side.o"
+    ld -r "$work/$side.unit.o" "$work/$side.side.o" -o "$work/$side.o"
+  fi
 done
-"$cxx" "${flags[@]}" "$root/bench/ab_passes.cpp" "$work/A.o" "$work/B.o" "$lib" "$args" \
-  -o "$work/ab_passes"
+"$cxx" "${flags[@]}" "${tree_flags[@]}" "$root/bench/ab_passes.cpp" "$work/A.o" "$work/B.o" \
+  "$lib" "$args" -o "$work/ab_passes"
 pin=${AB_PIN-1}
 if [ -n "$pin" ]; then
   taskset -c "$pin" "$work/ab_passes" "${3:-3}" "${4:-0}"

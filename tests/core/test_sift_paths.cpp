@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "plain_core.h"
-#include "sift_fast.h"
+#include "passes.h"
 #include "signals.h"
 #include "velsift.h"
 
@@ -110,26 +110,24 @@ struct Outcome {
 typedef int (*EmdFunction)(int32_t, int, int, int, int, int, int, double *, int *, double **,
                            EmdWorkspace *);
 
-int runBaseline(int32_t guard, int bc, int spline, int numIMF, int numIteration, int autoIMF,
-                int n, double *signal, int *written, double **columns, EmdWorkspace *ws)
-{
-    return runEmdWithKernel(siftColumnsBaseline, guard, bc, spline, numIMF, numIteration, autoIMF,
-                            n, signal, written, columns, ws);
-}
-
-int runAvx2(int32_t guard, int bc, int spline, int numIMF, int numIteration, int autoIMF, int n,
+template <velsift::PassesEntry kEntry>
+int runWith(int32_t guard, int bc, int spline, int numIMF, int numIteration, int autoIMF, int n,
             double *signal, int *written, double **columns, EmdWorkspace *ws)
 {
-    return runEmdWithKernel(siftColumnsAvx2, guard, bc, spline, numIMF, numIteration, autoIMF, n,
-                            signal, written, columns, ws);
+    return velsift::runEmdWithKernel(kEntry, guard, bc, spline, numIMF, numIteration, autoIMF, n,
+                                     signal, written, columns, ws);
 }
 
-// runEmd as shipped, and each build of its passes that this processor runs.
+// runEmd as shipped, and each build of its passes that this processor runs:
+// the scalar one (what a target without SSE2 runs) is built everywhere.
 std::vector<std::pair<const char *, EmdFunction>> fastPaths()
 {
-    std::vector<std::pair<const char *, EmdFunction>> paths = {{"runEmd", runEmd},
-                                                               {"baseline", runBaseline}};
-    if (siftHasAvx2()) paths.push_back({"avx2", runAvx2});
+    std::vector<std::pair<const char *, EmdFunction>> paths = {
+        {"runEmd", runEmd},
+        {"baseline", runWith<velsift::siftPassesBaseline>},
+        {"scalar", runWith<velsift::siftPassesScalar>},
+        {"sse2", runWith<velsift::siftPassesSse2>}};
+    if (velsift::siftHasAvx2()) paths.push_back({"avx2", runWith<velsift::siftPassesAvx2>});
     return paths;
 }
 

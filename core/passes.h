@@ -1,0 +1,54 @@
+/* The sifting passes of runEmd: one call's settings, the builds of the
+ * passes (one per instruction set) and the choice among them. */
+#ifndef VELSIFT_PASSES_H
+#define VELSIFT_PASSES_H
+
+#include <stdint.h>
+
+#include "velsift.h"
+
+namespace velsift {
+
+// The settings of one decomposition, as runEmd has checked them.
+struct SiftCall {
+    int toModifyBC;     // end condition, 0 .. 2
+    int typeSpline;     // 1 clamped, 2 not-a-knot, 3 natural
+    int numIMF;         // columns to write, the residue last
+    int numIteration;   // sifting passes per mode
+    bool mayStopEarly;  // a mode may end the decomposition before its first pass
+    int threshold;      // ... when its knots, end knots included, are at most this many
+    int signalLength;
+    double *signal;     // overwritten with what is left
+    double **imfColumns;
+    EmdWorkspace *ws;   // made for signalLength and the end condition
+};
+
+/*
+ * Runs the decomposition of runEmd in call.ws. Writes the columns and the
+ * residue exactly as the one-step-at-a-time loop would, and leaves ws->upper
+ * and ws->lower holding what that loop leaves there. Returns the number of
+ * columns written.
+ */
+int siftColumns(const SiftCall &call);
+
+// The builds of the passes, bit for bit the same: the scalar one (the
+// baseline where there is no SSE2), the SSE2 one (the baseline on x86) and
+// the AVX2 one. A build the library lacks runs the baseline instead.
+typedef int (*PassesEntry)(const SiftCall &call);
+int siftPassesScalar(const SiftCall &call);
+int siftPassesSse2(const SiftCall &call);
+int siftPassesAvx2(const SiftCall &call);
+// The build siftColumns runs where the processor has no AVX2.
+int siftPassesBaseline(const SiftCall &call);
+
+// 1 when siftPassesAvx2 is a real AVX2 build and this processor can run it.
+int siftHasAvx2();
+
+// runEmd with the passes of `kernel` (for the tests that compare the builds).
+int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int typeSpline,
+                     int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,
+                     int *columnsWritten, double **imfColumns, EmdWorkspace *workspace);
+
+}  // namespace velsift
+
+#endif /* VELSIFT_PASSES_H */

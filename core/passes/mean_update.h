@@ -1,0 +1,80 @@
+// The mean update of a pass: the mean envelope taken off the work, and in the
+// last pass of a mode the residue update, over a lane form.
+#ifndef VELSIFT_PASSES_MEAN_UPDATE_H
+#define VELSIFT_PASSES_MEAN_UPDATE_H
+
+#include "lanes/lanes_scalar.h"
+#include "passes/blocks.h"
+#include "passes/segment_math.h"
+#include "portability.h"
+
+namespace velsift {
+namespace {
+
+// The mean update of a pass that is not the last of its mode.
+struct UpdateWork {
+    double *work;
+
+    template <class F>
+    VELSIFT_ALWAYS_INLINE void at(long long j, typename F::V l, typename F::V u) const
+    {
+        F::store(work + j, F::sub(F::load(work + j), meanOf<F>(l, u)));
+    }
+    // Only the lanes in keep; the others are written back as they were.
+    template <class F>
+    VELSIFT_ALWAYS_INLINE void masked(long long j, typename F::V l, typename F::V u,
+                                      typename F::Mask keep) const
+    {
+        const typename F::V old = F::load(work + j);
+        F::store(work + j, F::select(keep, F::sub(old, meanOf<F>(l, u)), old));
+    }
+};
+
+// The last pass of a mode: the mean update goes to the mode's column, the
+// residue update to signal and to rest: the work, for the next mode's first
+// scan, or the residue's column after the last mode.
+struct UpdateResidue {
+    double *work;
+    double *signal;
+    double *column;
+    double *rest;
+
+    template <class F>
+    VELSIFT_ALWAYS_INLINE void at(long long j, typename F::V l, typename F::V u) const
+    {
+        const typename F::V w = F::sub(F::load(work + j), meanOf<F>(l, u));
+        const typename F::V left = F::sub(F::load(signal + j), w);
+        F::store(column + j, w);
+        F::store(signal + j, left);
+        F::store(rest + j, left);
+    }
+    template <class F>
+    VELSIFT_ALWAYS_INLINE void masked(long long j, typename F::V l, typename F::V u,
+                                      typename F::Mask keep) const
+    {
+        const typename F::V oldWork = F::load(work + j);
+        const typename F::V oldSignal = F::load(signal + j);
+        const typename F::V w = F::sub(oldWork, meanOf<F>(l, u));
+        const typename F::V left = F::sub(oldSignal, w);
+        F::store(column + j, F::select(keep, w, F::load(column + j)));
+        F::store(signal + j, F::select(keep, left, oldSignal));
+        F::store(rest + j, F::select(keep, left, F::load(rest + j)));
+    }
+};
+
+// The update of samples s .. s + count - 1 from envelope blocks whose sample
+// s + j is lower[j], upper[j].
+template <class L, class Update>
+VELSIFT_ALWAYS_INLINE void updateBlock(const Update &update, long long s, int count,
+                                       const double *lower, const double *upper)
+{
+    overLanes<L>(count, [&](auto lanes, int j) {
+        typedef decltype(lanes) F;
+        update.template at<F>(s + j, F::load(lower + j), F::load(upper + j));
+    });
+}
+
+}  // namespace
+}  // namespace velsift
+
+#endif  // VELSIFT_PASSES_MEAN_UPDATE_H

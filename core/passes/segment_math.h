@@ -1,0 +1,88 @@
+// The formulas of an envelope segment, each spelled once over a lane form:
+// the segment polynomial's coefficients, the cubic itself, the line and the
+// parabola of envelopes with two or three knots, and the mean of two envelopes.
+#ifndef VELSIFT_PASSES_SEGMENT_MATH_H
+#define VELSIFT_PASSES_SEGMENT_MATH_H
+
+#include "lanes/lanes_scalar.h"
+#include "portability.h"
+#include "spline_math.h"
+
+namespace velsift {
+namespace {
+
+// ((r t + q) t + p) t + y: a segment polynomial at t, as evalSpline forms it.
+template <class L>
+VELSIFT_ALWAYS_INLINE typename L::V cubicAt(typename L::V r, typename L::V q, typename L::V p,
+                                            typename L::V y, typename L::V t)
+{
+    return L::add(L::mul(L::add(L::mul(L::add(L::mul(r, t), q), t), p), t), y);
+}
+
+// The coefficients of the segment from knot (x0, y0) to (x1, y1), of spacing
+// hk with inv = 1.0 / hk, and second derivatives m0, m1.
+template <class L>
+VELSIFT_ALWAYS_INLINE void segmentCoefficientsOf(typename L::V y0, typename L::V y1,
+                                                 typename L::V m0, typename L::V m1,
+                                                 typename L::V hk, typename L::V inv,
+                                                 typename L::V &p, typename L::V &q,
+                                                 typename L::V &r)
+{
+    const typename L::V sixth = L::set1(kOneSixth);
+    p = L::sub(L::mul(L::sub(y1, y0), inv),
+               L::mul(L::mul(L::add(L::mul(m0, L::set1(2.0)), m1), hk), sixth));
+    q = L::mul(m0, L::set1(0.5));
+    r = L::mul(L::mul(L::sub(m1, m0), sixth), inv);
+}
+
+// t c1 + y0, or with kParabola the parabola (t c1 + y0) + (t c2) t: the
+// envelopes of two and three knots.
+template <class L, bool kParabola>
+VELSIFT_ALWAYS_INLINE typename L::V lowOrderAt(typename L::V c1, typename L::V c2,
+                                               typename L::V y0, typename L::V t)
+{
+    const typename L::V line = L::add(L::mul(t, c1), y0);
+    return kParabola ? L::add(line, L::mul(L::mul(t, c2), t)) : line;
+}
+
+// The mean envelope (lower + upper) / 2, as the update takes it off the work.
+template <class L>
+VELSIFT_ALWAYS_INLINE typename L::V meanOf(typename L::V lower, typename L::V upper)
+{
+    return L::mul(L::add(lower, upper), L::set1(0.5));
+}
+
+// 1.0 / h for the short segments. Evaluated by the compiler, whose constant
+// division is correctly rounded, the same as the division at run time.
+const int kReciprocals = 256;
+struct ReciprocalTable {
+    double v[kReciprocals];
+    constexpr ReciprocalTable() : v()
+    {
+        for (int h = 1; h < kReciprocals; ++h) {
+            v[h] = 1.0 / (double)h;
+        }
+    }
+};
+constexpr ReciprocalTable kReciprocal{};
+
+inline double reciprocalOf(long long h, double hk)
+{
+    return (h < kReciprocals) ? kReciprocal.v[h] : 1.0 / hk;
+}
+
+// The polynomial of segment k, as evalSpline forms it: S(t) = ((r t + q) t
+// + p) t + y[k].
+inline void segmentPolynomial(const AliasInt *x, const double *y, const double *m, int k,
+                              double &p, double &q, double &r)
+{
+    const long long h = (long long)x[k + 1] - x[k];
+    const double hk = (double)h;
+    segmentCoefficientsOf<ScalarLanes>(y[k], y[k + 1], m[k], m[k + 1], hk, reciprocalOf(h, hk),
+                                       p, q, r);
+}
+
+}  // namespace
+}  // namespace velsift
+
+#endif  // VELSIFT_PASSES_SEGMENT_MATH_H

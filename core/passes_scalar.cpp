@@ -1,0 +1,14 @@
+// The sifting passes over the width-1 lane form: the baseline where the
+// processor has no SSE2, and built everywhere so that the tests compare it.
+#include "lanes/lanes_scalar.h"
+#include "passes.h"
+#include "passes/pass_driver.h"
+
+namespace velsift {
+
+int siftPassesScalar(const SiftCall &call)
+{
+    return siftWith<ScalarLanes>(call);
+}
+
+}  // namespace velsift
