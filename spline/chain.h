@@ -25,6 +25,8 @@
 // t[i * Stride] (m[i * Stride + 1] with Stride 2, see rhsOf); the back
 // substitution writes the second derivatives to out. Every value is formed
 // with the operations, in the order, of the plain systems of spline/.
+// The per-row functions are forced inline: a call per row would take the
+// chain's state out of registers.
 #ifndef VELSIFT_SPLINE_CHAIN_H
 #define VELSIFT_SPLINE_CHAIN_H
 

@@ -56,7 +56,7 @@ struct NotAKnotChain {
     }
 
     // Row of knot i, 2 <= i <= n-3.
-    void row(int i)
+    VELSIFT_ALWAYS_INLINE void row(int i)
     {
         const double HNext = (double)(x[i + 1] - x[i]);
         rowWith(i, ((y[i + 1] - y[i]) * 6.0) / HNext, HNext);
@@ -64,7 +64,7 @@ struct NotAKnotChain {
 
     // Row i from LNext, six times the slope of segment i, and HNext, its
     // spacing; the sum of two spacings is exact in doubles.
-    void rowWith(int i, double LNext, double HNext)
+    VELSIFT_ALWAYS_INLINE void rowWith(int i, double LNext, double HNext)
     {
         rowAfter(i, LR, hR, LNext, HNext);
         hR = HNext;
@@ -72,7 +72,7 @@ struct NotAKnotChain {
     }
 
     // As SlopeRows::rowAfter, with six times the slope.
-    void rowAfter(int i, double LBefore, double HBefore, double LNext, double HNext)
+    VELSIFT_ALWAYS_INLINE void rowAfter(int i, double LBefore, double HBefore, double LNext, double HNext)
     {
         double HR = HBefore;
         double q = 1.0 / ((HBefore + HNext) * 2.0 - HR * sp);
@@ -81,7 +81,7 @@ struct NotAKnotChain {
         m[i * Stride] = sp;
         rhsOf<Stride>(m, t)[i * Stride] = rp;
     }
-    void setPrevious(double L, double H)
+    VELSIFT_ALWAYS_INLINE void setPrevious(double L, double H)
     {
         LR = L;
         hR = H;
@@ -109,7 +109,7 @@ struct NotAKnotChain {
     }
     int backFrom() const { return n - 3; }
     int backTo() const { return 1; }
-    double back(int k, double next)
+    VELSIFT_ALWAYS_INLINE double back(int k, double next)
     {
         const double v = rhsOf<Stride>(m, t)[k * Stride] - next * m[k * Stride];
         out[k] = v;

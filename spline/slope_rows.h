@@ -31,7 +31,7 @@ struct SlopeRows {
     double sp;
     double rp;
 
-    void row(int i)
+    VELSIFT_ALWAYS_INLINE void row(int i)
     {
         const double h = (double)(x[i + 1] - x[i]);
         rowWith(i, (y[i + 1] - y[i]) / h, h);
@@ -40,7 +40,7 @@ struct SlopeRows {
     // Row i with h, the spacing of segment i, and s, its slope, already
     // formed (rowInputsOf). The spacings are whole numbers far below 2^53,
     // so the diagonal 2 (hPrev + h) comes out exact from double sums.
-    void rowWith(int i, double s, double h)
+    VELSIFT_ALWAYS_INLINE void rowWith(int i, double s, double h)
     {
         rowAfter(i, sPrev, hPrev, s, h);
         hPrev = h;
@@ -49,7 +49,7 @@ struct SlopeRows {
 
     // The same with the segment before's slope and spacing given, which
     // then stay where the caller keeps them (setPrevious when it is done).
-    void rowAfter(int i, double sBefore, double hBefore, double s, double h)
+    VELSIFT_ALWAYS_INLINE void rowAfter(int i, double sBefore, double hBefore, double s, double h)
     {
         double sub = hBefore;
         double r = 1.0 / ((hBefore + h) * 2.0 - sub * sp);
@@ -58,7 +58,7 @@ struct SlopeRows {
         m[i * Stride] = sp;
         rhsOf<Stride>(m, t)[i * Stride] = rp;
     }
-    void setPrevious(double s, double h)
+    VELSIFT_ALWAYS_INLINE void setPrevious(double s, double h)
     {
         sPrev = s;
         hPrev = h;
@@ -68,7 +68,7 @@ struct SlopeRows {
 
     // One step of the back substitution; `next` is the second derivative
     // i + 1, carried in a register from the step before.
-    double back(int i, double next)
+    VELSIFT_ALWAYS_INLINE double back(int i, double next)
     {
         const double v = rhsOf<Stride>(m, t)[i * Stride] - m[i * Stride] * next;
         out[i] = v;
