@@ -75,7 +75,7 @@ void sparsePass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L
         if (column == NULL) {
             meanOfCubics(eu, el, s, e, UpdateWork{b.work});
         } else {
-            meanOfCubics(eu, el, s, e, UpdateResidue{b.work, signal, column, b.work});
+            meanOfCubics(eu, el, s, e, UpdateResidue<false>{b.work, signal, column, NULL});
         }
         scan.advance(e);
     }
@@ -143,7 +143,8 @@ void lastPass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> 
     double scratchL[kBlock];
     const bool ownU = (scan != NULL && eu.kind != 0);
     const bool ownL = (scan != NULL && el.kind != 0);
-    const UpdateResidue update{b.work, signal, column, (scan != NULL) ? b.work : residueColumn};
+    const UpdateResidue<false> toWork{b.work, signal, column, NULL};
+    const UpdateResidue<true> toResidue{b.work, signal, column, residueColumn};
     for (int s = 0; s < n; s += kBlock) {
         const int e = (n - s > kBlock) ? s + kBlock : n;
         // Sample s + j of each envelope at upper[j] and lower[j].
@@ -161,9 +162,11 @@ void lastPass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> 
         } else {
             el.draw(s, e, b.lower, 0);
         }
-        updateBlock<L>(update, s, e - s, lower, upper);
         if (scan != NULL) {
+            updateBlock<L>(toWork, s, e - s, lower, upper);
             scan->advance(e);
+        } else {
+            updateBlock<L>(toResidue, s, e - s, lower, upper);
         }
     }
 }

@@ -40,7 +40,7 @@ int segmentOf(const AliasInt *x, int n, int a)
 // offsets are integers far below 2^53, so t0 + i is exact, whether formed
 // once per sample or by stepping a vector.
 template <class L>
-inline void drawRun(double *o, double t0, int count, double r, double q, double p, double y)
+VELSIFT_ALWAYS_INLINE void drawRun(double *o, double t0, int count, double r, double q, double p, double y)
 {
     typedef typename L::V V;
     const int W = L::kWidth;

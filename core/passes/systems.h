@@ -172,12 +172,16 @@ int finishAhead(AheadRows<Chain> &r, int countU, int countL, double *mU, double 
         r.started = true;
         r.next = r.u.firstRow();
     }
+    // The chains in locals while their rows run: the arrays they write are
+    // double arrays that could alias the record.
+    Chain u = r.u;
+    Chain l = r.l;
     if (solveU && solveL) {
-        finishTwo(r.u, r.l, r.next);
+        finishTwo(u, l, r.next);
     } else if (solveU) {
-        finishOne(r.u, r.next);
+        finishOne(u, r.next);
     } else if (solveL) {
-        finishOne(r.l, r.next);
+        finishOne(l, r.next);
     }
     return 1;
 }
