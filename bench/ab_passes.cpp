@@ -26,6 +26,9 @@
 extern "C" int passesA(int, int, int, int, int, int, int, double *, double **, EmdWorkspace *);
 extern "C" int passesB(int, int, int, int, int, int, int, double *, double **, EmdWorkspace *);
 
+using velsift::runEmdWithKernel;
+using velsift::SiftKernel;
+
 namespace {
 
 double threadCpuNanoseconds()

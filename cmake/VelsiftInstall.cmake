@@ -7,8 +7,7 @@ install(TARGETS velsift_core EXPORT velsiftTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/core/velsift.h ${PROJECT_SOURCE_DIR}/spline/velsift_spline.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velsift)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/velsift DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT velsiftTargets NAMESPACE velsift::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velsift)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velsiftConfig.cmake.in

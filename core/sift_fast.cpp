@@ -10,6 +10,8 @@
 #define VELSIFT_SIFT_ENTRY siftColumnsBaseline
 #include "sift_passes.inc"
 
+namespace velsift {
+
 #if !defined(VELSIFT_WITH_AVX2)
 int siftColumnsAvx2(int toModifyBC, int typeSpline, int numIMF, int numIteration,
                     int mayStopEarly, int threshold, int signalLength, double *signal,
@@ -54,3 +56,5 @@ int siftColumns(int toModifyBC, int typeSpline, int numIMF, int numIteration, in
     return kernel(toModifyBC, typeSpline, numIMF, numIteration, mayStopEarly, threshold,
                   signalLength, signal, imfColumns, ws);
 }
+
+}  // namespace velsift

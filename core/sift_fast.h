@@ -4,9 +4,7 @@
 
 #include "velsift.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+namespace velsift {
 
 /*
  * Runs the decomposition of runEmd on arguments it has already checked, in
@@ -38,8 +36,6 @@ int runEmdWithKernel(SiftKernel kernel, int32_t callGuard, int toModifyBC, int t
                      int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,
                      int *columnsWritten, double **imfColumns, EmdWorkspace *workspace);
 
-#ifdef __cplusplus
-}
-#endif
+}  // namespace velsift
 
 #endif /* VELSIFT_SIFT_FAST_H */

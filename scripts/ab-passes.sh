@@ -35,7 +35,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 flags=(-O3 -std=c++17 -ffp-contract=off -fno-fast-math -DNDEBUG
-       -I"$root/core" -I"$root/spline" -I"$root/gateway" -I"$root/bench")
+       -I"$root/include/velsift" -I"$root/core" -I"$root/spline" -I"$root/gateway" -I"$root/bench")
 if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
   flags+=(-mavx2 -mno-fma)
 fi
@@ -48,8 +48,23 @@ for side in A B; do
   else
     git -C "$root" show "$rev:core/sift_passes.inc" > "$work/$side/sift_passes.inc"
   fi
-  printf '#include "sift_fast.h"\n#define VELSIFT_SIFT_ENTRY passes%s\n#include "sift_passes.inc"\n' \
-    "$side" > "$work/$side/entry.cpp"
+  # Each side's passes under a name of their own, behind one C entry: older
+  # revisions call the core's internals unqualified and define their entry
+  # outside namespace velsift, newer ones inside it.
+  cat > "$work/$side/entry.cpp" <<EOF
+#include "core_internal.h"
+#include "sift_fast.h"
+using namespace velsift;
+#define VELSIFT_SIFT_ENTRY passesOf$side
+#include "sift_passes.inc"
+extern "C" int passes$side(int bc, int spline, int numIMF, int numIteration, int mayStopEarly,
+                           int threshold, int n, double *signal, double **columns,
+                           EmdWorkspace *ws)
+{
+    return passesOf$side(bc, spline, numIMF, numIteration, mayStopEarly, threshold, n, signal,
+                         columns, ws);
+}
+EOF
   "$cxx" "${flags[@]}" -I"$work/$side" -c "$work/$side/entry.cpp" -o "$work/$side.o"
 done
 "$cxx" "${flags[@]}" "$root/bench/ab_passes.cpp" "$work/A.o" "$work/B.o" "$lib" "$args" \

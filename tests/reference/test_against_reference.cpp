@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core_internal.h"
 #include "extrema_fixture.h"
+#include "plain_steps.h"
 #include "reference_emd.h"
 #include "spline_fixture.h"
 #include "velsift.h"
