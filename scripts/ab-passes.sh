@@ -10,7 +10,8 @@
 # go. REV_B may be "." for the working tree. Both revisions must still fit
 # the working tree's headers.
 #
-#   AB_BUILD_DIR   build folder with the library built (default build)
+#   AB_BUILD_DIR   build folder with the library built (default build); its
+#                  generated velsift_version.h serves both sides
 #   AB_PIN         CPU to pin to (default 1; empty: not pinned)
 #   AB_LENGTHS     signal lengths (default "10000 100000 1000000")
 #   CXX            the compiler (default g++)
@@ -35,7 +36,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 flags=(-O3 -std=c++17 -ffp-contract=off -fno-fast-math -DNDEBUG
-       -I"$root/include/velsift" -I"$root/core" -I"$root/spline" -I"$root/gateway" -I"$root/bench")
+       -I"$root/include/velsift" -I"$build/include/velsift" -I"$root/core" -I"$root/spline"
+       -I"$root/gateway" -I"$root/bench")
 if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
   flags+=(-mavx2 -mno-fma)
 fi

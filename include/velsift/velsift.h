@@ -33,8 +33,9 @@ extern "C" {
  */
 #define VELSIFT_CALL_GUARD ((int32_t)0x56534654)
 
-/* Version of the library, as "major.minor.patch". */
-#define VELSIFT_VERSION "1.0.0"
+/* VELSIFT_VERSION, the library's version as "major.minor.patch": made by
+   the build from the project's version and installed beside this header. */
+#include "velsift_version.h"
 
 /* End conditions of the envelopes: runEmd's toModifyBC, maxSignalLength's argument. */
 #define VELSIFT_BC_NONE 0        /* the end pieces of the splines run on past the outermost extrema */

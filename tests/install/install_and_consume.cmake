@@ -20,7 +20,7 @@ if(NOT rc EQUAL 0)
 endif()
 file(RENAME ${installed} ${prefix})
 set(archive ${prefix}/${LIBDIR}/${ARCHIVE_NAME})
-foreach(f ${INCLUDEDIR}/velsift/velsift.h
+foreach(f ${INCLUDEDIR}/velsift/velsift.h ${INCLUDEDIR}/velsift/velsift_version.h
     ${LIBDIR}/${ARCHIVE_NAME} ${LIBDIR}/pkgconfig/velsift.pc ${LIBDIR}/cmake/velsift/velsiftConfig.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
@@ -37,6 +37,11 @@ function(run_consumer program)
   message(STATUS "${out}")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the consumer failed: ${rc}")
+  endif()
+  # It prints the installed header's VELSIFT_VERSION, which is project()'s.
+  string(FIND "${out}" "from velsift ${VERSION}\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the consumer does not report velsift ${VERSION}: ${out}")
   endif()
 endfunction()
 
