@@ -26,6 +26,8 @@
 int abPassesA(const velsift::SiftCall &call);
 int abPassesB(const velsift::SiftCall &call);
 
+using velsift::runEmdWithKernel;
+
 namespace {
 
 double threadCpuNanoseconds()

@@ -7,7 +7,9 @@ install(TARGETS velsift_core EXPORT velsiftTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/core/velsift.h ${PROJECT_SOURCE_DIR}/spline/velsift_spline.h
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/velsift DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# velsift.h includes the version header the build made from project().
+install(FILES ${PROJECT_BINARY_DIR}/include/velsift/velsift_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velsift)
 install(EXPORT velsiftTargets NAMESPACE velsift::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velsift)

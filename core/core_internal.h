@@ -4,26 +4,30 @@
 
 #include "velsift.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+namespace velsift {
 
-/* A set of `capacity` zero-filled slots. 1, or -1 (nothing stored) when memory ran out. */
+/*
+ * Allocates a set of `capacity` (>= 1) zero-filled slots. Returns 1 and stores
+ * it in *set; -1, with nothing stored or leaked, when the capacity is below 1
+ * or memory ran out.
+ */
 int createExtremaSet(ExtremaSet **set, int capacity);
+
+/* Releases a set from createExtremaSet. NULL is ignored. */
 void freeExtremaSet(ExtremaSet *set);
 
 /*
- * Finds the strict interior maxima and minima of work[0 .. signalLength-1] and
- * writes them as knots, in increasing position, into the two sets; with
- * toModifyBC 1 or 2 it adds the end knots as well (interior knots then start
- * at slot 1). The numbers of knots, end knots included, go to *maxCount and
- * *minCount. Returns 1; 0 with toModifyBC 1 when a set had fewer than two
- * interior knots to extrapolate from.
+ * The end knots of toModifyBC 1 and 2 around a scan of the interior extrema,
+ * which writes the interior knots from slot 1 of both sets.
+ *
+ * placeLeftEndKnots, before the scan: with toModifyBC 1, the first sample in
+ * slot 0 of both sets; the mirror writes its left knots afterwards.
+ *
+ * placeEndKnots, after the scan found interiorMaxima and interiorMinima
+ * knots: writes the remaining end knots and the numbers of knots, end knots
+ * included, to *maxCount and *minCount. Returns 1; 0 with toModifyBC 1 when a
+ * set had fewer than two interior knots to extrapolate from.
  */
-int findExtrema(int toModifyBC, int signalLength, const double *work, int *maxCount,
-                int *minCount, ExtremaSet *maxima, ExtremaSet *minima);
-
-/* The end-knot work of toModifyBC 1 and 2, run by findExtrema around its interior scan. */
 void placeLeftEndKnots(int toModifyBC, int signalLength, const double *work,
                        ExtremaSet *maxima, ExtremaSet *minima);
 int placeEndKnots(int toModifyBC, int signalLength, const double *work, int interiorMaxima,
@@ -40,8 +44,6 @@ int placeLeftEndKnotsEarly(int toModifyBC, int signalLength, const double *work,
                            int interiorMaxima, int interiorMinima, ExtremaSet *maxima,
                            ExtremaSet *minima);
 
-#ifdef __cplusplus
-}
-#endif
+}  // namespace velsift
 
 #endif /* VELSIFT_CORE_INTERNAL_H */

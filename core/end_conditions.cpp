@@ -1,5 +1,7 @@
 #include "core_internal.h"
 
+namespace velsift {
+
 namespace {
 
 // Line through the knots in slots a and b, evaluated at the position of slot at:
@@ -150,3 +152,5 @@ int placeLeftEndKnotsEarly(int toModifyBC, int signalLength, const double *work,
     }
     return 1;
 }
+
+}  // namespace velsift

@@ -11,9 +11,9 @@ namespace {
 int earlyStopThreshold(int toModifyBC)
 {
     switch (toModifyBC) {
-    case 1:
+    case VELSIFT_BC_EXTRAPOLATE:
         return 5;
-    case 2:
+    case VELSIFT_BC_MIRROR:
         return 3;
     default:
         return 2;
@@ -24,7 +24,8 @@ int earlyStopThreshold(int toModifyBC)
 // two end knots only when it was made with room for them.
 bool workspaceServes(const EmdWorkspace *ws, int signalLength, int toModifyBC)
 {
-    return ws->signalLength == signalLength && (toModifyBC == 0 || ws->endKnots == 1);
+    return ws->signalLength == signalLength &&
+           (toModifyBC == VELSIFT_BC_NONE || ws->endKnots == 1);
 }
 
 }  // namespace
@@ -32,11 +33,11 @@ bool workspaceServes(const EmdWorkspace *ws, int signalLength, int toModifyBC)
 int maxSignalLength(int toModifyBC)
 {
     switch (toModifyBC) {
-    case 0:
+    case VELSIFT_BC_NONE:
         return INT_MAX;
-    case 1:
+    case VELSIFT_BC_EXTRAPOLATE:
         return INT_MAX - 2;  // capacity N + 2
-    case 2:
+    case VELSIFT_BC_MIRROR:
         return (int)(((long long)INT_MAX + 3) / 2);  // right end knot up to 2N - 3
     default:
         return 0;
@@ -47,8 +48,9 @@ int runEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int nu
            int autoIMF, int signalLength, double *signal, int *columnsWritten,
            double **imfColumns, EmdWorkspace *workspace)
 {
-    return velsift::runEmdWithKernel(velsift::siftColumns, callGuard, toModifyBC, typeSpline, numIMF, numIteration,
-                            autoIMF, signalLength, signal, columnsWritten, imfColumns, workspace);
+    return velsift::runEmdWithKernel(velsift::siftColumns, callGuard, toModifyBC, typeSpline,
+                                     numIMF, numIteration, autoIMF, signalLength, signal,
+                                     columnsWritten, imfColumns, workspace);
 }
 
 namespace velsift {
@@ -60,7 +62,8 @@ int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int 
     if (callGuard != VELSIFT_CALL_GUARD) {
         return 0;
     }
-    if (toModifyBC < 0 || toModifyBC > 2 || typeSpline < 1 || typeSpline > 3 || numIMF < 1 ||
+    if (toModifyBC < VELSIFT_BC_NONE || toModifyBC > VELSIFT_BC_MIRROR ||
+        typeSpline < VELSIFT_SPLINE_CLAMPED || typeSpline > VELSIFT_SPLINE_NATURAL || numIMF < 1 ||
         numIteration < 1 || signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
         return 0;
     }
@@ -70,10 +73,10 @@ int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int 
         return 0;
     }
     const int threshold = earlyStopThreshold(toModifyBC);
-    const bool mayStopEarly = !(toModifyBC == 1 && autoIMF == 0);
+    const bool mayStopEarly = !(toModifyBC == VELSIFT_BC_EXTRAPOLATE && autoIMF == 0);
 
     EmdWorkspace *ws = workspace;
-    if (ws == NULL && createWorkspace(&ws, signalLength, toModifyBC != 0) != 1) {
+    if (ws == NULL && createWorkspace(&ws, signalLength, toModifyBC != VELSIFT_BC_NONE) != 1) {
         return -1;
     }
     const SiftCall call = {toModifyBC,   typeSpline,   numIMF, numIteration, mayStopEarly,

@@ -37,6 +37,8 @@ void adviseLargePages(void *p, size_t bytes)
 
 }  // namespace
 
+namespace velsift {
+
 int createExtremaSet(ExtremaSet **set, int capacity)
 {
     if (capacity < 1) {
@@ -67,6 +69,8 @@ void freeExtremaSet(ExtremaSet *set)
     free(set);
 }
 
+}  // namespace velsift
+
 int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
 {
     int extra = (endKnots != 0) ? 2 : 0;
@@ -84,9 +88,9 @@ int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
     ws->upper = (double *)calloc(samples, sizeof(double));
     ws->lower = (double *)calloc(samples, sizeof(double));
     if (ws->work == NULL || ws->upper == NULL || ws->lower == NULL ||
-        createExtremaSet(&ws->maxima, capacity) != 1 ||
-        createExtremaSet(&ws->minima, capacity) != 1 ||
-        createSplineWork(&ws->spline, capacity) != 1) {
+        velsift::createExtremaSet(&ws->maxima, capacity) != 1 ||
+        velsift::createExtremaSet(&ws->minima, capacity) != 1 ||
+        velsift::createSplineWork(&ws->spline, capacity) != 1) {
         freeWorkspace(ws);
         return -1;
     }
@@ -118,8 +122,8 @@ void freeWorkspace(EmdWorkspace *workspace)
     free(workspace->work);
     free(workspace->upper);
     free(workspace->lower);
-    freeExtremaSet(workspace->maxima);
-    freeExtremaSet(workspace->minima);
-    freeSplineWork(workspace->spline);
+    velsift::freeExtremaSet(workspace->maxima);
+    velsift::freeExtremaSet(workspace->minima);
+    velsift::freeSplineWork(workspace->spline);
     free(workspace);
 }

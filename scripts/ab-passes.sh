@@ -13,7 +13,8 @@
 # go. REV_B may be "." for the working tree. Both revisions must still fit
 # the working tree's headers.
 #
-#   AB_BUILD_DIR   build folder with the library built (default build)
+#   AB_BUILD_DIR   build folder with the library built (default build); its
+#                  generated velsift_version.h serves both sides
 #   AB_PIN         CPU to pin to (default 1; empty: not pinned)
 #   AB_LENGTHS     signal lengths (default "10000 100000 1000000")
 #   CXX            the compiler (default g++)
@@ -39,7 +40,7 @@ trap 'rm -rf "$work"' EXIT
 
 flags=(-O3 -std=c++17 -ffp-contract=off -fno-fast-math -DNDEBUG)
 tree_flags=(-I"$root/core" -I"$root/spline" -I"$root/include" -I"$root/include/velsift"
-            -I"$root/gateway" -I"$root/bench")
+            -I"$build/include/velsift" -I"$root/gateway" -I"$root/bench")
 unit=passes_sse2.cpp
 if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
   flags+=(-mavx2 -mno-fma)
@@ -59,6 +60,10 @@ for side in A B; do
   fi
   if [ -f "$src/core/sift_passes.inc" ]; then
     # One file of passes, its extern "C" entry taking ten parameters.
+    # It is compiled against the working tree's internal headers, which
+    # declare what the library defines (older revisions called the core's
+    # internals unqualified, from outside namespace velsift).
+    cp "$src/core/sift_passes.inc" "$work/$side/"
     printf '%s\n' \
       '#include "core_internal.h"' '#include "velsift.h"' \
       'namespace velsift {}' 'using namespace velsift;' \
@@ -68,7 +73,7 @@ for side in A B; do
       "    return ab_old_passes_$side(c.toModifyBC, c.typeSpline, c.numIMF, c.numIteration," \
       '        c.mayStopEarly ? 1 : 0, c.threshold, c.signalLength, c.signal, c.imfColumns, c.ws);' \
       '}' > "$work/$side/side.cpp"
-    "$cxx" "${flags[@]}" -I"$src/core" "${tree_flags[@]}" -c "$work/$side/side.cpp" \
+    "$cxx" "${flags[@]}" -I"$work/$side" "${tree_flags[@]}" -c "$work/$side/side.cpp" \
       -o "$work/$side.o"
   else
     # One unit per instruction set, its entry the only external symbol.

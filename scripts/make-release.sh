@@ -14,9 +14,9 @@
 #                to DIR (default: build)
 #   --no-build   package the modules already built instead of (re)building them
 #
-# The version is the project's (CMakeLists.txt, core/velsift.h and
-# matlab/Contents.m must agree); the zip's time stamps are the release date
-# from matlab/Contents.m, so the same modules give the same zip.
+# The version is project()'s in CMakeLists.txt, read from the Contents.m the
+# builds made from it; the zip's time stamps are the release date in that
+# file, so the same modules give the same zip.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -38,27 +38,26 @@ fail() {
   exit 1
 }
 
-version=$(sed -n 's/^project(velsift VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-header_version=$(sed -n 's/^#define VELSIFT_VERSION "\(.*\)"$/\1/p' "$root/core/velsift.h")
-[ -n "$version" ] || fail "no project(velsift VERSION ...) in CMakeLists.txt"
-[ "$version" = "$header_version" ] ||
-  fail "CMakeLists.txt says $version, core/velsift.h says ${header_version:-nothing}"
-
-# MATLAB's `ver` reads line 2 of Contents.m: "% Version <version> <dd-Mmm-yyyy>".
-contents_line=$(sed -n '2p' "$root/matlab/Contents.m")
-if [[ ! "$contents_line" =~ ^%\ Version\ ([0-9][0-9.]*)\ ([0-3][0-9])-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-([0-9]{4})$ ]]; then
-  fail "line 2 of matlab/Contents.m is not \"% Version <version> <dd-Mmm-yyyy>\": $contents_line"
-fi
-[ "${BASH_REMATCH[1]}" = "$version" ] ||
-  fail "matlab/Contents.m says version ${BASH_REMATCH[1]}, the project $version: update its line 2"
-release_date="${BASH_REMATCH[4]}-${BASH_REMATCH[3]}-${BASH_REMATCH[2]} 00:00:00 UTC"
-
 if [ "$build" = 1 ]; then
   bash "$root/scripts/build-windows.sh" --out "$out"
 fi
 for module in "$out/win64/velsift.mexw64" "$out/win32/velsift.mexw32"; do
   [ -f "$module" ] || fail "$module is missing (run scripts/build-windows.sh --out $out)"
 done
+
+# Contents.m is made by each build from matlab/Contents.m.in with the version
+# of project() in CMakeLists.txt and its release date. MATLAB's `ver` reads
+# its line 2: "% Version <version> <dd-Mmm-yyyy>".
+contents=$out/win64/matlab/Contents.m
+[ -f "$contents" ] || fail "$contents is missing (run scripts/build-windows.sh --out $out)"
+cmp -s "$contents" "$out/win32/matlab/Contents.m" ||
+  fail "the two builds made different Contents.m files: build both again (scripts/build-windows.sh --out $out)"
+contents_line=$(sed -n '2p' "$contents")
+if [[ ! "$contents_line" =~ ^%\ Version\ ([0-9][0-9.]*)\ ([0-3][0-9])-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)-([0-9]{4})$ ]]; then
+  fail "line 2 of $contents is not \"% Version <version> <dd-Mmm-yyyy>\": $contents_line"
+fi
+version=${BASH_REMATCH[1]}
+release_date="${BASH_REMATCH[4]}-${BASH_REMATCH[3]}-${BASH_REMATCH[2]} 00:00:00 UTC"
 
 name=velsift
 stage=$out/velsift-release-staging
@@ -67,7 +66,7 @@ rm -rf "$stage"
 mkdir -p "$stage/$name"
 files=(velsift.mexw64 velsift.mexw32 velsift.m Contents.m README.md LICENSE)
 cp "$out/win64/velsift.mexw64" "$out/win32/velsift.mexw32" "$stage/$name/"
-cp "$root/matlab/velsift.m" "$root/matlab/Contents.m" "$root/README.md" "$root/LICENSE" "$stage/$name/"
+cp "$root/matlab/velsift.m" "$contents" "$root/README.md" "$root/LICENSE" "$stage/$name/"
 (cd "$stage/$name" && chmod 644 "${files[@]}" && sha256sum "${files[@]}" > SHA256SUMS)
 
 rm -f "$zip"

@@ -2,6 +2,8 @@
 
 #include "velsift_spline.h"
 
+namespace velsift {
+
 int createSplineWork(SplineWork **spline, int capacity)
 {
     if (capacity < 1) {
@@ -39,3 +41,5 @@ void freeSplineWork(SplineWork *spline)
     free(spline->m);
     free(spline);
 }
+
+}  // namespace velsift

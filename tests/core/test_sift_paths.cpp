@@ -1,5 +1,5 @@
 // The library's runEmd against the plain one-step-at-a-time loop of
-// tests/support/plain_core.cpp: the same bits in every output, in the residue
+// tests/plain/plain_loop.cpp: the same bits in every output, in the residue
 // and in the envelopes a supplied workspace keeps, over many random calls.
 #include <gtest/gtest.h>
 
@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "plain_core.h"
 #include "passes.h"
+#include "plain_loop.h"
 #include "signals.h"
 #include "velsift.h"
+
+using velsift::runEmdWithKernel;
+using velsift::siftHasAvx2;
 
 namespace {
 

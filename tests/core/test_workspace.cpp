@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "core_internal.h"
+#include "velsift.h"
 #include "velsift_spline.h"
 
 TEST(Workspace, CapacityFollowsEndKnotsItRecordsWhatItIsForAndEverythingIsZero)

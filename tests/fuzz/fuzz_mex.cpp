@@ -109,6 +109,7 @@ Argument makeArgument(fuzz::Input &in, int position)
                                    (size_t)maxSignalLength(2), (size_t)INT_MAX};
             a.rows = (shape & 8) ? 2 : 1;
             a.cols = huge[shape % 8];
+            a.dimensions = 2;  // the host makes unbacked arrays of two dimensions only
             a.backed = false;
         }
     } else {

@@ -1,7 +1,8 @@
-// Randomized comparison of the library against the plain second implementation
-// in tests/support/reference_emd.*: whole decompositions over many lengths,
-// options and signal families, plus direct checks of the extrema, the envelope
-// builder and the tridiagonal solver. Every double is compared by its bits.
+// Randomized comparison of the library against the independent reference of
+// reference_emd.*: whole decompositions over many lengths, options and signal
+// families, plus direct checks of the plain steps of tests/plain (the extrema,
+// the envelope builder and the tridiagonal solver). Every double is compared
+// by its bits.
 //
 // The one latitude taken: two NaNs with different payload or sign count as the
 // same value. Which NaN an operation with two NaN operands returns depends on
@@ -18,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "core_internal.h"
 #include "extrema_fixture.h"
+#include "plain_steps.h"
 #include "reference_emd.h"
 #include "spline_fixture.h"
 #include "velsift.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "plain_steps.h"
 #include "spline_fixture.h"
 
 namespace {

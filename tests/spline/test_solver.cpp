@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "velsift_spline.h"
+#include "plain_steps.h"
 
 TEST(SolveTridiagonal, OneEquationDividesRhsByDiagonal)
 {

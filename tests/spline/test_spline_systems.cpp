@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "plain_steps.h"
 #include "spline_fixture.h"
 
 namespace {

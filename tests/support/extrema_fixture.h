@@ -1,4 +1,4 @@
-// Runs findExtrema on a short signal and returns the knots it reports.
+// Runs the plain findExtrema on a short signal and returns the knots it reports.
 #ifndef VELSIFT_TEST_EXTREMA_FIXTURE_H
 #define VELSIFT_TEST_EXTREMA_FIXTURE_H
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core_internal.h"
+#include "plain_steps.h"
 
 using Knots = std::vector<std::pair<int, double>>;
 
@@ -22,13 +23,13 @@ struct ScopedSets {
     ExtremaSet *minima = nullptr;
     explicit ScopedSets(int capacity)
     {
-        EXPECT_EQ(createExtremaSet(&maxima, capacity), 1);
-        EXPECT_EQ(createExtremaSet(&minima, capacity), 1);
+        EXPECT_EQ(velsift::createExtremaSet(&maxima, capacity), 1);
+        EXPECT_EQ(velsift::createExtremaSet(&minima, capacity), 1);
     }
     ~ScopedSets()
     {
-        freeExtremaSet(maxima);
-        freeExtremaSet(minima);
+        velsift::freeExtremaSet(maxima);
+        velsift::freeExtremaSet(minima);
     }
     ScopedSets(const ScopedSets &) = delete;
     ScopedSets &operator=(const ScopedSets &) = delete;

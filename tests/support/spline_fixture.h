@@ -8,8 +8,8 @@
 
 struct ScopedSplineWork {
     SplineWork *work = nullptr;
-    explicit ScopedSplineWork(int capacity) { EXPECT_EQ(createSplineWork(&work, capacity), 1); }
-    ~ScopedSplineWork() { freeSplineWork(work); }
+    explicit ScopedSplineWork(int capacity) { EXPECT_EQ(velsift::createSplineWork(&work, capacity), 1); }
+    ~ScopedSplineWork() { velsift::freeSplineWork(work); }
     ScopedSplineWork(const ScopedSplineWork &) = delete;
     ScopedSplineWork &operator=(const ScopedSplineWork &) = delete;
     SplineWork *operator->() const { return work; }

@@ -9,6 +9,12 @@
 #define N 64
 #define K 4
 
+/* The codes are the ABI: programs built with the bare numbers must keep working. */
+#if VELSIFT_BC_NONE != 0 || VELSIFT_BC_EXTRAPOLATE != 1 || VELSIFT_BC_MIRROR != 2 || \
+    VELSIFT_SPLINE_CLAMPED != 1 || VELSIFT_SPLINE_NOT_A_KNOT != 2 || VELSIFT_SPLINE_NATURAL != 3
+#error "the end condition and spline codes of velsift.h changed"
+#endif
+
 int main(void)
 {
     double signal[N], input[N], out[K][N];
@@ -31,7 +37,8 @@ int main(void)
     if (status != 0 || written != -7 || out[0][0] != -1.0 || signal[5] != input[5]) return 2;
 
     if (createWorkspace(&ws, N, 1) != 1) return 3;
-    status = runEmd(VELSIFT_CALL_GUARD, 2, 2, K, 10, 0, N, signal, &written, columns, ws);
+    status = runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT, K, 10, 0, N,
+                    signal, &written, columns, ws);
     freeWorkspace(ws);
     if (status != 1 || written < 2) return 4;
     for (i = 0; i < N; ++i) {

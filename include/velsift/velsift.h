@@ -9,8 +9,8 @@
  *
  *     double *columns[4] = { out0, out1, out2, out3 };   // 4 x N doubles
  *     int written = 0;
- *     int status = runEmd(VELSIFT_CALL_GUARD, 2, 2, 4, 10, 0,
- *                         n, signalCopy, &written, columns, NULL);
+ *     int status = runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT,
+ *                         4, 10, 0, n, signalCopy, &written, columns, NULL);
  *
  * After a call that ran (status 1), columns[0 .. written-2] hold the intrinsic
  * mode functions, columns[written-1] holds the residue, and the written columns
@@ -25,11 +25,27 @@
 extern "C" {
 #endif
 
-/* The value runEmd expects as its first argument; any other value is refused. */
+/*
+ * runEmd's first argument; any other value is refused. A caller compiled
+ * against another layout of runEmd's arguments (another order, another
+ * count) passes something else in that place, and is refused with nothing
+ * written rather than having its arguments misread.
+ */
 #define VELSIFT_CALL_GUARD ((int32_t)0x56534654)
 
-/* Version of the library, as "major.minor.patch". */
-#define VELSIFT_VERSION "1.0.0"
+/* VELSIFT_VERSION, the library's version as "major.minor.patch": made by
+   the build from the project's version and installed beside this header. */
+#include "velsift_version.h"
+
+/* End conditions of the envelopes: runEmd's toModifyBC, maxSignalLength's argument. */
+#define VELSIFT_BC_NONE 0        /* the end pieces of the splines run on past the outermost extrema */
+#define VELSIFT_BC_EXTRAPOLATE 1 /* modified linear extrapolation: end knots at the first and last sample */
+#define VELSIFT_BC_MIRROR 2      /* the outermost extrema mirrored about the end samples */
+
+/* Envelope splines: runEmd's typeSpline. */
+#define VELSIFT_SPLINE_CLAMPED 1     /* zero slope at the end knots */
+#define VELSIFT_SPLINE_NOT_A_KNOT 2  /* one cubic over the first two and the last two segments */
+#define VELSIFT_SPLINE_NATURAL 3     /* zero second derivative at the end knots */
 
 /*
  * The knots of one envelope. `count` is the capacity of both arrays, fixed at
@@ -41,7 +57,7 @@ typedef struct ExtremaSet {
     double *values;
 } ExtremaSet;
 
-/* Scratch of the spline systems; defined in velsift_spline.h. */
+/* Scratch of the envelope splines, internal to the library. */
 typedef struct SplineWork SplineWork;
 
 /*
@@ -65,8 +81,9 @@ typedef struct EmdWorkspace {
 
 /*
  * Creates a zero-filled workspace for signals of `signalLength` samples.
- * `endKnots` 0 is for toModifyBC 0; any other value (1 or 2) is for
- * toModifyBC 1 and 2 and adds room for two end knots.
+ * `endKnots` 0 is for VELSIFT_BC_NONE; any other value is for
+ * VELSIFT_BC_EXTRAPOLATE and VELSIFT_BC_MIRROR (as well as VELSIFT_BC_NONE)
+ * and adds room for two end knots.
  * Returns 1 and stores the workspace in *workspace; returns -1 when memory ran
  * out, after releasing whatever it had created; returns 0 for a length below 1
  * or one whose capacity does not fit an int. *workspace is written only on
@@ -78,9 +95,10 @@ int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots);
 void freeWorkspace(EmdWorkspace *workspace);
 
 /*
- * The largest signal length runEmd accepts for an end condition (0, 1 or 2):
- * knot positions are ints, and the end knots reach N + 1 slots (toModifyBC 1)
- * or position 2N - 3 (toModifyBC 2). Returns 0 for an unknown end condition.
+ * The largest signal length runEmd accepts for an end condition (a
+ * VELSIFT_BC_ value): knot positions are ints, and the end knots reach N + 1
+ * slots (extrapolation) or position 2N - 3 (mirror). Returns 0 for an unknown
+ * end condition.
  */
 int maxSignalLength(int toModifyBC);
 
@@ -89,31 +107,35 @@ int maxSignalLength(int toModifyBC);
  * functions and a residue.
  *
  *   callGuard     VELSIFT_CALL_GUARD.
- *   toModifyBC    end condition: 0 none, 1 modified linear extrapolation, 2 mirror.
- *   typeSpline    envelope spline: 1 clamped, 2 not-a-knot, 3 natural.
+ *   toModifyBC    end condition: VELSIFT_BC_NONE (0), VELSIFT_BC_EXTRAPOLATE (1,
+ *                 modified linear extrapolation) or VELSIFT_BC_MIRROR (2).
+ *   typeSpline    envelope spline: VELSIFT_SPLINE_CLAMPED (1),
+ *                 VELSIFT_SPLINE_NOT_A_KNOT (2) or VELSIFT_SPLINE_NATURAL (3).
  *   numIMF        number of output columns (IMFs plus the residue), at least 1.
  *   numIteration  sifting passes per IMF; exactly this many, no convergence test.
  *   autoIMF       1 when numIMF was chosen automatically because the user gave 0.
- *                 It only affects the early stop with toModifyBC 1.
+ *                 It only affects the early stop with VELSIFT_BC_EXTRAPOLATE.
  *   signal        in: the signal; out: the final residue. Pass a copy if the
  *                 input is needed afterwards.
  *   columnsWritten out: how many columns were written (the last holds the residue).
  *   imfColumns    numIMF pointers, each to N doubles. Columns after the last one
  *                 written are not touched.
  *   workspace     NULL to let the call create and release its own, or one made
- *                 by createWorkspace for exactly this N, with end knots when
- *                 toModifyBC is 1 or 2 (one with end knots also serves
- *                 toModifyBC 0); it stays the caller's and may serve any
- *                 number of calls, one at a time.
+ *                 by createWorkspace for exactly this N, with end knots unless
+ *                 toModifyBC is VELSIFT_BC_NONE; it stays the caller's and may
+ *                 serve any number of calls, one at a time.
  *
  * No two buffers may overlap: the signal, each of the numIMF columns and the
  * workspace's arrays must be separate memory (a column may not be the signal).
+ * Pointers are not checked: signal, columnsWritten, imfColumns and each of its
+ * numIMF columns must be valid for the sizes above.
  *
  * Returns 1 when the decomposition ran (also when it stopped early because the
  * residue had too few extrema); 0 when the call was refused: wrong call guard,
- * an option code out of range, numIMF below 1, numIteration below 1, N below
- * 1, N above maxSignalLength(toModifyBC), or a workspace made for another N,
- * or without end knots while toModifyBC is 1 or 2; -1 when it could not
+ * toModifyBC or typeSpline not one of the codes above, numIMF below 1,
+ * numIteration below 1, N below 1, N above maxSignalLength(toModifyBC), or a
+ * workspace made for another N, or without end knots while toModifyBC is not
+ * VELSIFT_BC_NONE; -1 when it could not
  * allocate its buffers. After 0 or -1 nothing was written: signal, the
  * columns, *columnsWritten and the workspace are as they were.
  */

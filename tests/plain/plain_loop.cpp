@@ -1,10 +1,9 @@
-#include "plain_core.h"
+#include "plain_loop.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "core_internal.h"
-#include "velsift_spline.h"
+#include "plain_steps.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-// The straightforward decomposition: one findExtrema, two buildEnvelope calls
-// and one mean update per pass, each over the whole signal. Built into the
-// tests only; the library's runEmd must give exactly the same bits.
-#ifndef VELSIFT_TEST_PLAIN_CORE_H
-#define VELSIFT_TEST_PLAIN_CORE_H
+// The plain loop: the decomposition as one findExtrema, two buildEnvelope
+// calls and one mean update per pass, each over the whole signal
+// (plain_steps.h). Built into the tests only; the library's runEmd must give
+// exactly the same bits, whatever arrangement its passes use.
+#ifndef VELSIFT_TEST_PLAIN_LOOP_H
+#define VELSIFT_TEST_PLAIN_LOOP_H
 
 #include <stdint.h>
 

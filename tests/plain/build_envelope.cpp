@@ -1,4 +1,4 @@
-#include "velsift_spline.h"
+#include "plain_steps.h"
 
 int buildEnvelope(SplineWork *spline, int typeSpline, int n, const int *positions,
                   const double *values, int signalLength, const int *sampleRange,

@@ -1,4 +1,5 @@
 #include "core_internal.h"
+#include "plain_steps.h"
 
 int findExtrema(int toModifyBC, int signalLength, const double *work, int *maxCount,
                 int *minCount, ExtremaSet *maxima, ExtremaSet *minima)
@@ -6,7 +7,7 @@ int findExtrema(int toModifyBC, int signalLength, const double *work, int *maxCo
     // With end knots, slot 0 of both sets is kept for the left end knot.
     const int firstSlot = (toModifyBC == 0) ? 0 : 1;
     if (toModifyBC != 0) {
-        placeLeftEndKnots(toModifyBC, signalLength, work, maxima, minima);
+        velsift::placeLeftEndKnots(toModifyBC, signalLength, work, maxima, minima);
     }
 
     int *maxPositions = maxima->positions + firstSlot;
@@ -37,6 +38,6 @@ int findExtrema(int toModifyBC, int signalLength, const double *work, int *maxCo
         *minCount = b;
         return 1;
     }
-    return placeEndKnots(toModifyBC, signalLength, work, a, b, maxCount, minCount, maxima,
-                         minima);
+    return velsift::placeEndKnots(toModifyBC, signalLength, work, a, b, maxCount, minCount,
+                                  maxima, minima);
 }

@@ -1,4 +1,4 @@
-#include "velsift_spline.h"
+#include "plain_steps.h"
 
 // Thomas elimination without pivoting: every system handed here is strictly
 // diagonally dominant, so no pivot can vanish. After the first row the

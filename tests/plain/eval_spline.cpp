@@ -1,5 +1,5 @@
+#include "plain_steps.h"
 #include "spline_math.h"
-#include "velsift_spline.h"
 
 namespace {
 
