@@ -11,7 +11,7 @@
 //   counting(t)                 t, t + 1, ..., t + kWidth - 1
 //   load(p), store(p, v)        kWidth doubles from p on, unaligned
 //   add, sub, mul, div          lane by lane, one rounding each
-//   greater(a, b)               a > b, ordered (false where either is NaN)
+//   greater(a, b), less(a, b)   a > b, a < b, ordered (false where either is NaN)
 //   both(m, n)                  m and n
 //   bits(m)                     lane k's mask as bit k of an int
 //   below(count)                lanes 0 .. count-1 set (none for count <= 0)
@@ -49,6 +49,7 @@ struct ScalarLanes {
     static V mul(V a, V b) { return a * b; }
     static V div(V a, V b) { return a / b; }
     static Mask greater(V a, V b) { return a > b; }
+    static Mask less(V a, V b) { return a < b; }
     static Mask both(Mask a, Mask b) { return a & b; }
     static int bits(Mask m) { return m ? 1 : 0; }
     static Mask below(int count) { return count > 0; }

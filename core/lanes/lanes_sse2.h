@@ -25,6 +25,7 @@ struct Sse2Lanes {
     static V mul(V a, V b) { return _mm_mul_pd(a, b); }
     static V div(V a, V b) { return _mm_div_pd(a, b); }
     static Mask greater(V a, V b) { return _mm_cmpgt_pd(a, b); }
+    static Mask less(V a, V b) { return _mm_cmplt_pd(a, b); }
     static Mask both(Mask a, Mask b) { return _mm_and_pd(a, b); }
     static int bits(Mask m) { return _mm_movemask_pd(m); }
     static Mask below(int count)

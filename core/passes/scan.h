@@ -14,7 +14,9 @@ namespace velsift {
 namespace {
 
 // One group of F::kWidth samples from i on, checked with no branch on the
-// data: the marked samples of each kind are appended with packMarked.
+// data: the marked samples of each kind are appended with packMarked. x is
+// the first operand of every comparison, so the neighbours are compared
+// straight from memory rather than loaded into registers of their own.
 template <class F>
 VELSIFT_ALWAYS_INLINE void packGroup(const double *w, int i, typename F::Positions pos,
                                      AliasInt *maxX, double *maxY, AliasInt *minX, double *minY,
@@ -24,7 +26,7 @@ VELSIFT_ALWAYS_INLINE void packGroup(const double *w, int i, typename F::Positio
     const typename F::V x = F::load(w + i);
     const typename F::V right = F::load(w + i + 1);
     const int mx = F::bits(F::both(F::greater(x, left), F::greater(x, right)));
-    const int mn = F::bits(F::both(F::greater(left, x), F::greater(right, x)));
+    const int mn = F::bits(F::both(F::less(x, left), F::less(x, right)));
     a += F::packMarked(mx, pos, x, maxX, maxY, a);
     b += F::packMarked(mn, pos, x, minX, minY, b);
 }
