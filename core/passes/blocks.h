@@ -43,6 +43,31 @@ VELSIFT_ALWAYS_INLINE void overLanes(int count, Step step)
     }
 }
 
+// The t of each step of overLanes<L> from t0 on: t0 + i, t0 + i + 1, ... in
+// the lanes of the step's form. The whole vectors step one vector by kWidth
+// rather than forming it anew from i, which costs the loop a conversion and
+// a lane insert each; the tail forms t0 + i. The offsets are whole numbers
+// far below 2^53, exact either way. Call at() once per step, in order.
+template <class L>
+struct Counting {
+    typename L::V t;
+    double t0;
+
+    explicit Counting(double from) : t(L::counting(from)), t0(from) {}
+
+    template <class F>
+    VELSIFT_ALWAYS_INLINE typename F::V at(int i)
+    {
+        if constexpr (F::kWidth > 1) {
+            const typename F::V now = t;
+            t = F::add(t, F::set1((double)F::kWidth));
+            return now;
+        } else {
+            return t0 + (double)i;
+        }
+    }
+};
+
 }  // namespace
 }  // namespace velsift
 

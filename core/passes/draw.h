@@ -74,10 +74,11 @@ VELSIFT_ALWAYS_INLINE void drawRun(double *o, double t0, int count, double r, do
 template <class L, bool kParabola>
 inline void drawLowOrder(double *o, double t0, int count, double c1, double c2, double y0)
 {
+    Counting<L> t(t0);
     overLanes<L>(count, [&](auto lanes, int i) {
         typedef decltype(lanes) F;
         F::store(o + i, lowOrderAt<F, kParabola>(F::set1(c1), F::set1(c2), F::set1(y0),
-                                                 F::counting(t0 + (double)i)));
+                                                 t.template at<F>(i)));
     });
 }
 

@@ -60,8 +60,8 @@ VELSIFT_NOINLINE void solveSets(int countU, int countL, const KnotHome &cur, dou
 // or with kSixfold ((y[k+1] - y[k]) * 6) / (x[k+1] - x[k]), four (or two)
 // divisions to an instruction: both chains and the drawing share the divider.
 template <class L, bool kSixfold>
-inline void rowInputsOf(const AliasInt *x, const double *y, int from, int count, double *s,
-                        double *h)
+VELSIFT_ALWAYS_INLINE void rowInputsOf(const AliasInt *x, const double *y, int from, int count,
+                                       double *s, double *h)
 {
     overLanes<L>(count, [&](auto lanes, int k) {
         typedef decltype(lanes) F;
