@@ -80,12 +80,16 @@ void finishTwo(Chain &u, Chain &l, int from)
     }
     double nextU = u.top();
     double nextL = l.top();
-    // The two back substitutions, also side by side.
+    // The two back substitutions, also side by side, their common steps
+    // counted first: the loop then tests one counter, not both ends.
     int iu = u.backFrom();
     int il = l.backFrom();
     const int toU = u.backTo();
     const int toL = l.backTo();
-    for (; iu >= toU && il >= toL; --iu, --il) {
+    const int stepsU = iu - toU + 1;
+    const int stepsL = il - toL + 1;
+    const int both = (stepsU < stepsL) ? stepsU : stepsL;
+    for (int k = 0; k < both; ++k, --iu, --il) {
         nextU = u.back(iu, nextU);
         nextL = l.back(il, nextL);
     }
