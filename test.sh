@@ -37,6 +37,7 @@ host_groups=(
   "^octave_parcellfun\$|octave octave-dev octave-parallel|the Octave parallel test"
   "^valgrind_octave\$|octave octave-dev valgrind|the Valgrind test of the Octave module"
   "^wine\\.|mingw-w64 unzip wine wine64 wine32:i386|the Windows tests under Wine"
+  "^arm64\\.|g++-aarch64-linux-gnu qemu-user|the ARM64 tests under qemu"
 )
 
 exclude=()

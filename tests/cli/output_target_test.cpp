@@ -58,7 +58,7 @@ Spawned spawnTool(const std::vector<std::string> &args, const std::string &input
                   const std::string &errPath, const std::vector<std::pair<int, int>> &fds,
                   bool isolateDev = false)
 {
-    std::vector<std::string> argv = {VELSIFT_TOOL_PATH};
+    std::vector<std::string> argv = toolCommand();
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> pointers;
     for (std::string &a : argv) pointers.push_back(&a[0]);

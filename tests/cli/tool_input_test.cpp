@@ -149,7 +149,7 @@ TEST(cliInput, ALongLineIsNotHeldWhole)
         std::fputc('\n', f);
         std::fclose(f);
     }
-    const std::string tool = std::string("'") + VELSIFT_TOOL_PATH + "'";
+    const std::string tool = toolShellCommand();
     const Measured tiny = runMeasured(dir, "echo 1,2,3 | exec " + tool + " --imfs 1 --summary");
     const Measured row = runMeasured(dir, "exec " + tool + " --imfs 1 --summary < '" +
                                               dir.path("row.csv") + "'");
@@ -160,6 +160,9 @@ TEST(cliInput, ALongLineIsNotHeldWhole)
     // The numbers and the one-column matrix, and a few MB of chunk and slack.
     EXPECT_LT(grewMb, 2 * signalMb + 6.0);
 
+#ifdef VELSIFT_TEST_EMULATED
+    GTEST_SKIP() << "under an address-space limit the emulator cannot map the tool";
+#endif
     const Measured zeros =
         runMeasured(dir, "ulimit -v 262144; exec " + tool + " /dev/zero");  // 256 MiB
     EXPECT_EQ(zeros.exitCode, 2);

@@ -68,6 +68,20 @@ std::vector<std::string> ScratchDir::entries() const
     return names;
 }
 
+std::vector<std::string> toolCommand()
+{
+    return {VELSIFT_TOOL_EMULATOR VELSIFT_TOOL_PATH};
+}
+
+std::string toolShellCommand()
+{
+    std::string command;
+    for (const std::string &word : toolCommand()) {
+        command += (command.empty() ? "'" : " '") + word + "'";
+    }
+    return command;
+}
+
 ToolRun runTool(const ScratchDir &dir, const std::vector<std::string> &args,
                 const std::string &input, long fileSizeLimit)
 {
@@ -75,7 +89,7 @@ ToolRun runTool(const ScratchDir &dir, const std::vector<std::string> &args,
     const std::string in = dir.path(".stdin"), out = dir.path(".stdout"), err = dir.path(".stderr");
     dir.write(".stdin", input);
 
-    std::vector<std::string> argv = {VELSIFT_TOOL_PATH};
+    std::vector<std::string> argv = toolCommand();
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> pointers;
     for (std::string &a : argv) pointers.push_back(&a[0]);

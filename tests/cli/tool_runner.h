@@ -25,6 +25,12 @@ private:
     std::string dir_;
 };
 
+// The words that start the built velsift: its path, after the emulator that
+// runs it in a cross build (a program of the target cannot exec it itself).
+std::vector<std::string> toolCommand();
+// The same words quoted for /bin/sh.
+std::string toolShellCommand();
+
 struct ToolRun {
     int exitCode = -1;  // -1 when the program did not exit normally
     std::string out;

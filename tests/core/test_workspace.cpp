@@ -88,6 +88,9 @@ TEST(Workspace, LongSignalsAskForHugePages)
     if (modes.find("[never]") != std::string::npos || modes.empty()) {
         GTEST_SKIP() << "transparent huge pages are off here";
     }
+#ifdef VELSIFT_TEST_EMULATED
+    GTEST_SKIP() << "qemu-user ignores madvise (and says it succeeded)";
+#endif
     EmdWorkspace *large = nullptr;
     ASSERT_EQ(createWorkspace(&large, 1 << 20, 1), 1);
     EXPECT_NE(mappingFlags(large->work + 4096).find(" hg"), std::string::npos);

@@ -18,7 +18,8 @@ import tempfile
 CORE = "cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3 pkg-config".split()
 BUILD = "cmake g++ make".split()
 OCTAVE = "octave octave-dev gnuplot-nox".split()
-HOSTS = "octave octave-dev octave-parallel gnuplot-nox valgrind mingw-w64 unzip wine wine64 wine32:i386".split()
+HOSTS = ("octave octave-dev octave-parallel gnuplot-nox valgrind mingw-w64 unzip wine wine64 wine32:i386"
+         " g++-aarch64-linux-gnu qemu-user").split()
 TOOLS = "awk bash cat chmod cp dirname basename env grep mkdir mktemp nproc rm sed sort tail tr".split()
 
 # Installed packages live in $FAKE/installed (one a line); the programs an
@@ -140,11 +141,12 @@ def main():
         "skipped: the Valgrind test of the Octave module (sudo apt-get install octave octave-dev valgrind)",
         "skipped: the Windows tests under Wine (sudo dpkg --add-architecture i386 && sudo apt-get update"
         " && sudo apt-get install mingw-w64 unzip wine wine64 wine32:i386)",
+        "skipped: the ARM64 tests under qemu (sudo apt-get install g++-aarch64-linux-gnu qemu-user)",
     ]
     check(skip_lines(output) == expected, case, "skip lines %r" % skip_lines(output), output, log)
     runs = ctest_lines(log)
-    check(len(runs) == 1 and "-E (^octave_)|(^octave_demo$)|(^octave_parcellfun$)|(^valgrind_octave$)|(^wine\\.)"
-          in runs[0], case, "ctest call %r" % runs, output, log)
+    check(len(runs) == 1 and ("-E (^octave_)|(^octave_demo$)|(^octave_parcellfun$)|(^valgrind_octave$)|(^wine\\.)"
+                            "|(^arm64\\.)") in runs[0], case, "ctest call %r" % runs, output, log)
 
     # Everything installed but the parallel package: only that test is left out.
     case = "test.sh as a user without octave-parallel"
