@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""Checks that the source list names what CMake builds into the MEX module.
+"""Checks that the source list names what a build compiled into the MEX module.
 
-    check_module_sources.py LIST CMAKE_SET CONDITIONS
+    check_module_sources.py LIST BUILT CONDITIONS
 
 LIST is cmake/module_sources.txt, whose lines are "PATH [CONDITION...]
 [NAME=VALUE...]"; CONDITIONS (comma-separated) are those that hold for the
-build. CMAKE_SET, written at configure time, holds "source PATH" and
-"define NAME=VALUE" lines of the module's targets. Exit status 1, naming
-each difference, when the sources or the definitions differ.
+build. BUILT holds "source PATH" and "define NAME=VALUE" lines: of CMake's
+module targets, written at configure time, or of the compile lines of
+build_velsift.m or the Octave package. Exit status 1, naming each
+difference, when the sources or the definitions differ.
 """
 import sys
 
@@ -44,16 +45,16 @@ def main(argv):
         return 2
     conditions = set(filter(None, argv[3].split(",")))
     in_list = listed(argv[1], conditions)
-    in_cmake = built(argv[2])
+    in_build = built(argv[2])
     findings = []
-    for what, a, b in (("source", in_list[0], in_cmake[0]),
-                       ("definition", in_list[1], in_cmake[1])):
-        findings += ["%s %s is built by CMake but not listed" % (what, x) for x in sorted(b - a)]
-        findings += ["%s %s is listed but not built by CMake" % (what, x) for x in sorted(a - b)]
+    for what, a, b in (("source", in_list[0], in_build[0]),
+                       ("definition", in_list[1], in_build[1])):
+        findings += ["%s %s is built but not listed" % (what, x) for x in sorted(b - a)]
+        findings += ["%s %s is listed but not built" % (what, x) for x in sorted(a - b)]
     for finding in findings:
         print("%s: %s" % (argv[1], finding))
-    print("conditions: %s; %d sources, %d definitions in CMake's module; %d difference(s)"
-          % (",".join(sorted(conditions)) or "none", len(in_cmake[0]), len(in_cmake[1]), len(findings)))
+    print("conditions: %s; %d sources, %d definitions in %s; %d difference(s)"
+          % (",".join(sorted(conditions)) or "none", len(in_build[0]), len(in_build[1]), argv[2], len(findings)))
     return 1 if findings else 0
 
 
