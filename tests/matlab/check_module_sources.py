@@ -36,6 +36,8 @@ def built(path):
                 sources.add(value)
             elif kind == "define":
                 definitions.add(value)
+            elif kind:
+                raise SystemExit("%s: not a source or define line: %s" % (path, line.strip()))
     return sources, definitions
 
 

@@ -24,7 +24,7 @@ function velsift_compiled_sources(logFile, sourceRoot, compiledFile)
     end
     compiled{end + 1} = ['source ' source];
     definitions = words(strncmp(words, '-DVELSIFT_', 10));
-    compiled = [compiled, strcat('define ', cellfun(@(d) d(3:end), definitions, 'UniformOutput', false))];
+    compiled = [compiled, cellfun(@(d) ['define ' d(3:end)], definitions, 'UniformOutput', false)];
   end
   velsift_check(numel(compiled) > 0, 'nothing was compiled (%s)', logFile);
   handle = fopen(compiledFile, 'w');
