@@ -5,6 +5,7 @@
 #   ./test.sh              Release build in build/, all tests
 #   ./test.sh --sanitize   the same under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
 #   ./test.sh --tsan       the same under ThreadSanitizer, in build-tsan/
+#   ./test.sh --clang      the Release build and all tests compiled by clang, in build-clang/
 #   ./test.sh --fuzz       the fuzz targets for a bounded time each (scripts/fuzz.sh)
 #
 # As root (and in CI, CI=true) it installs every missing Debian package the
@@ -16,12 +17,14 @@ cd "$(dirname "$0")"
 
 sanitize=0
 tsan=0
+clang=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
     --tsan) tsan=1 ;;
+    --clang) clang=1 ;;
     --fuzz) exec bash scripts/fuzz.sh ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) echo "test.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -74,8 +77,15 @@ else
   fi
 fi
 
+if [ "$clang" = 1 ]; then
+  bash scripts/ensure-packages.sh clang
+fi
+
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ "$tsan" = 1 ]; then
+if [ "$clang" = 1 ]; then
+  dir=build-clang
+  flags=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+elif [ "$tsan" = 1 ]; then
   dir=build-tsan
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELSIFT_SANITIZE=thread
          -DVELSIFT_WITH_OCTAVE=OFF -DVELSIFT_BUILD_BENCH=OFF)

@@ -7,6 +7,16 @@
     bench/report.py --save-json FILE        # also keep the raw JSON of this run
     bench/report.py --pin 1                 # run under taskset -c 1
     bench/report.py --repetitions 5         # each benchmark 5 times, the fastest kept
+    bench/report.py --update                # rewrite bench/RESULTS.md and README.md's table
+
+The figures of bench/RESULTS.md and of the README's benchmark table come
+from one command, run from a Release build in build/:
+
+    python3 bench/report.py --pin 5 --repetitions 5 --update
+
+(about six minutes). --update writes RESULTS.md whole (summary, machine,
+command, every case) and replaces the README's lines between its two
+benchmark markers; the rest of the README is left as it is.
 
 Pinning keeps the whole run on one CPU, so the floor and the decompositions
 it is compared with are timed on the same core: on a shared virtual machine
@@ -34,10 +44,15 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, os.pardir))
 DEFAULT_BINARY = os.path.join(ROOT, "build", "bench", "velsift_bench")
+DEFAULT_README = os.path.join(ROOT, "README.md")
+DEFAULT_RESULTS = os.path.join(ROOT, "bench", "RESULTS.md")
+README_BEGIN = "<!-- benchmark table: made by bench/report.py --update -->"
+README_END = "<!-- end of the benchmark table -->"
 
 SPLINE_NAMES = {"1": "clamped", "2": "not-a-knot", "3": "natural"}
 BC_NAMES = {"0": "none", "1": "linear extrap.", "2": "mirror"}
@@ -140,7 +155,16 @@ def fastest_runs(benchmarks):
 
 
 def make_report(data, compiler="", build_type="", live=False, pin=None):
-    ctx = data.get("context", {})
+    floors, copies, rows, overheads = collect(data)
+    lines = [machine_line(data, compiler, build_type, live, pin), ""]
+    lines += case_table(rows, floors)
+    lines += floor_table(floors, copies)
+    lines += overhead_table(overheads)
+    return "\n".join(lines) + "\n"
+
+
+def collect(data):
+    """The fastest run of each benchmark, sorted into floors, copies, rows and overheads."""
     floors, copies, rows, overheads = {}, {}, [], []
     for b in fastest_runs(data.get("benchmarks", [])):
         kind, fields = parse_name(b.get("run_name", b["name"]))
@@ -153,14 +177,33 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
             rows.append((n, fields, b))
         elif kind == "overhead":
             overheads.append((n, fields, b))
+    return floors, copies, rows, overheads
 
-    lines = []
+
+def caches_text(ctx):
+    """'1 MiB L2 per core, 32 MiB L3 shared by 15' from the benchmark's context."""
+    parts = []
+    for c in ctx.get("caches", []):
+        if c.get("level", 0) < 2:
+            continue
+        size = c.get("size", 0)
+        size_text = f"{size // (1 << 20)} MiB" if size % (1 << 20) == 0 else f"{size // 1024} KiB"
+        sharing = c.get("num_sharing", 1)
+        where = "per core" if sharing <= 1 else f"shared by {sharing}"
+        parts.append(f"{size_text} L{c.get('level')} {where}")
+    return ", ".join(parts)
+
+
+def machine_line(data, compiler="", build_type="", live=False, pin=None):
+    ctx = data.get("context", {})
     machine = []
     if live:
         machine.append(cpu_model())
         machine.append(f"{os.cpu_count()} logical CPUs")
     else:
         machine.append(f"{ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz")
+    if caches_text(ctx):
+        machine.append(caches_text(ctx))
     machine.append(f"host {ctx.get('host_name', '?')}")
     if ctx.get("date"):
         machine.append(ctx["date"])
@@ -173,8 +216,11 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
     repetitions = max((b.get("repetitions", 1) for b in data.get("benchmarks", [])), default=1)
     if repetitions > 1:
         machine.append(f"fastest of {repetitions} repetitions")
-    lines.append("Machine: " + "; ".join(machine) + ".")
-    lines.append("")
+    return "Machine: " + "; ".join(machine) + "."
+
+
+def case_table(rows, floors):
+    lines = []
     lines.append("| N | signal | spline | bc | workspace | passes | ns/sample/pass | ratio to floor |")
     lines.append("| ---: | --- | --- | --- | --- | ---: | ---: | ---: |")
     rows.sort(key=lambda r: (r[0], SIGNAL_ORDER.get(r[1].get("signal"), 9),
@@ -193,6 +239,11 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
         lines.append(f"| {n} | {fields.get('signal', '?')} | {spline} {SPLINE_NAMES.get(spline, '')} "
                      f"| {bc} {BC_NAMES.get(bc, '')} | {ws} | {int(b.get('passes', 0))} "
                      f"| {fmt(ns)} | {ratio} |")
+    return lines
+
+
+def floor_table(floors, copies):
+    lines = []
     lines.append("")
     lines.append("| N | floor ns/sample/pass | signal restore (memcpy) ns/sample |")
     lines.append("| ---: | ---: | ---: |")
@@ -200,6 +251,11 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
         f = fmt(floors[n]) if n in floors else "–"
         c = fmt(copies[n], 3) if n in copies else "–"
         lines.append(f"| {n} | {f} | {c} |")
+    return lines
+
+
+def overhead_table(overheads):
+    lines = []
     if overheads:
         lines.append("")
         lines.append("Time outside the sifting passes (natural splines, no end knots; a call "
@@ -216,7 +272,109 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
                          f"| {fmt(b['ns_per_call'] / 1000.0)} "
                          f"| {fmt(b['ns_outside_passes'] / 1000.0)} "
                          f"| {fmt(b['outside_share_percent'], 1)} % |")
+    return lines
+
+
+def n_text(n):
+    """1000 -> '1e3'; other lengths as they are."""
+    exponent = len(str(n)) - 1
+    return f"1e{exponent}" if n == 10 ** exponent and n >= 1000 else str(n)
+
+
+def summary_table(rows, floors):
+    """The README's table: per N the floor and the slowest row of natural
+    splines with end condition 0 and of every other kind (over both signals
+    and both workspaces), each with its ratio to the floor."""
+    lines = ["| N | floor | natural, bc 0 | ratio to floor | worst other kind | ratio to floor |",
+             "| ---: | ---: | ---: | ---: | ---: | ---: |"]
+    for n in sorted({r[0] for r in rows}):
+        natural = [b["ns_per_sample_pass"] for m, f, b in rows
+                   if m == n and f.get("spline") == "3" and f.get("bc") == "0"]
+        other = [b["ns_per_sample_pass"] for m, f, b in rows
+                 if m == n and not (f.get("spline") == "3" and f.get("bc") == "0")]
+        floor = floors.get(n)
+        cells = [n_text(n), fmt(floor) if floor else "–"]
+        for group in (natural, other):
+            worst = max(group) if group else None
+            cells.append(fmt(worst) if worst is not None else "–")
+            cells.append(fmt(worst / floor) if worst is not None and floor else "–")
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def overhead_sentence(overheads):
+    """How much of a call at the smallest N lies outside the sifting passes."""
+    if not overheads:
+        return ""
+    n = min(o[0] for o in overheads)
+    shares = [o[2]["outside_share_percent"] for o in overheads if o[0] == n]
+    low, high = fmt(min(shares), 1), fmt(max(shares), 1)
+    share = f"{low} %" if low == high else f"{low} % to {high} %"
+    return (f"A call with N = {n:,} spends {share} of its time outside the sifting "
+            f"passes, with or without a supplied workspace.")
+
+
+def command_text(argv):
+    return "python3 bench/report.py " + " ".join(argv) if argv else "python3 bench/report.py"
+
+
+def duration_text(seconds):
+    return f"{seconds / 60:.0f} minutes" if seconds >= 90 else f"{seconds:.0f} s"
+
+
+def readme_block(data, compiler, build_type, live, pin, command, seconds):
+    floors, _, rows, overheads = collect(data)
+    lines = summary_table(rows, floors)
+    lines.append("")
+    lines.append(machine_line(data, compiler, build_type, live, pin))
+    sentence = overhead_sentence(overheads)
+    if sentence:
+        lines.append(sentence)
+    made = f"Made by `{command}`"
+    if seconds is not None:
+        made += f" ({duration_text(seconds)})"
+    lines.append(made + ", which also writes every case into `bench/RESULTS.md`.")
     return "\n".join(lines) + "\n"
+
+
+def results_page(data, compiler, build_type, live, pin, command, seconds):
+    floors, _, rows, overheads = collect(data)
+    took = f" It took {duration_text(seconds)}." if seconds is not None else ""
+    lines = ["# Benchmark results", "",
+             "Whole decompositions of the current code as `bench/bench_emd.cpp` runs them:",
+             "seeded white noise and a two-tone signal, 10 sifting passes per IMF, the",
+             "automatic IMF count, every spline kind and end condition, with a supplied",
+             "workspace and with runEmd's own. Figures are nanoseconds per sample per",
+             "sifting pass; the floor is a loop that only streams through the same arrays",
+             "(read `work`, write `upper` and `lower`, update `work`) in the same run. With",
+             "repetitions, each figure is the fastest of them, run in random order: on a",
+             "shared machine the other tenants only ever add time.", "",
+             "Made by this command, from the source folder, with a Release build of the",
+             "`velsift_bench` target; it rewrites this file and the table in README.md." + took,
+             "", "```sh", command, "```", "",
+             "## Summary", "",
+             "The slowest row of each group, over both signals and both workspaces:", ""]
+    lines += summary_table(rows, floors)
+    lines += ["", machine_line(data, compiler, build_type, live, pin)]
+    sentence = overhead_sentence(overheads)
+    if sentence:
+        lines += ["", sentence]
+    lines += ["", "## Every case", ""]
+    # The report without its machine line, which the summary has.
+    lines.append(make_report(data, compiler, build_type, live, pin).split("\n", 2)[2].rstrip("\n"))
+    return "\n".join(lines) + "\n"
+
+
+def replace_block(text, block):
+    """text with the lines between README_BEGIN and README_END replaced by block."""
+    begin = text.find(README_BEGIN)
+    end = text.find(README_END)
+    if begin < 0 or end < 0 or end < begin or text.count(README_BEGIN) != 1 \
+            or text.count(README_END) != 1:
+        raise ValueError(f"the README needs the lines {README_BEGIN} and {README_END}, "
+                         "once each and in that order")
+    start = begin + len(README_BEGIN)
+    return text[:start] + "\n" + block + text[end:]
 
 
 def main():
@@ -227,8 +385,19 @@ def main():
     ap.add_argument("--pin", type=int, help="run the binary under taskset -c PIN")
     ap.add_argument("--repetitions", type=int, default=1,
                     help="run each benchmark this many times and keep the fastest")
+    ap.add_argument("--update", action="store_true",
+                    help="write bench/RESULTS.md and the README's benchmark table instead of "
+                         "printing the report")
+    ap.add_argument("--readme", default=DEFAULT_README, help=argparse.SUPPRESS)
+    ap.add_argument("--results", default=DEFAULT_RESULTS, help=argparse.SUPPRESS)
     ap.add_argument("extra", nargs="*", help="arguments for the benchmark binary (after --)")
-    args = ap.parse_args()
+    argv = sys.argv[1:]
+    args = ap.parse_args(argv)
+    if args.update:
+        # Checked before a run of several minutes, not after it.
+        with open(args.readme) as f:
+            replace_block(f.read(), "")
+    seconds = None
 
     if args.json:
         with open(args.json) as f:
@@ -242,7 +411,9 @@ def main():
             # does not fall on every repetition of the same benchmark.
             extra += [f"--benchmark_repetitions={args.repetitions}",
                       "--benchmark_enable_random_interleaving=true"]
+        started = time.monotonic()
         text = run_binary(args.binary, extra, args.pin)
+        seconds = time.monotonic() - started
         live = True
     if args.save_json:
         with open(args.save_json, "w") as f:
@@ -251,7 +422,31 @@ def main():
     # With --json alone the build that made it is unknown; name it only when
     # the binary was run or given.
     compiler, build_type = build_info(args.binary) if args.binary else ("", "")
-    sys.stdout.write(make_report(data, compiler, build_type, live, args.pin if live else None))
+    pin = args.pin if live else None
+    if not args.update:
+        sys.stdout.write(make_report(data, compiler, build_type, live, pin))
+        return
+    # The command as the pages show it: this one, without the options that
+    # only write elsewhere (the raw JSON, the tests' pages).
+    shown, skip = [], False
+    for arg in argv:
+        if skip:
+            skip = False
+        elif arg in ("--readme", "--results", "--save-json"):
+            skip = True
+        elif not arg.startswith(("--readme=", "--results=", "--save-json=")):
+            shown.append(arg)
+    command = command_text(shown)
+    with open(args.readme) as f:
+        readme = f.read()
+    readme = replace_block(readme, readme_block(data, compiler, build_type, live, pin, command,
+                                                seconds))
+    page = results_page(data, compiler, build_type, live, pin, command, seconds)
+    with open(args.results, "w") as f:
+        f.write(page)
+    with open(args.readme, "w") as f:
+        f.write(readme)
+    print(f"wrote {args.results} and the benchmark table of {args.readme}", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
 %VELSIFT_DEMO  Decompose the weekly Mauna Loa CO2 record with VELSIFT.
 %   velsift_demo(MEXFOLDER, PNGFILE) adds MEXFOLDER (the folder holding the
-%   velsift MEX module) to the path, decomposes the bundled sample
+%   velsift MEX module; empty when the module is on the path already, as
+%   after pkg load velsift) to the path, decomposes the bundled sample
 %   data/co2_weekly.csv (2,284 weekly means, 1958-2001, ppmv), prints a
 %   table of the columns (RMS, zero crossings, mean period in samples =
 %   2*N / zero crossings), and writes a PNG figure with one panel for the
@@ -35,10 +36,16 @@ function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
   end
   bundled = nargin < 3 || isempty(dataFile);
   if bundled
+    % data/ beside the demo in the Octave package, beside matlab/ in the source tree.
     here = fileparts(mfilename('fullpath'));
-    dataFile = fullfile(here, '..', 'data', 'co2_weekly.csv');
+    dataFile = fullfile(here, 'data', 'co2_weekly.csv');
+    if ~exist(dataFile, 'file')
+      dataFile = fullfile(here, '..', 'data', 'co2_weekly.csv');
+    end
   end
-  addpath(mexFolder);
+  if ~isempty(mexFolder)
+    addpath(mexFolder);
+  end
 
   signal = dlmread(dataFile);
   signal = signal(:)';

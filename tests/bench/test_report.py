@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Checks bench/report.py on a small saved run with repetitions: each row and
+"""Checks bench/report.py on small saved runs: with repetitions, each row and
 the floor show the fastest repetition, aggregate entries are not rows, and
-the machine line says how many repetitions there were."""
+the machine line says how many repetitions there were; --update rewrites the
+README's lines between the benchmark markers alone, with the slowest row of
+each group, and writes the results page, and it changes nothing when the
+README lacks the markers."""
 import json
 import os
 import subprocess
@@ -20,7 +23,7 @@ def run(name, value, repetitions, kind="iteration", suffix=""):
             "repetitions": repetitions, "ns_per_sample_pass": value, "passes": 110}
 
 
-def main():
+def check_repetitions(failures):
     benchmarks = [run(FLOOR, 1.2, 3), run(FLOOR, 0.6, 3), run(FLOOR, 0.9, 3),
                   run(FLOOR, 0.9, 3, "aggregate", "_mean"),
                   run(EMD, 3.3, 3), run(EMD, 2.4, 3), run(EMD, 5.0, 3),
@@ -34,13 +37,84 @@ def main():
         out = subprocess.run([sys.executable, REPORT, "--json", path], capture_output=True,
                              text=True, check=True).stdout
     rows = [line for line in out.splitlines() if line.startswith("| 10000 |")]
-    failures = []
     if rows != ["| 10000 | floor (stream) | – | – | – | 10 | 0.60 | 1.00 |",
                 "| 10000 | white | 3 natural | 0 none | supplied | 110 | 2.40 | 4.00 |",
                 "| 10000 | 0.60 | – |"]:
         failures.append("rows: " + repr(rows))
     if "fastest of 3 repetitions" not in out:
         failures.append("machine line: " + out.splitlines()[0])
+
+
+def emd(n, signal, spline, bc, workspace, value):
+    name = (f"emd/n:{n}/signal:{signal}/spline:{spline}/bc:{bc}/workspace:{workspace}"
+            "/min_time:0.200")
+    return run(name, value, 1)
+
+
+def overhead(n, signal, workspace, share):
+    name = f"overhead/n:{n}/signal:{signal}/workspace:{workspace}/min_time:0.200"
+    return {"name": name, "run_name": name, "run_type": "iteration", "repetitions": 1,
+            "ns_per_call": 100000.0, "ns_outside_passes": 1000.0 * share,
+            "outside_share_percent": share, "columns": 9}
+
+
+def check_update(failures):
+    benchmarks = [run("floor/n:1000/min_time:0.200", 0.5, 1),
+                  emd(1000, "white", 3, 0, 1, 2.0), emd(1000, "two_tones", 3, 0, 0, 2.5),
+                  emd(1000, "white", 1, 2, 1, 3.0), emd(1000, "two_tones", 2, 1, 0, 1.0),
+                  overhead(1000, "white", 1, 1.25), overhead(1000, "two_tones", 0, 2.5)]
+    data = {"context": {"num_cpus": 2, "mhz_per_cpu": 2800, "host_name": "h"},
+            "benchmarks": benchmarks}
+    begin = "<!-- benchmark table: made by bench/report.py --update -->"
+    end = "<!-- end of the benchmark table -->"
+    summary_row = "| 1e3 | 0.50 | 2.50 | 5.00 | 3.00 | 6.00 |"
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "run.json")
+        readme = os.path.join(tmp, "README.md")
+        results = os.path.join(tmp, "RESULTS.md")
+        with open(path, "w") as f:
+            json.dump(data, f)
+        before = "# Title\n\nText before.\n\n" + begin + "\n| old | table |\n" + end + "\n\nAfter.\n"
+        with open(readme, "w") as f:
+            f.write(before)
+        subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--readme", readme,
+                        "--results", results], capture_output=True, text=True, check=True)
+        with open(readme) as f:
+            text = f.read()
+        with open(results) as f:
+            page = f.read()
+        if not text.startswith("# Title\n\nText before.\n\n" + begin + "\n") \
+                or not text.endswith("\n" + end + "\n\nAfter.\n"):
+            failures.append("README outside the markers changed:\n" + text)
+        if "| old | table |" in text:
+            failures.append("README: the old table is still there")
+        if summary_row not in text.splitlines():
+            failures.append("README: no summary row " + summary_row + " in:\n" + text)
+        if "1.2 % to 2.5 % of its time outside" not in text:
+            failures.append("README: no share outside the passes in:\n" + text)
+        if f"`python3 bench/report.py --json {path} --update`" not in text or "--readme" in text:
+            failures.append("README: the command is not the one run:\n" + text)
+        if summary_row not in page.splitlines() or "## Every case" not in page:
+            failures.append("results page: no summary or no cases:\n" + page)
+        if "| 1000 | white | 1 clamped | 2 mirror | supplied | 110 | 3.00 | 6.00 |" not in page:
+            failures.append("results page: no row of every case:\n" + page)
+
+        # A README without the markers: refused before anything is written.
+        os.remove(results)
+        with open(readme, "w") as f:
+            f.write("# Title\n\nNo markers.\n")
+        refused = subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--readme",
+                                  readme, "--results", results], capture_output=True, text=True)
+        with open(readme) as f:
+            text = f.read()
+        if refused.returncode == 0 or text != "# Title\n\nNo markers.\n" or os.path.exists(results):
+            failures.append("a README without the markers was not refused untouched")
+
+
+def main():
+    failures = []
+    check_repetitions(failures)
+    check_update(failures)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0

@@ -19,10 +19,17 @@ int earlyStopThreshold(int toModifyBC)
     }
 }
 
+// The 0.5 of the mean update as a value the optimiser cannot fold: given the
+// literal, Clang turns the subtraction into an addition of (l + u) * -0.5
+// whose operands it may swap, and on x86 the first operand's NaN wins when
+// both are NaN, so a NaN sample would take the sign of a NaN envelope.
+const volatile double kHalfAtRunTime = 0.5;
+
 void subtractMean(double *work, const double *upper, const double *lower, int n)
 {
+    const double half = kHalfAtRunTime;
     for (int k = 0; k < n; ++k) {
-        work[k] = work[k] - (lower[k] + upper[k]) * 0.5;
+        work[k] = work[k] - (lower[k] + upper[k]) * half;
     }
 }
 

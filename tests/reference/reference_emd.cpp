@@ -476,6 +476,11 @@ int referenceEmd(int toModifyBC, int typeSpline, int numIMF, int numIteration, i
     double *work = ws.work.data();
     double *upper = ws.upper.data();
     double *lower = ws.lower.data();
+    // 0.5 as a value the optimiser cannot fold (see subtractMean of the plain
+    // loop): with the literal, Clang may turn work[k] - mean into an addition
+    // whose first operand is the mean, whose NaN then wins over work's.
+    static const volatile double halfAtRunTime = 0.5;
+    const double half = halfAtRunTime;
 
     int i = 0;
     for (i = 0; i < numIMF - 1; ++i) {
@@ -495,7 +500,7 @@ int referenceEmd(int toModifyBC, int typeSpline, int numIMF, int numIteration, i
             buildEnvelope(ws.spline, typeSpline, minCount, ws.minima.positions.data(),
                           ws.minima.values.data(), N, first, last, lower);
             for (int k = 0; k < N; ++k) {
-                const double mean = (lower[k] + upper[k]) * 0.5;
+                const double mean = (lower[k] + upper[k]) * half;
                 work[k] = work[k] - mean;
             }
         }

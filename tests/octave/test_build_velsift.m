@@ -1,0 +1,30 @@
+function test_build_velsift(sourceRoot, cli, workFolder, compiledFile)
+% matlab/build_velsift.m builds the module in Octave from the source tree
+% into a fresh folder; every compile line has C++17 and the floating-point
+% options; the module it made gives the command-line tool's bits. The
+% sources and definitions it compiled are written to COMPILEDFILE, for the
+% source list's check.
+  folder = tempname(workFolder);
+  mkdir(folder);
+  removeFolder = onCleanup(@() rmdir(folder, 's'));
+  [wrapper, logFile] = velsift_compiler_log(folder);
+  savedCxx = getenv('CXX');
+  restoreCxx = onCleanup(@() setenv('CXX', savedCxx));
+  setenv('CXX', wrapper);
+
+  moduleFolder = fullfile(folder, 'module');
+  addpath(fullfile(sourceRoot, 'matlab'));
+  build_velsift(moduleFolder);
+  rmpath(fullfile(sourceRoot, 'matlab'));
+  setenv('CXX', savedCxx);
+  for name = {'velsift.mex', 'velsift.m', 'Contents.m'}
+    velsift_check(exist(fullfile(moduleFolder, name{1}), 'file') ~= 0, '%s was not made', name{1});
+  end
+  velsift_compiled_sources(logFile, sourceRoot, compiledFile);
+
+  addpath(moduleFolder);
+  velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...
+                    fullfile(sourceRoot, 'data'), folder, moduleFolder);
+  clear velsift;
+  rmpath(moduleFolder);
+end

@@ -1,0 +1,70 @@
+function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile, runDemo)
+% scripts/make-octave-package.sh writes velsift-VERSION.tar.gz in Octave's
+% package layout; pkg install builds it (every compile line with C++17 and
+% the floating-point options; the sources are written to COMPILEDFILE for
+% the source list's check) into a throw-away package prefix; after pkg load,
+% velsift is the package's module, help velsift prints its help, the module
+% gives the command-line tool's bits, and (RUNDEMO) the demo finds its data
+% in the package; pkg uninstall removes it all.
+  folder = tempname(workFolder);
+  mkdir(folder);
+  removeFolder = onCleanup(@() rmdir(folder, 's'));
+
+  [status, text] = system(sprintf('bash "%s" --out "%s" 2>&1', ...
+                                  fullfile(sourceRoot, 'scripts', 'make-octave-package.sh'), folder));
+  velsift_check(status == 0, 'make-octave-package.sh failed (%d): %s', status, text);
+  tarball = fullfile(folder, sprintf('velsift-%s.tar.gz', version));
+  velsift_check(exist(tarball, 'file') == 2, '%s was not made: %s', tarball, text);
+  [status, listing] = system(sprintf('tar -tzf "%s"', tarball));
+  velsift_check(status == 0, 'tar -t failed: %s', listing);
+  top = sprintf('velsift-%s/', version);
+  for name = {'DESCRIPTION', 'COPYING', 'INDEX', 'src/Makefile', 'src/module_sources.txt', ...
+              'inst/velsift.m', 'inst/velsift_demo.m', 'inst/data/co2_weekly.csv'}
+    velsift_check(any(strcmp(strsplit(listing, "\n"), [top name{1}])), 'the tarball lacks %s%s', top, name{1});
+  end
+
+  prefix = fullfile(folder, 'prefix');
+  mkdir(prefix);
+  pkg('prefix', fullfile(prefix, 'share'), fullfile(prefix, 'arch'));
+  pkg('local_list', fullfile(prefix, 'list'));
+  [wrapper, logFile] = velsift_compiler_log(folder);
+  savedCxx = getenv('CXX');
+  restoreCxx = onCleanup(@() setenv('CXX', savedCxx));
+  setenv('CXX', wrapper);
+  pkg('install', tarball);
+  setenv('CXX', savedCxx);
+  velsift_compiled_sources(logFile, sourceRoot, compiledFile);
+
+  ours = listed('velsift');
+  velsift_check(numel(ours) == 1 && strcmp(ours{1}.version, version) ...
+                && strncmp(ours{1}.dir, prefix, numel(prefix)), 'pkg list does not show velsift %s in %s', version, prefix);
+  pkg('load', 'velsift');
+  text = evalc('help velsift');
+  velsift_check(~isempty(strfind(text, 'VELSIFT  Empirical mode decomposition')), 'help velsift: %s', text);
+  velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...
+                    fullfile(sourceRoot, 'data'), folder, fullfile(prefix, 'arch', ['velsift-' version]));
+  if runDemo
+    pngFile = fullfile(folder, 'velsift_demo.png');
+    text = evalc('stats = velsift_demo('''', pngFile);');
+    packaged = fullfile(prefix, 'share', ['velsift-' version], 'data', 'co2_weekly.csv');
+    velsift_check(~isempty(strfind(text, [packaged ': 2284 samples'])), 'the demo did not read %s: %s', packaged, text);
+    velsift_check(strcmp(stats(end).name, 'residue') && exist(pngFile, 'file') == 2, 'the demo made no figure');
+  end
+
+  clear velsift;
+  pkg('unload', 'velsift');
+  pkg('uninstall', 'velsift');
+  velsift_check(isempty(listed('velsift')), 'velsift is still listed after pkg uninstall');
+  velsift_check(exist('velsift') == 0, 'velsift is still found after pkg uninstall: %s', which('velsift'));
+  for part = {'share', 'arch'}
+    left = dir(fullfile(prefix, part{1}));
+    velsift_check(numel(left) <= 2, 'pkg uninstall left %s in %s', strjoin({left(3:end).name}, ', '), part{1});
+  end
+  printf('test_octave_package: %s installed, loaded, matched and uninstalled\n', tarball);
+end
+
+function found = listed(name)
+% The packages of that name that pkg list shows (Debian's own may be there too).
+  installed = pkg('list');
+  found = installed(cellfun(@(p) strcmp(p.name, name), installed));
+end
