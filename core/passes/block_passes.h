@@ -33,7 +33,7 @@ void siftPass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> 
     double scratchL[kBlock];
     const bool ownU = (eu.kind != 0);
     const bool ownL = (el.kind != 0);
-    const UpdateWork update{b.work};
+    const UpdateWork update{b.work, kHalfAtRunTime};
     for (int s = 0; s < n; s += kBlock) {
         const int e = (n - s > kBlock) ? s + kBlock : n;
         const double *upper = b.upper + s;
@@ -73,9 +73,9 @@ void sparsePass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L
     for (int s = 0; s < n; s += kBlock) {
         const int e = (n - s > kBlock) ? s + kBlock : n;
         if (column == NULL) {
-            meanOfCubics(eu, el, s, e, UpdateWork{b.work});
+            meanOfCubics(eu, el, s, e, UpdateWork{b.work, kHalfAtRunTime});
         } else {
-            meanOfCubics(eu, el, s, e, UpdateResidue<false>{b.work, signal, column, NULL});
+            meanOfCubics(eu, el, s, e, UpdateResidue<false>{b.work, signal, column, NULL, kHalfAtRunTime});
         }
         scan.advance(e);
     }
@@ -143,8 +143,8 @@ void lastPass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> 
     double scratchL[kBlock];
     const bool ownU = (scan != NULL && eu.kind != 0);
     const bool ownL = (scan != NULL && el.kind != 0);
-    const UpdateResidue<false> toWork{b.work, signal, column, NULL};
-    const UpdateResidue<true> toResidue{b.work, signal, column, residueColumn};
+    const UpdateResidue<false> toWork{b.work, signal, column, NULL, kHalfAtRunTime};
+    const UpdateResidue<true> toResidue{b.work, signal, column, residueColumn, kHalfAtRunTime};
     for (int s = 0; s < n; s += kBlock) {
         const int e = (n - s > kBlock) ? s + kBlock : n;
         // Sample s + j of each envelope at upper[j] and lower[j].

@@ -14,11 +14,12 @@ namespace {
 // The mean update of a pass that is not the last of its mode.
 struct UpdateWork {
     double *work;
+    double half;  // kHalfAtRunTime
 
     template <class F>
     VELSIFT_ALWAYS_INLINE void at(long long j, typename F::V l, typename F::V u) const
     {
-        F::store(work + j, F::sub(F::load(work + j), meanOf<F>(l, u)));
+        F::store(work + j, F::sub(F::load(work + j), meanOf<F>(l, u, half)));
     }
     // Only the lanes in keep; the others are written back as they were.
     template <class F>
@@ -26,7 +27,7 @@ struct UpdateWork {
                                       typename F::Mask keep) const
     {
         const typename F::V old = F::load(work + j);
-        F::store(work + j, F::select(keep, F::sub(old, meanOf<F>(l, u)), old));
+        F::store(work + j, F::select(keep, F::sub(old, meanOf<F>(l, u, half)), old));
     }
 };
 
@@ -40,11 +41,12 @@ struct UpdateResidue {
     double *signal;
     double *column;
     double *residue;  // with kLastMode
+    double half;      // kHalfAtRunTime
 
     template <class F>
     VELSIFT_ALWAYS_INLINE void at(long long j, typename F::V l, typename F::V u) const
     {
-        const typename F::V w = F::sub(F::load(work + j), meanOf<F>(l, u));
+        const typename F::V w = F::sub(F::load(work + j), meanOf<F>(l, u, half));
         const typename F::V rest = F::sub(F::load(signal + j), w);
         F::store(column + j, w);
         F::store(signal + j, rest);
@@ -57,7 +59,7 @@ struct UpdateResidue {
         double *to = kLastMode ? residue : work;
         const typename F::V oldWork = F::load(work + j);
         const typename F::V oldSignal = F::load(signal + j);
-        const typename F::V w = F::sub(oldWork, meanOf<F>(l, u));
+        const typename F::V w = F::sub(oldWork, meanOf<F>(l, u, half));
         const typename F::V rest = F::sub(oldSignal, w);
         F::store(column + j, F::select(keep, w, F::load(column + j)));
         F::store(signal + j, F::select(keep, rest, oldSignal));

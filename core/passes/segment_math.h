@@ -45,11 +45,21 @@ VELSIFT_ALWAYS_INLINE typename L::V lowOrderAt(typename L::V c1, typename L::V c
     return kParabola ? L::add(line, L::mul(L::mul(t, c2), t)) : line;
 }
 
-// The mean envelope (lower + upper) / 2, as the update takes it off the work.
+// The 0.5 of the mean, for the updates to read once: given the literal, Clang
+// rewrites work - (l + u) * 0.5 as work + (l + u) * -0.5 (the same double for
+// every number) and may then swap the operands of the addition; an x86
+// operation on two NaNs returns the NaN of its first operand, so a NaN
+// sample of the work would take the sign of a NaN envelope. With a value the
+// optimiser cannot see, the subtraction stays one, as GCC compiles it.
+const volatile double kHalfAtRunTime = 0.5;
+
+// The mean envelope (lower + upper) / 2, as the update takes it off the work;
+// half is 0.5 (kHalfAtRunTime).
 template <class L>
-VELSIFT_ALWAYS_INLINE typename L::V meanOf(typename L::V lower, typename L::V upper)
+VELSIFT_ALWAYS_INLINE typename L::V meanOf(typename L::V lower, typename L::V upper,
+                                           double half)
 {
-    return L::mul(L::add(lower, upper), L::set1(0.5));
+    return L::mul(L::add(lower, upper), L::set1(half));
 }
 
 // 1.0 / h for the short segments. Evaluated by the compiler, whose constant
