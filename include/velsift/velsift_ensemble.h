@@ -1,0 +1,95 @@
+/*
+ * velsift ensembles: EEMD and CEEMDAN on the velsift decomposition.
+ *
+ * A layer above the core (libvelsift_ensemble, target velsift::ensemble):
+ * it calls runEmd with workspaces of its own, on worker threads inside each
+ * call, and gives the same bits for any number of threads, on every build.
+ * Unlike the core it needs the C++ runtime and the system's threads, which
+ * the CMake target and velsift-ensemble.pc bring along.
+ *
+ * Typical call:
+ *
+ *     EnsembleSettings s;
+ *     initEnsembleSettings(&s);          // mirror ends, not-a-knot, 10 passes, E = 100, 0.2
+ *     s.numIMF = 8;
+ *     double *columns[8] = { ... };      // 8 x N doubles
+ *     int status = runEemd(VELSIFT_CALL_GUARD, &s, n, signal, columns);
+ *
+ * Definitions, with D(y, K) the velsift decomposition of y into K columns
+ * (runEmd with the settings' end condition, spline kind, passes and autoIMF),
+ * normalized: when fewer than K columns were written, the residue moves to
+ * column K - 1 and the columns between it and the last IMF are +0.0.
+ *   EEMD: a = noiseStrength * std(x); member i decomposes x + a * w_i; column
+ *         k is the mean over members (in member order) of D(x + a w_i, K)
+ *         column k.
+ *   CEEMDAN (the improved form of Colominas, Schlotthauer and Torres 2014):
+ *         modes d_1 .. d_m, then +0.0 columns, then the last local mean
+ *         r_m in column K - 1; the written columns add up to the signal.
+ * The sums, means and standard deviations are taken in a fixed order; see
+ * the README.
+ */
+#ifndef VELSIFT_ENSEMBLE_H
+#define VELSIFT_ENSEMBLE_H
+
+#include <stdint.h>
+
+#include "velsift.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Called on the calling thread as members (EEMD) or member decompositions
+ * of a stage (CEEMDAN) finish: `done` of `total`, never decreasing. */
+typedef void (*EnsembleProgress)(void *context, long long done, long long total);
+
+typedef struct EnsembleSettings {
+    int toModifyBC;        /* VELSIFT_BC_*: 0 none, 1 extrapolation, 2 mirror */
+    int typeSpline;        /* VELSIFT_SPLINE_*: 1 clamped, 2 not-a-knot, 3 natural */
+    int numIMF;            /* K, the output columns, at least 1 */
+    int numIteration;      /* sifting passes per IMF, at least 1 */
+    int autoIMF;           /* as for runEmd: 1 when K was chosen automatically because the user gave 0 */
+    double noiseStrength;  /* times the signal's standard deviation; finite, at least 0 */
+    int ensembleSize;      /* E, at least 1 */
+    uint64_t seed;         /* generated noise: member i's vector is ensembleNoise(seed, i, ...) */
+    const double *noise;   /* NULL, or supplied noise: member i's N samples at noise[i * N] */
+    int pairs;             /* 1: complementary pairs, member 2j + 1 uses -w_2j (E even); 0: none */
+    int numThreads;        /* 0: all cores */
+    EnsembleProgress progress;  /* NULL: none */
+    void *progressContext;
+} EnsembleSettings;
+
+/* The defaults: mirror ends, not-a-knot splines, numIMF 1, 10 passes,
+ * autoIMF 0, strength 0.2, E = 100, seed 0, generated noise, no pairs, all
+ * cores, no progress. */
+void initEnsembleSettings(EnsembleSettings *settings);
+
+/*
+ * EEMD and CEEMDAN of `signal` (N = signalLength doubles, not changed) into
+ * the settings' K columns: imfColumns holds K pointers, each to N doubles,
+ * all K written. N = 0 writes nothing and returns 1.
+ * Returns 1 when it ran; 0 when refused (nothing written): a wrong call
+ * guard, anything runEmd refuses, E below 1, pairs with an odd E, a
+ * strength that is negative or not finite, supplied noise that is not
+ * finite; -1 when memory ran out (nothing written).
+ * The buffers must not overlap.
+ */
+int runEemd(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
+            const double *signal, double **imfColumns);
+int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
+               const double *signal, double **imfColumns);
+
+/*
+ * Member `member`'s generated noise: n standard Gaussian samples, a function
+ * of (seed, member) alone, made with integer arithmetic and the double
+ * operations +, -, *, / and sqrt only, so that every build gives the same
+ * bits. Without pairs, member i's noise is ensembleNoise(seed, i); with
+ * pairs, member 2j + 1's is the negation of member 2j's.
+ */
+void ensembleNoise(uint64_t seed, long long member, int n, double *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELSIFT_ENSEMBLE_H */
