@@ -53,7 +53,8 @@ typedef struct EnsembleSettings {
     int ensembleSize;      /* E, at least 1 */
     uint64_t seed;         /* generated noise: member i's vector is ensembleNoise(seed, i, ...) */
     const double *noise;   /* NULL, or supplied noise: member i's N samples at noise[i * N] */
-    int pairs;             /* 1: complementary pairs, member 2j + 1 uses -w_2j (E even); 0: none */
+    int pairs;             /* 1: complementary pairs of generated noise, member 2j + 1 uses -w_2j
+                              (E even; refused with supplied noise); 0: none */
     int numThreads;        /* 0: all cores */
     EnsembleProgress progress;  /* NULL: none */
     void *progressContext;
@@ -69,9 +70,9 @@ void initEnsembleSettings(EnsembleSettings *settings);
  * the settings' K columns: imfColumns holds K pointers, each to N doubles,
  * all K written. N = 0 writes nothing and returns 1.
  * Returns 1 when it ran; 0 when refused (nothing written): a wrong call
- * guard, anything runEmd refuses, E below 1, pairs with an odd E, a
- * strength that is negative or not finite, supplied noise that is not
- * finite; -1 when memory ran out (nothing written).
+ * guard, anything runEmd refuses, E below 1, pairs with an odd E or with
+ * supplied noise, a strength that is negative or not finite, supplied noise
+ * that is not finite; -1 when memory ran out (nothing written).
  * The buffers must not overlap.
  */
 int runEemd(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
