@@ -1,9 +1,11 @@
-# cmake --install puts the library, its headers and a CMake package in place,
-# so that another project can find_package(velsift) and link velsift::core.
+# cmake --install puts the libraries, their headers and a CMake package in
+# place, so that another project can find_package(velsift) and link
+# velsift::core, or velsift::ensemble for the ensembles (which brings the
+# core, the system's threads and, for programs linked as C, the C++ runtime).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS velsift_core EXPORT velsiftTargets
+install(TARGETS velsift_core velsift_ensemble EXPORT velsiftTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -37,3 +39,8 @@ else()
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/velsift.pc.in ${PROJECT_BINARY_DIR}/velsift.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/velsift.pc DESTINATION ${VELSIFT_PC_DIR})
+# The ensembles' archive needs the C++ runtime and threads, which a link by
+# a C compiler lacks: they are Libs.private, given by pkg-config --static.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velsift-ensemble.pc.in
+  ${PROJECT_BINARY_DIR}/velsift-ensemble.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/velsift-ensemble.pc DESTINATION ${VELSIFT_PC_DIR})

@@ -9,6 +9,8 @@ cmake_minimum_required(VERSION 3.25)
 #   MODE names       checks that every global name the archive defines is
 #                    declared by the installed public header or lies in
 #                    namespace velsift, so none can collide with a user's own
+#                    (CHECKED_ARCHIVE and NAMES_HEADER choose the archive and
+#                    its header: the core's by default, or the ensembles')
 # and runs the program it built.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(installed ${WORK_DIR}/installed)
@@ -19,9 +21,21 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed")
 endif()
 file(RENAME ${installed} ${prefix})
-set(archive ${prefix}/${LIBDIR}/${ARCHIVE_NAME})
+if(NOT CHECKED_ARCHIVE)
+  set(CHECKED_ARCHIVE ${ARCHIVE_NAME})
+endif()
+if(NOT NAMES_HEADER)
+  set(NAMES_HEADER velsift.h)
+endif()
+if(NOT PC_PACKAGE)
+  set(PC_PACKAGE velsift)
+endif()
+set(archive ${prefix}/${LIBDIR}/${CHECKED_ARCHIVE})
 foreach(f ${INCLUDEDIR}/velsift/velsift.h ${INCLUDEDIR}/velsift/velsift_version.h
-    ${LIBDIR}/${ARCHIVE_NAME} ${LIBDIR}/pkgconfig/velsift.pc ${LIBDIR}/cmake/velsift/velsiftConfig.cmake)
+    ${INCLUDEDIR}/velsift/velsift_ensemble.h
+    ${LIBDIR}/${ARCHIVE_NAME} ${LIBDIR}/${ENSEMBLE_ARCHIVE_NAME}
+    ${LIBDIR}/pkgconfig/velsift.pc ${LIBDIR}/pkgconfig/velsift-ensemble.pc
+    ${LIBDIR}/cmake/velsift/velsiftConfig.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -60,12 +74,12 @@ if(MODE STREQUAL "cmake")
   run_consumer(${WORK_DIR}/consumer/${CONSUMER_NAME})
 elseif(MODE STREQUAL "pkg-config")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig
-      ${PKG_CONFIG} --cflags --libs velsift
+      ${PKG_CONFIG} ${PC_OPTIONS} --cflags --libs ${PC_PACKAGE}
     RESULT_VARIABLE rc OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "pkg-config does not know velsift")
+    message(FATAL_ERROR "pkg-config does not know ${PC_PACKAGE}")
   endif()
-  message(STATUS "pkg-config --cflags --libs velsift: ${pc_flags}")
+  message(STATUS "pkg-config ${PC_OPTIONS} --cflags --libs ${PC_PACKAGE}: ${pc_flags}")
   if(pc_flags MATCHES "/installed/")
     message(FATAL_ERROR "the pkg-config file names the folder it was installed to")
   endif()
@@ -123,7 +137,7 @@ elseif(MODE STREQUAL "names")
   # The names a program's own could clash with: what the public header
   # declares (identifiers followed by "(" once comments and directives are
   # gone) and, demangled, anything in namespace velsift.
-  file(READ ${prefix}/${INCLUDEDIR}/velsift/velsift.h header)
+  file(READ ${prefix}/${INCLUDEDIR}/velsift/${NAMES_HEADER} header)
   string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " header "${header}")
   string(REGEX REPLACE "//[^\n]*" "" header "${header}")
   string(REGEX REPLACE "#[^\n]*" "" header "${header}")
@@ -135,8 +149,11 @@ elseif(MODE STREQUAL "names")
   endforeach()
   list(REMOVE_DUPLICATES public)
   list(JOIN public " " public_text)
-  message(STATUS "declared by velsift.h: ${public_text}")
-  foreach(name runEmd createWorkspace freeWorkspace maxSignalLength)
+  message(STATUS "declared by ${NAMES_HEADER}: ${public_text}")
+  if(NOT NAMES_EXPECTED)
+    set(NAMES_EXPECTED runEmd createWorkspace freeWorkspace maxSignalLength)
+  endif()
+  foreach(name IN LISTS NAMES_EXPECTED)
     if(NOT name IN_LIST public)
       message(FATAL_ERROR "${name} not found among the header's declarations: is the header read right?")
     endif()
@@ -161,8 +178,12 @@ elseif(MODE STREQUAL "names")
       continue()
     endif()
     # Weak copies of the standard library's inline functions (an unoptimised
-    # build keeps them) merge with the program's own and cannot clash.
-    if(kind MATCHES "^[WV]$" AND name MATCHES "^(std|__gnu_cxx)::")
+    # build keeps them, and the ensembles' archive, which uses the standard
+    # library, in any build) merge with the program's own and cannot clash;
+    # a template's demangled name may begin with its return type. So do the
+    # compiler's weak references to the C++ runtime's exception data.
+    if(kind MATCHES "^[WV]$" AND (name MATCHES "^([A-Za-z_][A-Za-z0-9_:<>*& ]* )?(std|__gnu_cxx)::"
+                                  OR name MATCHES "^DW\\.ref\\."))
       continue()
     endif()
     list(APPEND stray "${name}")
@@ -174,7 +195,7 @@ elseif(MODE STREQUAL "names")
   if(stray)
     list(REMOVE_DUPLICATES stray)
     list(JOIN stray "\n  " stray_text)
-    message(FATAL_ERROR "the archive defines names that velsift.h does not declare, outside namespace velsift:\n  ${stray_text}")
+    message(FATAL_ERROR "the archive defines names that ${NAMES_HEADER} does not declare, outside namespace velsift:\n  ${stray_text}")
   endif()
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

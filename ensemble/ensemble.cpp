@@ -1,0 +1,745 @@
+// EEMD and CEEMDAN on runEmd, with worker threads inside each call.
+//
+// Reproducibility for any thread count: a member's result depends only on
+// its index, and the calling thread adds the results up in member order,
+// whatever order the workers finish in. The workers put them in a ring of
+// 2T slots (T workers), so the memory held grows with T, not with E.
+// Workers never call user code: the calling thread accumulates and reports
+// progress while it waits for the next member in order.
+//
+// Every decomposition here must give the bits a fresh runEmd call would.
+// A workspace is reused across members, and runEmd reads the upper and lower
+// arrays it finds where an envelope has fewer than two knots, so they are set
+// to +0.0 (a fresh workspace's contents) before each call.
+//
+// Peak memory, in doubles, with T threads and K columns:
+//   EEMD:    2T K N (the ring) + T (N + W)
+//   CEEMDAN: E N (the members' running noise residues, K >= 3) + 2T N (the
+//            ring) + T (3N + W) + (K + 2) N, and K N more per thread that
+//            has to redo a noise decomposition (below)
+// where W, about 11 N, is one workspace.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "velsift.h"
+#include "velsift_ensemble.h"
+
+namespace velsift {
+namespace {
+
+// Members in flight and waiting to be added, per worker thread.
+const int kSlotsPerThread = 2;
+
+double *allocDoubles(size_t count)
+{
+    return (double *)malloc((count > 0 ? count : 1) * sizeof(double));
+}
+
+// std(y): two passes in index order from +0.0; 0.0 for one sample.
+double standardDeviation(const double *y, int n)
+{
+    if (n <= 1) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        sum = sum + y[i];
+    }
+    const double mean = sum / (double)n;
+    double squares = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double d = y[i] - mean;
+        squares = squares + d * d;
+    }
+    return std::sqrt(squares / (double)(n - 1));
+}
+
+// What a worker thread owns for the whole call.
+struct ThreadBuffers {
+    EmdWorkspace *ws = nullptr;
+    double *input = nullptr;   // runEmd's signal
+    double *first = nullptr;   // a first column
+    double *second = nullptr;  // a second column
+    double *redo = nullptr;    // CEEMDAN: K columns, made when first needed
+    double **redoColumns = nullptr;
+};
+
+struct Call {
+    int bc;
+    int spline;
+    int columns;  // K
+    int passes;
+    int autoIMF;
+    int n;
+    int members;  // E
+    double strength;
+    uint64_t seed;
+    const double *noise;
+    int pairs;
+    EnsembleProgress progress;
+    void *progressContext;
+};
+
+// Member i's noise vector w_i into dst.
+void memberNoise(const Call &c, int i, double *dst)
+{
+    const size_t n = (size_t)c.n;
+    if (c.noise != nullptr) {
+        memcpy(dst, c.noise + (size_t)i * n, n * sizeof(double));
+    } else if (c.pairs && (i & 1)) {
+        ensembleNoise(c.seed, (long long)i - 1, c.n, dst);
+        for (size_t k = 0; k < n; ++k) {
+            dst[k] = -dst[k];
+        }
+    } else {
+        ensembleNoise(c.seed, i, c.n, dst);
+    }
+}
+
+// A fresh workspace's envelopes (see the top of the file).
+void clearEnvelopes(EmdWorkspace *ws, int n)
+{
+    memset(ws->upper, 0, (size_t)n * sizeof(double));
+    memset(ws->lower, 0, (size_t)n * sizeof(double));
+}
+
+// One run of members: work() on the workers, accumulate() on the caller.
+struct MemberJob {
+    virtual void work(int thread, int member, int slot) = 0;
+    virtual void accumulate(int member, int slot) = 0;
+    virtual ~MemberJob() {}
+};
+
+struct Progress {
+    const Call *call;
+    long long done;
+    long long total;
+    void step()
+    {
+        ++done;
+        if (call->progress != nullptr) {
+            call->progress(call->progressContext, done, total);
+        }
+    }
+};
+
+// Runs members 0..E-1 of `job` on up to `threads` workers (slot = member mod
+// `slots`), adding them up in member order on the calling thread. A thread
+// that cannot be started leaves its share to the others; with none started
+// the calling thread does the work itself.
+void runMembers(MemberJob &job, int members, int threads, int slots, Progress &progress)
+{
+    std::mutex mutex;
+    std::condition_variable toWorkers;
+    std::condition_variable toCaller;
+    int nextClaim = 0;
+    int accumulated = 0;
+    std::vector<int> finished;
+    std::vector<std::thread> workers;
+    try {
+        finished.assign((size_t)slots, -1);
+        workers.reserve((size_t)threads);
+    } catch (const std::bad_alloc &) {
+        threads = 0;
+    }
+    if (threads > 0) {
+        auto loop = [&](int t) {
+            std::unique_lock<std::mutex> lock(mutex);
+            for (;;) {
+                while (nextClaim < members && nextClaim - accumulated >= slots) {
+                    toWorkers.wait(lock);
+                }
+                if (nextClaim >= members) {
+                    return;
+                }
+                const int i = nextClaim++;
+                lock.unlock();
+                job.work(t, i, i % slots);
+                lock.lock();
+                finished[(size_t)(i % slots)] = i;
+                toCaller.notify_one();
+            }
+        };
+        for (int t = 0; t < threads; ++t) {
+            try {
+                workers.emplace_back(loop, t);
+            } catch (const std::system_error &) {
+                break;
+            } catch (const std::bad_alloc &) {
+                break;
+            }
+        }
+    }
+    if (workers.empty()) {
+        for (int i = 0; i < members; ++i) {
+            job.work(0, i, 0);
+            job.accumulate(i, 0);
+            progress.step();
+        }
+        return;
+    }
+    for (int i = 0; i < members; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (finished[(size_t)(i % slots)] != i) {
+                toCaller.wait(lock);
+            }
+        }
+        job.accumulate(i, i % slots);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            accumulated = i + 1;
+        }
+        toWorkers.notify_all();
+        progress.step();
+    }
+    for (std::thread &w : workers) {
+        w.join();
+    }
+}
+
+// sum = (member == 0 ? +0.0 : sum) + v, sample by sample; v NULL is +0.0.
+void addInOrder(double *sum, const double *v, int member, int n)
+{
+    if (member == 0) {
+        if (v != nullptr) {
+            for (int k = 0; k < n; ++k) {
+                sum[k] = 0.0 + v[k];
+            }
+        } else {
+            for (int k = 0; k < n; ++k) {
+                sum[k] = 0.0;
+            }
+        }
+    } else if (v != nullptr) {
+        for (int k = 0; k < n; ++k) {
+            sum[k] = sum[k] + v[k];
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            sum[k] = sum[k] + 0.0;
+        }
+    }
+}
+
+// Everything a call allocates, released on every path.
+struct Resources {
+    std::vector<ThreadBuffers> threads;
+    std::vector<double *> blocks;
+
+    ~Resources()
+    {
+        for (ThreadBuffers &b : threads) {
+            freeWorkspace(b.ws);
+            free(b.input);
+            free(b.first);
+            free(b.second);
+            free(b.redo);
+            free(b.redoColumns);
+        }
+        for (double *p : blocks) {
+            free(p);
+        }
+    }
+
+    double *block(size_t count)
+    {
+        double *p = allocDoubles(count);
+        if (p != nullptr) {
+            blocks.push_back(p);  // reserved beforehand: does not throw
+        }
+        return p;
+    }
+
+    // T workers' workspaces and buffers (`columns` of N beside the input).
+    bool makeThreads(int count, int n, int bc, int columns)
+    {
+        threads.resize((size_t)count);
+        for (ThreadBuffers &b : threads) {
+            if (createWorkspace(&b.ws, n, bc != VELSIFT_BC_NONE) != 1) {
+                return false;
+            }
+            b.input = allocDoubles((size_t)n);
+            if (b.input == nullptr) {
+                return false;
+            }
+            if (columns >= 1 && (b.first = allocDoubles((size_t)n)) == nullptr) {
+                return false;
+            }
+            if (columns >= 2 && (b.second = allocDoubles((size_t)n)) == nullptr) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// The checks of both calls. Returns 1 to run, 0 to refuse.
+int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
+              double **imfColumns)
+{
+    if (callGuard != VELSIFT_CALL_GUARD || s == nullptr || n < 0) {
+        return 0;
+    }
+    if (s->toModifyBC < VELSIFT_BC_NONE || s->toModifyBC > VELSIFT_BC_MIRROR ||
+        s->typeSpline < VELSIFT_SPLINE_CLAMPED || s->typeSpline > VELSIFT_SPLINE_NATURAL ||
+        s->numIMF < 1 || s->numIteration < 1 || n > maxSignalLength(s->toModifyBC)) {
+        return 0;
+    }
+    if (s->ensembleSize < 1 || !(s->noiseStrength >= 0.0) || !std::isfinite(s->noiseStrength)) {
+        return 0;
+    }
+    if (s->pairs != 0 && ((s->ensembleSize & 1) != 0 || s->noise != nullptr)) {
+        return 0;
+    }
+    if (n > 0 && (signal == nullptr || imfColumns == nullptr)) {
+        return 0;
+    }
+    if (s->noise != nullptr && n > 0) {
+        const size_t count = (size_t)s->ensembleSize * (size_t)n;
+        for (size_t k = 0; k < count; ++k) {
+            if (!std::isfinite(s->noise[k])) {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+Call makeCall(const EnsembleSettings *s, int n)
+{
+    Call c;
+    c.bc = s->toModifyBC;
+    c.spline = s->typeSpline;
+    c.columns = s->numIMF;
+    c.passes = s->numIteration;
+    c.autoIMF = s->autoIMF;
+    c.n = n;
+    c.members = s->ensembleSize;
+    c.strength = s->noiseStrength;
+    c.seed = s->seed;
+    c.noise = s->noise;
+    c.pairs = s->pairs;
+    c.progress = s->progress;
+    c.progressContext = s->progressContext;
+    return c;
+}
+
+int threadCount(const EnsembleSettings *s, int work)
+{
+    long long t = s->numThreads;
+    if (t <= 0) {
+        t = (long long)std::thread::hardware_concurrency();
+    }
+    if (t < 1) {
+        t = 1;
+    }
+    if (t > work) {
+        t = work;
+    }
+    return (int)t;
+}
+
+// Whether E x N doubles (and a little more) can be addressed at all.
+bool sizeFits(long long count, long long n)
+{
+    return (unsigned long long)count * (unsigned long long)n <
+           (unsigned long long)(std::numeric_limits<size_t>::max() / sizeof(double) / 4);
+}
+
+// ---------------------------------------------------------------- EEMD
+
+struct EemdJob : MemberJob {
+    const Call *c;
+    const double *x;
+    double amplitude;
+    ThreadBuffers *threads;
+    double **slotColumns;  // slots x K pointers
+    int *slotWritten;
+    double **out;
+
+    void work(int t, int member, int slot) override
+    {
+        ThreadBuffers &b = threads[t];
+        const int n = c->n;
+        double *y = b.input;
+        // The noisy signal is built straight into runEmd's input.
+        memberNoise(*c, member, y);
+        const double a = amplitude;
+        for (int k = 0; k < n; ++k) {
+            y[k] = x[k] + a * y[k];
+        }
+        clearEnvelopes(b.ws, n);
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, c->columns, c->passes, c->autoIMF, n, y,
+               &written, slotColumns + (size_t)slot * (size_t)c->columns, b.ws);
+        slotWritten[slot] = written;
+    }
+
+    // The normalized columns: the residue in column K - 1, +0.0 between.
+    void accumulate(int member, int slot) override
+    {
+        const int w = slotWritten[slot];
+        double **cols = slotColumns + (size_t)slot * (size_t)c->columns;
+        for (int k = 0; k < c->columns; ++k) {
+            const double *src = nullptr;
+            if (k < w - 1) {
+                src = cols[k];
+            } else if (k == c->columns - 1) {
+                src = cols[w - 1];
+            }
+            addInOrder(out[k], src, member, c->n);
+        }
+    }
+};
+
+int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out)
+{
+    const int threads = threadCount(s, c.members);
+    const int slots = kSlotsPerThread * threads;
+    if (!sizeFits((long long)slots * c.columns + 2LL * threads, c.n)) {
+        return -1;
+    }
+    Resources r;
+    std::vector<double *> slotColumns;
+    std::vector<int> slotWritten;
+    r.blocks.reserve((size_t)slots * (size_t)c.columns);
+    slotColumns.resize((size_t)slots * (size_t)c.columns);
+    slotWritten.assign((size_t)slots, 0);
+    if (!r.makeThreads(threads, c.n, c.bc, 0)) {
+        return -1;
+    }
+    for (double *&col : slotColumns) {
+        if ((col = r.block((size_t)c.n)) == nullptr) {
+            return -1;
+        }
+    }
+    EemdJob job;
+    job.c = &c;
+    job.x = x;
+    job.amplitude = c.strength * standardDeviation(x, c.n);
+    job.threads = r.threads.data();
+    job.slotColumns = slotColumns.data();
+    job.slotWritten = slotWritten.data();
+    job.out = out;
+    Progress progress{&c, 0, c.members};
+    runMembers(job, c.members, threads, slots, progress);
+    const double e = (double)c.members;
+    for (int k = 0; k < c.columns; ++k) {
+        double *o = out[k];
+        for (int i = 0; i < c.n; ++i) {
+            o[i] = o[i] / e;
+        }
+    }
+    return 1;
+}
+
+// ------------------------------------------------------------- CEEMDAN
+//
+// Stage k needs E_k(w_i), column k - 1 of the whole decomposition D(w_i, K),
+// for every member. Keeping D(w_i, K) would take E K N doubles; instead each
+// member keeps the running residue of its noise, and stage k decomposes it
+// into one IMF and the next residue with a call of two columns. That gives
+// the column of the whole decomposition, except where the first pass of the
+// IMF has an envelope of fewer than two knots: the whole decomposition then
+// reuses the envelope left by the IMF before, which the short call does not
+// have. To see that case, the short call runs with NaN in those arrays: a
+// NaN in its IMF means they were read, and then D(w_i, k + 1) is redone
+// from w_i (regenerated or supplied) with fresh arrays.
+
+bool hasNaN(const double *v, int n)
+{
+    bool any = false;
+    for (int k = 0; k < n; ++k) {
+        any |= (v[k] != v[k]);
+    }
+    return any;
+}
+
+struct CeemdanStage : MemberJob {
+    const Call *c;
+    int stage;              // k, from 1
+    const double *rPrev;    // r_{k-1}; the signal for k = 1
+    double scale;           // k = 1: strength * std(x); k >= 2: beta
+    ThreadBuffers *threads;
+    double **residues;      // per member, NULL when K = 2
+    unsigned char *exhausted;  // per member: its noise decomposition stopped
+    double **slots;
+    double *sum;
+    double *sharedRedo;     // K columns for a thread that cannot make its own
+    double **sharedRedoColumns;
+    std::mutex *sharedRedoMutex;
+
+    // E_k(w_i) into b.first.
+    void noiseMode(ThreadBuffers &b, int i)
+    {
+        const int n = c->n;
+        const size_t bytes = (size_t)n * sizeof(double);
+        double *e = b.first;
+        if (exhausted[i]) {
+            memset(e, 0, bytes);
+            return;
+        }
+        if (stage == 1) {
+            memberNoise(*c, i, b.input);
+            clearEnvelopes(b.ws, n);
+        } else {
+            memcpy(b.input, residues[i], bytes);
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            for (int k = 0; k < n; ++k) {
+                b.ws->upper[k] = nan;
+                b.ws->lower[k] = nan;
+            }
+        }
+        double *cols[2] = {e, b.second};
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, c->autoIMF, n, b.input,
+               &written, cols, b.ws);
+        if (written < 2) {
+            exhausted[i] = 1;
+            memset(e, 0, bytes);
+            return;
+        }
+        if (stage >= 2 && hasNaN(e, n)) {
+            redo(b, i);
+            return;
+        }
+        if (residues != nullptr) {
+            memcpy(residues[i], b.second, bytes);
+        }
+    }
+
+    // D(w_i, k + 1) from w_i: its column k - 1 into b.first, column k (the
+    // residue after it) into the member's residue.
+    void redo(ThreadBuffers &b, int i)
+    {
+        const int n = c->n;
+        const size_t bytes = (size_t)n * sizeof(double);
+        std::unique_lock<std::mutex> lock;
+        if (b.redo == nullptr) {
+            b.redo = allocDoubles((size_t)c->columns * (size_t)n);
+            b.redoColumns = (double **)malloc((size_t)c->columns * sizeof(double *));
+        }
+        double *base = b.redo;
+        double **pc = b.redoColumns;
+        if (base == nullptr || pc == nullptr) {
+            lock = std::unique_lock<std::mutex>(*sharedRedoMutex);
+            base = sharedRedo;
+            pc = sharedRedoColumns;
+        }
+        for (int k = 0; k <= stage; ++k) {
+            pc[k] = base + (size_t)k * (size_t)n;
+        }
+        memberNoise(*c, i, b.input);
+        clearEnvelopes(b.ws, n);
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, stage + 1, c->passes, c->autoIMF, n,
+               b.input, &written, pc, b.ws);
+        if (written < stage + 1) {
+            exhausted[i] = 1;
+            memset(b.first, 0, bytes);
+            return;
+        }
+        memcpy(b.first, pc[stage - 1], bytes);
+        memcpy(residues[i], pc[stage], bytes);
+    }
+
+    void work(int t, int i, int slot) override
+    {
+        ThreadBuffers &b = threads[t];
+        const int n = c->n;
+        noiseMode(b, i);
+        const double *e = b.first;
+        double beta = scale;
+        if (stage == 1) {
+            const double sd = standardDeviation(e, n);
+            beta = sd == 0.0 ? 0.0 : scale / sd;
+        }
+        double *y = b.input;
+        for (int k = 0; k < n; ++k) {
+            y[k] = rPrev[k] + beta * e[k];
+        }
+        // M(y): the last written column of two, with autoIMF 0.
+        clearEnvelopes(b.ws, n);
+        double *cols[2] = {b.first, slots[slot]};
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, 0, n, y, &written, cols, b.ws);
+        if (written < 2) {
+            memcpy(slots[slot], b.first, (size_t)n * sizeof(double));
+        }
+    }
+
+    void accumulate(int member, int slot) override { addInOrder(sum, slots[slot], member, c->n); }
+};
+
+// Whether a decomposition of r with the call's settings stops before the
+// first pass of its first IMF: one pass of a two-column call tells.
+bool stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r)
+{
+    memcpy(b.input, r, (size_t)c.n * sizeof(double));
+    double *cols[2] = {b.first, b.second};
+    int written = 0;
+    runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n, b.input, &written, cols, b.ws);
+    return written < 2;
+}
+
+int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **out)
+{
+    const int n = c.n;
+    const size_t bytes = (size_t)n * sizeof(double);
+    const int K = c.columns;
+    if (K == 1) {
+        memcpy(out[0], x, bytes);
+        return 1;
+    }
+    const int threads = threadCount(s, c.members);
+    const int slots = kSlotsPerThread * threads;
+    const bool keepResidues = K >= 3;
+    if (!sizeFits((long long)(keepResidues ? c.members : 0) + (long long)slots + 3LL * threads + K + 2,
+                  n)) {
+        return -1;
+    }
+    Resources r;
+    std::vector<double *> residues;
+    std::vector<unsigned char> exhausted;
+    std::vector<double *> slotBuffers;
+    r.blocks.reserve((size_t)(keepResidues ? c.members : 0) + (size_t)slots + 3);
+    if (keepResidues) {
+        residues.resize((size_t)c.members);
+    }
+    exhausted.assign((size_t)c.members, 0);
+    slotBuffers.resize((size_t)slots);
+    if (!r.makeThreads(threads, n, c.bc, 2)) {
+        return -1;
+    }
+    for (double *&p : residues) {
+        if ((p = r.block((size_t)n)) == nullptr) {
+            return -1;
+        }
+    }
+    for (double *&p : slotBuffers) {
+        if ((p = r.block((size_t)n)) == nullptr) {
+            return -1;
+        }
+    }
+    double *bufA = r.block((size_t)n);
+    double *bufB = r.block((size_t)n);
+    double *sharedRedo = keepResidues ? r.block((size_t)K * (size_t)n) : nullptr;
+    if (bufA == nullptr || bufB == nullptr || (keepResidues && sharedRedo == nullptr)) {
+        return -1;
+    }
+    std::vector<double *> sharedRedoColumns((size_t)K);
+    std::mutex sharedRedoMutex;
+
+    CeemdanStage job;
+    job.c = &c;
+    job.threads = r.threads.data();
+    job.residues = keepResidues ? residues.data() : nullptr;
+    job.exhausted = exhausted.data();
+    job.slots = slotBuffers.data();
+    job.sharedRedo = sharedRedo;
+    job.sharedRedoColumns = sharedRedoColumns.data();
+    job.sharedRedoMutex = &sharedRedoMutex;
+
+    Progress progress{&c, 0, (long long)c.members * (long long)(K - 1)};
+    const double members = (double)c.members;
+    const double *rPrev = x;
+    double *rCur = bufA;
+    double *rSpare = bufB;
+    int modes = 0;
+    for (int k = 1; k <= K - 1; ++k) {
+        if (stopsAtOnce(c, r.threads[0], rPrev)) {
+            break;
+        }
+        job.stage = k;
+        job.rPrev = rPrev;
+        job.scale = c.strength * standardDeviation(rPrev, n);
+        job.sum = rCur;
+        runMembers(job, c.members, threads, slots, progress);
+        double *d = out[k - 1];
+        for (int i = 0; i < n; ++i) {
+            rCur[i] = rCur[i] / members;
+            d[i] = rPrev[i] - rCur[i];
+        }
+        rPrev = rCur;
+        double *t = rSpare;
+        rSpare = rCur;
+        rCur = t;
+        modes = k;
+    }
+    for (int k = modes; k < K - 1; ++k) {
+        memset(out[k], 0, bytes);
+    }
+    memcpy(out[K - 1], rPrev, bytes);
+    if (progress.done < progress.total && c.progress != nullptr) {
+        c.progress(c.progressContext, progress.total, progress.total);
+    }
+    return 1;
+}
+
+// Runs one method behind the C API: refusals first, no exception out.
+template <int (*Method)(const Call &, const EnsembleSettings *, const double *, double **)>
+int runMethod(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
+              double **imfColumns)
+{
+    if (checkCall(callGuard, s, n, signal, imfColumns) != 1) {
+        return 0;
+    }
+    if (n == 0) {
+        return 1;
+    }
+    try {
+        return Method(makeCall(s, n), s, signal, imfColumns);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    } catch (const std::system_error &) {
+        return -1;
+    }
+}
+
+}  // namespace
+}  // namespace velsift
+
+void initEnsembleSettings(EnsembleSettings *settings)
+{
+    if (settings == NULL) {
+        return;
+    }
+    settings->toModifyBC = VELSIFT_BC_MIRROR;
+    settings->typeSpline = VELSIFT_SPLINE_NOT_A_KNOT;
+    settings->numIMF = 1;
+    settings->numIteration = 10;
+    settings->autoIMF = 0;
+    settings->noiseStrength = 0.2;
+    settings->ensembleSize = 100;
+    settings->seed = 0;
+    settings->noise = NULL;
+    settings->pairs = 0;
+    settings->numThreads = 0;
+    settings->progress = NULL;
+    settings->progressContext = NULL;
+}
+
+int runEemd(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
+            const double *signal, double **imfColumns)
+{
+    return velsift::runMethod<velsift::eemd>(callGuard, settings, signalLength, signal,
+                                             imfColumns);
+}
+
+int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
+               const double *signal, double **imfColumns)
+{
+    return velsift::runMethod<velsift::ceemdan>(callGuard, settings, signalLength, signal,
+                                                imfColumns);
+}

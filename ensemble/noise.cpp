@@ -1,0 +1,142 @@
+// The generated noise of the ensembles.
+//
+// Member m's vector of seed S is made as follows (all integer arithmetic is
+// on unsigned 64-bit words, modulo 2^64; every double operation is one
+// correctly rounded IEEE 754 +, -, *, / or sqrt, in the order written, with
+// no fused multiply-add, so every build and platform gives the same bits):
+//
+//   mix(z):  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+//            z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+//            return z ^ (z >> 31)                       (SplitMix64's finaliser)
+//   x = mix(mix(S) ^ (uint64)m)                         (a bijection of m for a given S)
+//   The state of xoshiro256** is the first four outputs of SplitMix64 from
+//   x: x = x + 0x9E3779B97F4A7C15, output mix(x), four times, into s0..s3.
+//   xoshiro256** gives r = rotl(s1 * 5, 7) * 9, then t = s1 << 17; s2 ^= s0;
+//   s3 ^= s1; s1 ^= s2; s0 ^= s3; s2 ^= t; s3 = rotl(s3, 45).
+//   A uniform on [-1, 1) is v = (double)(r >> 11) * 2^-52 - 1.0 (exact).
+//   Marsaglia's polar method: draw v1, then v2; q = v1 * v1 + v2 * v2;
+//   draw again while q >= 1.0 or q == 0.0; then f = sqrt((-2.0 * L) / q)
+//   with L = ln(q) below, and the next two samples are v1 * f, then v2 * f.
+//   With n odd, the last pair's second sample is dropped.
+//   ln(q), for q in (0, 1) (always a normal number here): from the bits, the
+//   exponent e = biased exponent - 1023 and the mantissa u in [1, 2) (same
+//   fraction bits, exponent 0); when u > 0x1.6A09E667F3BCDp+0 (sqrt 2
+//   rounded), u = u * 0.5 and e = e + 1. Then t = (u - 1.0) / (u + 1.0),
+//   t2 = t * t, p = 1/23, and for c = 1/21, 1/19, ..., 1/5, 1/3 in turn
+//   p = p * t2 + c (each 1/c the correctly rounded quotient 1.0 / c), so
+//   ln u = 2 atanh t = (2.0 * t) + (2.0 * t) * (t2 * p); finally, with
+//   d = (double)e, L = d * 0x1.62E42FEE00000p-1 + (ln u + d * 0x1.A39EF35793C76p-33)
+//   (ln 2 split in a part whose product with e is exact, and the rest).
+// With complementary pairs, member 2j + 1 uses the negation of member 2j's
+// vector (the callers negate it; this function is always of (S, m) alone).
+#include <stdint.h>
+#include <string.h>
+
+#include <cmath>
+
+#include "velsift_ensemble.h"
+
+namespace velsift {
+namespace {
+
+inline uint64_t mix64(uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+inline uint64_t rotl(uint64_t x, int k)
+{
+    return (x << k) | (x >> (64 - k));
+}
+
+struct Xoshiro256 {
+    uint64_t s[4];
+
+    void seed(uint64_t x)
+    {
+        for (int i = 0; i < 4; ++i) {
+            x += 0x9E3779B97F4A7C15ULL;
+            s[i] = mix64(x);
+        }
+    }
+
+    uint64_t next()
+    {
+        const uint64_t result = rotl(s[1] * 5, 7) * 9;
+        const uint64_t t = s[1] << 17;
+        s[2] ^= s[0];
+        s[3] ^= s[1];
+        s[1] ^= s[2];
+        s[0] ^= s[3];
+        s[2] ^= t;
+        s[3] = rotl(s[3], 45);
+        return result;
+    }
+
+    // Exact: 53 bits times a power of two, then a difference of values in [0, 2).
+    double uniformSigned() { return (double)(next() >> 11) * 0x1.0p-52 - 1.0; }
+};
+
+// ln q for a normal q in (0, 1), with + - * / only: libm's log may differ in
+// its last bit between C libraries.
+inline double logNormal(double q)
+{
+    uint64_t bits;
+    memcpy(&bits, &q, sizeof bits);
+    int e = (int)((bits >> 52) & 0x7FF) - 1023;
+    bits = (bits & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL;
+    double u;
+    memcpy(&u, &bits, sizeof u);
+    if (u > 0x1.6A09E667F3BCDp+0) {
+        u = u * 0.5;
+        e = e + 1;
+    }
+    const double t = (u - 1.0) / (u + 1.0);
+    const double t2 = t * t;
+    // |t| <= 0.1716: the terms after t^23 / 23 lie below the last bit.
+    double p = 1.0 / 23.0;
+    p = p * t2 + 1.0 / 21.0;
+    p = p * t2 + 1.0 / 19.0;
+    p = p * t2 + 1.0 / 17.0;
+    p = p * t2 + 1.0 / 15.0;
+    p = p * t2 + 1.0 / 13.0;
+    p = p * t2 + 1.0 / 11.0;
+    p = p * t2 + 1.0 / 9.0;
+    p = p * t2 + 1.0 / 7.0;
+    p = p * t2 + 1.0 / 5.0;
+    p = p * t2 + 1.0 / 3.0;
+    const double twoT = 2.0 * t;
+    const double logU = twoT + twoT * (t2 * p);
+    const double d = (double)e;
+    return d * 0x1.62E42FEE00000p-1 + (logU + d * 0x1.A39EF35793C76p-33);
+}
+
+}  // namespace
+}  // namespace velsift
+
+void ensembleNoise(uint64_t seed, long long member, int n, double *out)
+{
+    if (n <= 0 || out == NULL) {
+        return;
+    }
+    velsift::Xoshiro256 rng;
+    rng.seed(velsift::mix64(velsift::mix64(seed) ^ (uint64_t)member));
+    int k = 0;
+    while (k < n) {
+        double v1;
+        double v2;
+        double q;
+        do {
+            v1 = rng.uniformSigned();
+            v2 = rng.uniformSigned();
+            q = v1 * v1 + v2 * v2;
+        } while (q >= 1.0 || q == 0.0);
+        const double f = std::sqrt((-2.0 * velsift::logNormal(q)) / q);
+        out[k++] = v1 * f;
+        if (k < n) {
+            out[k++] = v2 * f;
+        }
+    }
+}
