@@ -7,16 +7,22 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "csv_writer.h"
 #include "emd_arguments.h"
 #include "memory.h"
 #include "options.h"
 #include "output_file.h"
+#include "printable.h"
+#include "progress_bar.h"
 #include "signal_input.h"
 #include "summary.h"
 #include "velsift.h"
+#include "velsift_ensemble.h"
 #include "zeroed_buffer.h"
 
 namespace {
@@ -60,6 +66,41 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
     return planEmdCall(&values, &plan);
 }
 
+// The --noise file, member by member (member i's samples at i * n), and
+// its member count; false with the message when it cannot serve n samples.
+bool readNoise(const std::string &path, size_t n, std::vector<double> &noise, size_t &members,
+               std::string &error)
+{
+    InputLayout layout;
+    layout.table = true;
+    std::vector<double> rows;
+    size_t width = 0;
+    if (!readSignal(path, rows, error, kReadChunkBytes, layout, &width)) {
+        error = "--noise " + quoted(path) + ": " + error;
+        return false;
+    }
+    const size_t lines = width > 0 ? rows.size() / width : 0;
+    if (lines != n) {
+        error = "--noise " + quoted(path) + " has " + std::to_string(lines) +
+                " rows, not the signal's " + std::to_string(n);
+        return false;
+    }
+    if (n > 0 && width > (size_t)INT32_MAX) {
+        error = "--noise " + quoted(path) + " has more than 2147483647 columns";
+        return false;
+    }
+    if (!samplesAreFinite(rows.data(), rows.size())) {
+        error = "--noise " + quoted(path) + " holds a value that is not finite";
+        return false;
+    }
+    members = width;
+    noise.assign(rows.size(), 0.0);
+    for (size_t r = 0; r < lines; ++r) {
+        for (size_t c = 0; c < width; ++c) noise[c * n + r] = rows[r * width + c];
+    }
+    return true;
+}
+
 int run(int argc, char **argv)
 {
     Options options;
@@ -89,9 +130,17 @@ int run(int argc, char **argv)
     if (!error.empty()) return fail(error);
     if (const char *message = checkValues(options, signal.size(), plan)) return failPlan(message);
 
+    const bool ensemble = options.method != Options::Method::Emd;
+    const bool ceemdan = options.method == Options::Method::Ceemdan;
+    std::vector<double> noise;
+    size_t members = (size_t)options.ensembleSize;
+    if (ensemble && !options.noiseFile.empty()) {
+        if (!readNoise(options.noiseFile, signal.size(), noise, members, error)) return fail(error);
+    }
+
     OutputFile output;
     if (!output.open(options.output, error)) return fail(error);
-    if (plan.printNotice) std::fputs(kNoticeAutomaticCount, stderr);
+    if (plan.printNotice && !options.quiet) std::fputs(kNoticeAutomaticCount, stderr);
 
     const size_t n = signal.size();
     const size_t numColumns = (size_t)plan.numIMF;
@@ -105,7 +154,16 @@ int run(int argc, char **argv)
         // the core's workspace and the writer's buffers) must fit before the
         // matrix is made: past that the system would end the process instead
         // of refusing an allocation.
-        const uint64_t needed = runMemoryNeeded(n, signal.capacity(), numColumns, !options.summary);
+        uint64_t needed = runMemoryNeeded(n, signal.capacity(), numColumns, !options.summary);
+        if (ensemble) {
+            size_t threads = options.threads > 0 ? (size_t)options.threads
+                                                 : (size_t)std::thread::hardware_concurrency();
+            if (threads == 0) threads = 1;
+            if (threads > members) threads = members;
+            const uint64_t extra =
+                ensembleMemoryNeeded(n, numColumns, members, threads, ceemdan, !noise.empty());
+            needed = needed > UINT64_MAX - extra ? UINT64_MAX : needed + extra;
+        }
         const uint64_t available = memoryAvailable();
         if (needed > available) {
             return fail("the decomposition of " + std::to_string(n) + " samples into " +
@@ -118,10 +176,35 @@ int run(int argc, char **argv)
         for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;
         // runEmd leaves the residue in the signal: its finiteness is taken first.
         const int signalFinite = samplesAreFinite(signal.data(), n);
-        const int status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline,
-                                  plan.numIMF, plan.numIteration, plan.autoIMF,
-                                  plan.signalLength, signal.data(), &written, columns.data(),
-                                  nullptr);
+        int status;
+        if (ensemble) {
+            EnsembleSettings settings;
+            initEnsembleSettings(&settings);
+            settings.toModifyBC = plan.toModifyBC;
+            settings.typeSpline = plan.typeSpline;
+            settings.numIMF = plan.numIMF;
+            settings.numIteration = plan.numIteration;
+            settings.autoIMF = plan.autoIMF;
+            settings.noiseStrength = options.noiseStrength;
+            settings.ensembleSize = (int)members;
+            settings.seed = options.seed;
+            settings.noise = noise.empty() ? nullptr : noise.data();
+            settings.pairs = options.pairs ? 1 : 0;
+            settings.numThreads = options.threads;
+            ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
+                            ceemdan ? "decompositions" : "members");
+            settings.progress = &ProgressBar::callback;
+            settings.progressContext = &bar;
+            status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
+                                                      plan.signalLength, signal.data(),
+                                                      columns.data());
+            bar.finish();
+            written = plan.numIMF;
+        } else {
+            status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, plan.numIMF,
+                            plan.numIteration, plan.autoIMF, plan.signalLength, signal.data(),
+                            &written, columns.data(), nullptr);
+        }
         if (status == -1) return fail("out of memory");
         if (status != 1) return fail("the decomposition refused its arguments");
         if (!decompositionIsFinite(signalFinite, columns.data(), written, n)) {

@@ -107,6 +107,45 @@ uint64_t memoryAvailable()
     return group < limit ? group : limit;
 }
 
+namespace {
+
+// The core's workspace: three arrays of doubles a sample, two sets of
+// extrema (an int and a double a slot) and five spline arrays a slot, with
+// two end-knot slots more.
+uint64_t workspaceBytes(size_t n)
+{
+    const uint64_t kDouble = sizeof(double);
+    const uint64_t slots = saturatedAdd(n, 2);
+    return saturatedAdd(saturatedProduct(n, 3 * kDouble),
+                        saturatedProduct(slots, 2 * (sizeof(int) + kDouble) + 5 * kDouble));
+}
+
+}  // namespace
+
+uint64_t ensembleMemoryNeeded(size_t n, size_t numColumns, size_t members, size_t threads,
+                              bool ceemdan, bool suppliedNoise)
+{
+    const uint64_t kDouble = sizeof(double);
+    const uint64_t column = saturatedProduct(n, kDouble);
+    const uint64_t columns = saturatedProduct(column, numColumns);
+    const uint64_t memberNoise = saturatedProduct(column, members);
+    // EEMD: a ring of two member results a thread, and on each thread a
+    // member's signal and a workspace.
+    uint64_t perThread = saturatedAdd(saturatedProduct(columns, 2), column);
+    uint64_t bytes = 0;
+    if (ceemdan) {
+        // The members' running noise residues, the ring of one column each,
+        // three columns and a workspace a thread (and K columns where a noise
+        // decomposition is redone), and K + 2 columns of the call's own.
+        perThread = saturatedAdd(saturatedProduct(column, 5), columns);
+        bytes = saturatedAdd(memberNoise, saturatedAdd(columns, saturatedProduct(column, 2)));
+    }
+    perThread = saturatedAdd(perThread, workspaceBytes(n));
+    bytes = saturatedAdd(bytes, saturatedProduct(perThread, threads));
+    if (suppliedNoise) bytes = saturatedAdd(bytes, memberNoise);
+    return bytes;
+}
+
 uint64_t runMemoryNeeded(size_t n, size_t signalCapacity, size_t numColumns, bool csv)
 {
     const uint64_t kDouble = sizeof(double);

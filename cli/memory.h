@@ -23,4 +23,11 @@ uint64_t cgroupMemoryLimit(const std::string &procCgroupFile, const std::string 
 // workspace, and with `csv` the CSV writer's buffers.
 uint64_t runMemoryNeeded(size_t n, size_t signalCapacity, size_t numColumns, bool csv);
 
+// What an ensemble adds to runMemoryNeeded, in bytes, saturating: the
+// library's per-thread workspaces and member buffers on `threads` workers,
+// for CEEMDAN (`ceemdan`) the E x N doubles of the members' noise state, and
+// with `suppliedNoise` the E x N doubles of a --noise file.
+uint64_t ensembleMemoryNeeded(size_t n, size_t numColumns, size_t members, size_t threads,
+                              bool ceemdan, bool suppliedNoise);
+
 #endif

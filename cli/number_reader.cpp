@@ -166,6 +166,7 @@ bool NumberScanner::startField(size_t column, std::string &error)
         return true;
     }
     reading_ = true;
+    if (layout_.table) return true;
     // A table's first line may have been taken for a row: several lines show it.
     const size_t tableLine = (fields_ == 1) ? severalFieldsLine_
                              : (fields_ == 2 && dataLines_ > 0) ? line_ : 0;
@@ -208,6 +209,14 @@ bool NumberScanner::endLine(std::string &error)
         error = "input line " + std::to_string(line_) + " has " + fieldCount(fields_) +
                 ", too few for --column " + std::to_string(layout_.column);
         return false;
+    }
+    if (layout_.table && layout_.column == 0 && fields_ > 0 && where_ != kHeader) {
+        if (width_ == 0) width_ = fields_;
+        if (fields_ != width_) {
+            error = "input line " + std::to_string(line_) + " has " + fieldCount(fields_) +
+                    ", not the " + std::to_string(width_) + " of the first";
+            return false;
+        }
     }
     if (where_ == kHeader) headerPending_ = false;
     if (fields_ > 0) ++dataLines_;

@@ -22,6 +22,9 @@ struct InputLayout {
     size_t column = 0;
     // The first line that is neither blank nor a comment is not data.
     bool header = false;
+    // With column 0: a table, every field of every line read row by row,
+    // every line with as many fields as the first.
+    bool table = false;
 };
 
 // The longest field read as a number: far above any number a program writes
@@ -50,6 +53,8 @@ public:
     bool feed(const char *text, size_t size, std::vector<double> &values, std::string &error);
     // Ends the text: its last line need not end with a line break.
     bool finish(std::vector<double> &values, std::string &error);
+    // A table's fields a line (0 before its first line).
+    size_t width() const { return width_; }
 
 private:
     bool scan(const char *text, size_t size, std::vector<double> &values, std::string &error);
@@ -84,6 +89,7 @@ private:
     size_t fieldColumn_ = 0;  // where it starts
     size_t emptyColumn_ = 0;  // where the field after the last delimiter starts
     std::string partial_;     // the part of a read field in earlier pieces
+    size_t width_ = 0;        // a table's fields a line
 };
 
 // Appends the numbers of the whole `text` to `values`, as a NumberScanner fed

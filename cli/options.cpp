@@ -2,13 +2,20 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "number_reader.h"
 #include "printable.h"
 #include "velsift.h"
 
 namespace {
+
+// More would only cost memory: a member is the least a thread takes.
+constexpr int kMostThreads = 1024;
+// The seeds that every double holds exactly.
+constexpr double kMostSeed = 9007199254740992.0;  // 2^53
 
 // An option whose value is a whole number from `least` to `most`.
 struct NumberOption {
@@ -25,6 +32,8 @@ const NumberOption kNumberOptions[] = {
     {"--imfs", INT_MIN, INT_MAX, "--imfs must be a whole number"},
     {"--iterations", 1, INT_MAX, "--iterations must be a whole number of at least 1"},
     {"--column", 1, INT_MAX, "--column must be a whole number of at least 1"},
+    {"--ensemble", 1, INT_MAX, "--ensemble must be a whole number of at least 1"},
+    {"--threads", 0, kMostThreads, "--threads must be a whole number from 0 to 1024"},
 };
 
 // The value of `option` in `text`, in the syntax of C's strtod; false with
@@ -56,6 +65,70 @@ void setNumber(Options &options, const std::string &name, int value)
     if (name == "--imfs") options.numIMF = value;
     if (name == "--iterations") options.numIteration = value;
     if (name == "--column") options.layout.column = (size_t)value;
+    if (name == "--ensemble") options.ensembleSize = value;
+    if (name == "--threads") options.threads = value;
+}
+
+// --seed: a whole number from 0 to 2^53, read in long double so that a
+// value just above 2^53 is not rounded into range.
+bool readSeed(const std::string &text, uint64_t &seed, std::string &error)
+{
+    double v;
+    if (parseNumber(text.data(), text.data() + text.size(), &v)) {
+        const long double exact = std::strtold(text.c_str(), nullptr);
+        if (std::isfinite(exact) && std::floor(exact) == exact && exact >= 0 &&
+            exact <= (long double)kMostSeed) {
+            seed = (uint64_t)exact;
+            return true;
+        }
+    }
+    error = "--seed must be a whole number from 0 to 9007199254740992";
+    return false;
+}
+
+bool readStrength(const std::string &text, double &strength, std::string &error)
+{
+    double v;
+    if (parseNumber(text.data(), text.data() + text.size(), &v) && std::isfinite(v) && v >= 0) {
+        strength = v;
+        return true;
+    }
+    error = "--noise-strength must be a finite number of at least 0";
+    return false;
+}
+
+// The options' combinations, once all are read.
+bool checkEnsembleOptions(const Options &options, const std::vector<std::string> &given,
+                          std::string &error)
+{
+    auto was = [&](const char *name) {
+        for (const std::string &g : given) {
+            if (g == name) return true;
+        }
+        return false;
+    };
+    if (options.method == Options::Method::Emd) {
+        for (const std::string &g : given) {
+            if (g != "--method") {
+                error = g + " needs --method eemd or ceemdan";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!options.noiseFile.empty()) {
+        for (const char *name : {"--ensemble", "--seed", "--pairs"}) {
+            if (was(name)) {
+                error = std::string(name) + " cannot be given with --noise (the file holds the members)";
+                return false;
+            }
+        }
+    }
+    if (options.pairs && options.ensembleSize % 2 != 0) {
+        error = "--pairs needs an even --ensemble, not " + std::to_string(options.ensembleSize);
+        return false;
+    }
+    return true;
 }
 
 // Splits "--name=value" into its name and value; plain "--name" has no value.
@@ -77,6 +150,7 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
 {
     bool haveInput = false;
     bool optionsEnded = false;
+    std::vector<std::string> ensembleGiven;  // in the order given
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -111,13 +185,22 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
         };
 
         if (name == "--help" || name == "-h" || name == "--version" || name == "--summary" ||
-            name == "--header") {
+            name == "--header" || name == "--pairs" || name == "--quiet") {
             if (inlineValue) {
                 error = "option " + quoted(name) + " takes no value";
                 return Action::Fail;
             }
             if (name == "--summary" || name == "--header") {
                 (name == "--summary" ? options.summary : options.layout.header) = true;
+                continue;
+            }
+            if (name == "--pairs") {
+                options.pairs = true;
+                ensembleGiven.push_back(name);
+                continue;
+            }
+            if (name == "--quiet") {
+                options.quiet = true;
                 continue;
             }
             return (name == "--version") ? Action::Version : Action::Help;
@@ -136,6 +219,35 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             continue;
         }
 
+        if (name == "--method" || name == "--noise" || name == "--seed" ||
+            name == "--noise-strength") {
+            if (!takeValue()) return Action::Fail;
+            ensembleGiven.push_back(name);
+            if (name == "--method") {
+                if (value == "emd") {
+                    options.method = Options::Method::Emd;
+                } else if (value == "eemd") {
+                    options.method = Options::Method::Eemd;
+                } else if (value == "ceemdan") {
+                    options.method = Options::Method::Ceemdan;
+                } else {
+                    error = "--method must be emd, eemd or ceemdan";
+                    return Action::Fail;
+                }
+            } else if (name == "--noise") {
+                if (value.empty() || value == "-") {
+                    error = "--noise must name a file (not empty, not '-')";
+                    return Action::Fail;
+                }
+                options.noiseFile = value;
+            } else if (name == "--seed") {
+                if (!readSeed(value, options.seed, error)) return Action::Fail;
+            } else if (!readStrength(value, options.noiseStrength, error)) {
+                return Action::Fail;
+            }
+            continue;
+        }
+
         const NumberOption *option = nullptr;
         for (const NumberOption &o : kNumberOptions) {
             if (name == o.name) option = &o;
@@ -148,7 +260,9 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
         int v;
         if (!readWholeNumber(*option, value, v, error)) return Action::Fail;
         setNumber(options, name, v);
+        if (name == "--ensemble" || name == "--threads") ensembleGiven.push_back(name);
     }
+    if (!checkEnsembleOptions(options, ensembleGiven, error)) return Action::Fail;
     return Action::Run;
 }
 
@@ -178,12 +292,38 @@ Options:
   -o, --output FILE write to FILE instead of standard output; FILE is replaced
                     only when the run succeeds
   --summary         print a table of the columns instead of the CSV
+  --method M        emd (default), eemd (ensemble EMD) or ceemdan (complete
+                    ensemble EMD with adaptive noise)
+  --ensemble E      members of the ensemble, at least 1 (default 100)
+  --noise-strength S
+                    the noise's standard deviation in units of the signal's,
+                    a finite number of at least 0, fractions allowed
+                    (default 0.2)
+  --seed R          seed of the generated noise, 0 to 2^53 (default 0)
+  --pairs           complementary pairs: member 2j + 1 adds the negation of
+                    member 2j's noise (E even)
+  --noise FILE      supplied noise instead of generated: N rows (the
+                    signal's N) and E columns, in the format of the output;
+                    column i is member i's. Not with --ensemble, --seed or
+                    --pairs
+  --threads T       worker threads, 0 for all cores (default 0); any count
+                    gives the same bits
+  --quiet           no progress bar and no notice on standard error
   -h, --help        show this help and exit
   --version         show the version and exit
 Option values may also be given as --bc=B, --output=FILE or -oFILE. Numbers
 are whole, in the syntax of strtod (10, 1e1 and 0xa are the same), at most
-2147483647 (--imfs at least -2147483648). File names may not be empty; '-' is
-standard input or standard output.
+2147483647 (--imfs at least -2147483648, --threads at most 1024), except
+--noise-strength, which may be a fraction. File names may not be empty; '-' is
+standard input or standard output. The options from --ensemble to --threads
+need --method eemd or ceemdan.
+
+Ensembles: while one runs and standard error is a terminal, a progress bar
+there shows the members (eemd) or member decompositions (ceemdan) done,
+the elapsed and the remaining time; it is cleared at the end. The output
+has the same K columns as emd's, the last one the residue (eemd: the mean of
+the members' decompositions; ceemdan: the modes, then the last local mean;
+its columns add up to the signal).
 
 Input: numbers in the syntax of C's strtod (optional sign, decimal or
 hexadecimal such as 0x1.8p3, inf, infinity, nan, nan(...), in any case),

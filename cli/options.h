@@ -3,6 +3,7 @@
 #define VELSIFT_CLI_OPTIONS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "number_reader.h"
@@ -18,6 +19,17 @@ struct Options {
     std::string input;   // "" (none given) or "-": standard input
     std::string output;  // "" (none given) or "-": standard output
     bool summary = false;
+
+    // The ensembles. Every option below but --quiet needs --method eemd or
+    // ceemdan; --noise replaces --ensemble and --seed.
+    enum class Method { Emd, Eemd, Ceemdan } method = Method::Emd;
+    int ensembleSize = 100;
+    double noiseStrength = 0.2;
+    uint64_t seed = 0;
+    bool pairs = false;
+    std::string noiseFile;  // "": generated noise
+    int threads = 0;        // 0: all cores
+    bool quiet = false;     // no progress bar, no notice
 };
 
 enum class Action { Run, Help, Version, Fail };

@@ -25,11 +25,11 @@ std::string failure(const char *what, const std::string &name)
 }  // namespace
 
 bool readSignal(const std::string &path, std::vector<double> &values, std::string &error,
-                size_t chunkBytes, const InputLayout &layout)
+                size_t chunkBytes, const InputLayout &layout, size_t *tableWidth)
 {
     const bool fromStdin = path.empty() || path == "-";
     const std::string name = fromStdin ? std::string("standard input") : quoted(path);
-    if (fromStdin) return readSignalFrom(STDIN_FILENO, name, values, error, chunkBytes, layout);
+    if (fromStdin) return readSignalFrom(STDIN_FILENO, name, values, error, chunkBytes, layout, tableWidth);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = failure("cannot open", name);
@@ -40,11 +40,12 @@ bool readSignal(const std::string &path, std::vector<double> &values, std::strin
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    return readSignalFrom(fd, name, values, error, chunkBytes, layout);
+    return readSignalFrom(fd, name, values, error, chunkBytes, layout, tableWidth);
 }
 
 bool readSignalFrom(int fd, const std::string &name, std::vector<double> &values,
-                    std::string &error, size_t chunkBytes, const InputLayout &layout)
+                    std::string &error, size_t chunkBytes, const InputLayout &layout,
+                    size_t *tableWidth)
 {
     const uint64_t available = memoryAvailable();
     auto tooLarge = [&]() {
@@ -78,7 +79,11 @@ bool readSignalFrom(int fd, const std::string &name, std::vector<double> &values
             error = failure("cannot read", name);
             return false;
         }
-        if (n == 0) return scanner.finish(values, error);
+        if (n == 0) {
+            const bool ok = scanner.finish(values, error);
+            if (tableWidth) *tableWidth = scanner.width();
+            return ok;
+        }
         // At most one number per two bytes, and one more for a field begun
         // in the chunk before: room for them is made here, growing by at
         // least half, so that the reader never reallocates.

@@ -18,12 +18,14 @@ constexpr size_t kReadChunkBytes = size_t(1) << 20;
 // memoryAvailable() is refused before anything is read; so is an input that
 // outgrows it while read. On failure returns false with a one-line `error`
 // naming the input (or the reader's message).
+// With layout.table, *tableWidth (when given) receives the fields a line.
 bool readSignal(const std::string &path, std::vector<double> &values, std::string &error,
-                size_t chunkBytes = kReadChunkBytes, const InputLayout &layout = InputLayout());
+                size_t chunkBytes = kReadChunkBytes, const InputLayout &layout = InputLayout(),
+                size_t *tableWidth = nullptr);
 
 // The same on an open descriptor, named `name` in messages (not closed here).
 bool readSignalFrom(int fd, const std::string &name, std::vector<double> &values,
                     std::string &error, size_t chunkBytes = kReadChunkBytes,
-                    const InputLayout &layout = InputLayout());
+                    const InputLayout &layout = InputLayout(), size_t *tableWidth = nullptr);
 
 #endif

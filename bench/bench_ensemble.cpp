@@ -1,0 +1,293 @@
+// Wall time of runEemd and runCeemdan, E = 100, against the plain decomposition.
+//
+// The two-tone signal of bench_signals.h at N = 1e4 and 1e5, mirror ends,
+// not-a-knot splines, 10 passes per IMF, the automatic K (autoIMF 1), noise
+// strength 0.2, seed 0; each method on one thread and on all cores. The
+// "plain" case is runEmd on the same signal with the same arguments, one call
+// with a workspace made beforehand.
+//
+// Counters:
+//   seconds          wall time of one call.
+//   ns_per_member_pass  seconds / (N * passes), per sample per pass per member.
+//                    EEMD: the passes its members really run, (written - 1) x
+//                    10 each, counted by decomposing every member x + a w_i
+//                    with runEmd once, untimed. CEEMDAN: nominal, 2 x 10
+//                    passes per member per mode written (one IMF of the
+//                    member's noise, one local mean). plain: the passes run.
+//   member_over_plain  (EEMD and CEEMDAN, one thread) ns_per_member_pass over
+//                    plain's at the same N.
+//   efficiency       (all cores) t1 / (T x tT), t1 from the one-thread case.
+//   peak_MiB         the memory one call adds at its peak: the maximum
+//                    resident set of a child process that makes the call,
+//                    less its resident set before it (after malloc_trim).
+//
+// N = 1e4 runs for about 0.5 s a case, N = 1e5 one call a case, unless
+// --benchmark_min_time is given.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_signals.h"
+#include "emd_arguments.h"
+#include "velsift.h"
+#include "velsift_ensemble.h"
+
+namespace {
+
+constexpr int kPasses = 10;
+constexpr int kMembers = 100;
+const int kLengths[] = {10000, 100000};
+
+enum class Method { Plain, Eemd, Ceemdan };
+
+const char *methodName(Method m)
+{
+    return m == Method::Plain ? "plain" : m == Method::Eemd ? "eemd" : "ceemdan";
+}
+
+struct Setup {
+    std::vector<double> signal;
+    int numIMF;
+    std::vector<double> storage;
+    std::vector<double *> columns;
+
+    explicit Setup(int n)
+        : signal(bench::makeSignal(bench::Signal::TwoTones, n)),
+          numIMF(automaticImfCount((size_t)n)),
+          storage((size_t)numIMF * (size_t)n, 0.0),
+          columns((size_t)numIMF)
+    {
+        for (int c = 0; c < numIMF; ++c) columns[(size_t)c] = storage.data() + (size_t)c * n;
+    }
+};
+
+EnsembleSettings settingsFor(int numIMF, int threads)
+{
+    EnsembleSettings s;
+    initEnsembleSettings(&s);
+    s.toModifyBC = VELSIFT_BC_MIRROR;
+    s.typeSpline = VELSIFT_SPLINE_NOT_A_KNOT;
+    s.numIMF = numIMF;
+    s.numIteration = kPasses;
+    s.autoIMF = 1;
+    s.ensembleSize = kMembers;
+    s.numThreads = threads;
+    return s;
+}
+
+int runOnce(Method m, Setup &setup, int threads, EmdWorkspace *ws, std::vector<double> &scratch,
+            int *written)
+{
+    const int n = (int)setup.signal.size();
+    if (m == Method::Plain) {
+        std::memcpy(scratch.data(), setup.signal.data(), (size_t)n * sizeof(double));
+        return runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT,
+                      setup.numIMF, kPasses, 1, n, scratch.data(), written, setup.columns.data(),
+                      ws);
+    }
+    const EnsembleSettings s = settingsFor(setup.numIMF, threads);
+    *written = setup.numIMF;
+    return (m == Method::Eemd ? runEemd : runCeemdan)(VELSIFT_CALL_GUARD, &s, n,
+                                                      setup.signal.data(), setup.columns.data());
+}
+
+double standardDeviation(const std::vector<double> &x)
+{
+    double sum = 0.0;
+    for (double v : x) sum += v;
+    const double mean = sum / (double)x.size();
+    double squares = 0.0;
+    for (double v : x) squares += (v - mean) * (v - mean);
+    return std::sqrt(squares / (double)(x.size() - 1));
+}
+
+// The passes EEMD's members run: each member decomposed once with runEmd.
+double eemdPasses(const Setup &setup)
+{
+    const int n = (int)setup.signal.size();
+    const double a = 0.2 * standardDeviation(setup.signal);
+    std::vector<double> noise((size_t)n), y((size_t)n);
+    std::vector<double> storage((size_t)setup.numIMF * n);
+    std::vector<double *> columns((size_t)setup.numIMF);
+    for (int c = 0; c < setup.numIMF; ++c) columns[(size_t)c] = storage.data() + (size_t)c * n;
+    double passes = 0.0;
+    for (int i = 0; i < kMembers; ++i) {
+        ensembleNoise(0, i, n, noise.data());
+        for (int k = 0; k < n; ++k) y[(size_t)k] = setup.signal[(size_t)k] + a * noise[(size_t)k];
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT, setup.numIMF,
+               kPasses, 1, n, y.data(), &written, columns.data(), nullptr);
+        passes += (double)(written - 1) * kPasses;
+    }
+    return passes;
+}
+
+// CEEMDAN's nominal passes: the modes written are the columns before the
+// residue that are not all +0.0.
+double ceemdanPasses(const Setup &setup)
+{
+    const size_t n = setup.signal.size();
+    int modes = 0;
+    for (int c = 0; c + 1 < setup.numIMF; ++c) {
+        for (size_t k = 0; k < n; ++k) {
+            if (setup.columns[(size_t)c][k] != 0.0) {
+                modes = c + 1;
+                break;
+            }
+        }
+    }
+    return (double)kMembers * modes * 2 * kPasses;
+}
+
+long residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The bytes one call adds to the resident set at its peak, in a child process.
+double peakBytes(Method m, Setup &setup, int threads)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::vector<double> scratch(setup.signal.size(), 0.0);
+        // The heap the parent freed stays resident, and a call that reused it
+        // would not raise the peak: it is handed back first.
+        malloc_trim(0);
+        const long before = residentBytes();
+        int written = 0;
+        runOnce(m, setup, threads, nullptr, scratch, &written);
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        const double peak = (double)usage.ru_maxrss * 1024.0 - (double)before;
+        if (write(fds[1], &peak, sizeof peak) != (ssize_t)sizeof peak) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    double peak = -1;
+    if (pid < 0 || read(fds[0], &peak, sizeof peak) != (ssize_t)sizeof peak) peak = -1;
+    close(fds[0]);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    return peak;
+}
+
+// One-thread figures, for the all-core cases' efficiency and the ratios.
+std::map<std::string, double> gSeconds, gNsPerPass;
+
+std::string key(Method m, int n)
+{
+    return std::string(methodName(m)) + "/" + std::to_string(n);
+}
+
+void runCase(benchmark::State &state, Method m, int n, int threads)
+{
+    Setup setup(n);
+    std::vector<double> scratch((size_t)n, 0.0);
+    EmdWorkspace *ws = nullptr;
+    if (m == Method::Plain && createWorkspace(&ws, n, 1) != 1) {
+        state.SkipWithError("createWorkspace failed");
+        return;
+    }
+    int written = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = runOnce(m, setup, threads, ws, scratch, &written);
+        const auto stop = std::chrono::steady_clock::now();
+        if (status != 1) {
+            state.SkipWithError("the call did not run");
+            break;
+        }
+        const double t = std::chrono::duration<double>(stop - start).count();
+        state.SetIterationTime(t);
+        seconds += t;
+        benchmark::ClobberMemory();
+    }
+    freeWorkspace(ws);
+    if (state.iterations() == 0) return;
+    seconds /= (double)state.iterations();
+
+    const double passes = m == Method::Plain ? (double)(written - 1) * kPasses
+                          : m == Method::Eemd ? eemdPasses(setup)
+                                              : ceemdanPasses(setup);
+    const double nsPerPass = passes > 0 ? seconds * 1e9 / ((double)n * passes) : 0.0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    state.counters["seconds"] = seconds;
+    state.counters["ns_per_member_pass"] = nsPerPass;
+    state.counters["threads"] = threads > 0 ? threads : (double)cores;
+    if (threads == 1) {
+        gSeconds[key(m, n)] = seconds;
+        gNsPerPass[key(m, n)] = nsPerPass;
+        const auto plain = gNsPerPass.find(key(Method::Plain, n));
+        if (m != Method::Plain && plain != gNsPerPass.end() && plain->second > 0) {
+            state.counters["member_over_plain"] = nsPerPass / plain->second;
+        }
+    } else {
+        const auto one = gSeconds.find(key(m, n));
+        if (one != gSeconds.end() && cores > 0) {
+            state.counters["efficiency"] = one->second / ((double)cores * seconds);
+        }
+    }
+    if (m != Method::Plain) state.counters["peak_MiB"] = peakBytes(m, setup, threads) / 1048576.0;
+}
+
+bool hasFlag(int argc, char **argv, const char *prefix)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
+    }
+    return false;
+}
+
+void registerAll(bool userMinTime)
+{
+    for (int n : kLengths) {
+        for (Method m : {Method::Plain, Method::Eemd, Method::Ceemdan}) {
+            for (int threads : {1, 0}) {
+                if (m == Method::Plain && threads != 1) continue;
+                const std::string name = std::string(methodName(m)) + "/n:" + std::to_string(n) +
+                                         "/threads:" + (threads == 1 ? "1" : "all");
+                auto *b = benchmark::RegisterBenchmark(
+                    name.c_str(), [=](benchmark::State &st) { runCase(st, m, n, threads); });
+                b->UseManualTime()->Unit(benchmark::kMillisecond);
+                if (!userMinTime) {
+                    if (n >= 100000 && m != Method::Plain) {
+                        b->Iterations(1);
+                    } else {
+                        b->MinTime(0.5);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    registerAll(hasFlag(argc, argv, "--benchmark_min_time"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

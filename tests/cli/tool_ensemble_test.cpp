@@ -1,0 +1,328 @@
+// The ensemble options of the built velsift program, end to end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "emd_arguments.h"
+#include "emd_call.h"
+#include "signals.h"
+#include "tool_runner.h"
+#include "velsift_ensemble.h"
+
+namespace {
+
+std::vector<double> testSignal(int n)
+{
+    std::vector<double> x = twoTones(n, 9.7, 41.0);
+    const std::vector<double> noise = whiteNoise(n, 5);
+    for (int i = 0; i < n; ++i) x[(size_t)i] += 0.3 * noise[(size_t)i];
+    return x;
+}
+
+std::string oneColumn(const std::vector<double> &x)
+{
+    std::string text;
+    char buffer[64];
+    for (double v : x) {
+        std::snprintf(buffer, sizeof buffer, "%.17g\n", v);
+        text += buffer;
+    }
+    return text;
+}
+
+// Column-major columns as the tool writes them: a row a sample, %.17g, which
+// reads back to the same bits.
+std::string csvOf(const std::vector<std::vector<double>> &columns)
+{
+    std::string text;
+    char buffer[64];
+    const size_t n = columns.empty() ? 0 : columns[0].size();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            std::snprintf(buffer, sizeof buffer, "%.17g", columns[k][i]);
+            text += buffer;
+            text += k + 1 < columns.size() ? "," : "\n";
+        }
+    }
+    return text;
+}
+
+enum class Method { Eemd, Ceemdan };
+
+// The library called directly with the tool's defaults but for the fields set.
+std::vector<std::vector<double>> direct(Method method, const std::vector<double> &x, int numIMF,
+                                        int autoIMF, int members, uint64_t seed, bool pairs,
+                                        double strength = 0.2, const double *noise = nullptr)
+{
+    EnsembleSettings s;
+    initEnsembleSettings(&s);
+    s.numIMF = numIMF;
+    s.autoIMF = autoIMF;
+    s.ensembleSize = members;
+    s.seed = seed;
+    s.pairs = pairs;
+    s.noiseStrength = strength;
+    s.noise = noise;
+    std::vector<std::vector<double>> columns((size_t)numIMF, std::vector<double>(x.size(), -1.0));
+    std::vector<double *> pointers;
+    for (auto &c : columns) pointers.push_back(c.data());
+    const int status = (method == Method::Eemd ? runEemd : runCeemdan)(
+        VELSIFT_CALL_GUARD, &s, (int)x.size(), x.data(), pointers.data());
+    EXPECT_EQ(status, 1);
+    return columns;
+}
+
+struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+};
+
+TEST(cliEnsemble, RefusesBadOptionsWithTheirMessage)
+{
+    ScratchDir dir;
+    std::string noise4;  // 4 rows of 2 members
+    for (int i = 0; i < 4; ++i) noise4 += "0.5,-0.25\n";
+    dir.write("noise4.csv", noise4);
+    dir.write("ragged.csv", "1,2\n3\n");
+    dir.write("nan.csv", "1,2\n3,nan\n4,5\n6,7\n8,9\n");
+    const std::string n4 = dir.path("noise4.csv");
+    const std::string strength = "--noise-strength must be a finite number of at least 0";
+    const std::string seed = "--seed must be a whole number from 0 to 9007199254740992";
+    const Refusal cases[] = {
+        {{"--method", "hht"}, "--method must be emd, eemd or ceemdan"},
+        {{"--method=EEMD"}, "--method must be emd, eemd or ceemdan"},
+        {{"--method", "eemd", "--ensemble", "0"}, "--ensemble must be a whole number of at least 1"},
+        {{"--method", "eemd", "--ensemble", "2.5"}, "--ensemble must be a whole number of at least 1"},
+        {{"--method", "eemd", "--noise-strength", "-1"}, strength},
+        {{"--method", "eemd", "--noise-strength", "nan"}, strength},
+        {{"--method", "ceemdan", "--noise-strength", "inf"}, strength},
+        {{"--method", "eemd", "--noise-strength", "0.2x"}, strength},
+        {{"--method", "eemd", "--seed", "-1"}, seed},
+        {{"--method", "eemd", "--seed", "9007199254740993"}, seed},
+        {{"--method", "eemd", "--seed", "1.5"}, seed},
+        {{"--method", "eemd", "--threads", "-1"}, "--threads must be a whole number from 0 to 1024"},
+        {{"--method", "eemd", "--pairs", "--ensemble", "5"}, "--pairs needs an even --ensemble, not 5"},
+        {{"--method", "eemd", "--pairs=1"}, "option '--pairs' takes no value"},
+        {{"--method", "eemd", "--noise", n4, "--seed", "3"},
+         "--seed cannot be given with --noise (the file holds the members)"},
+        {{"--method", "ceemdan", "--ensemble", "4", "--noise", n4},
+         "--ensemble cannot be given with --noise (the file holds the members)"},
+        {{"--method", "eemd", "--noise", n4, "--pairs"},
+         "--pairs cannot be given with --noise (the file holds the members)"},
+        {{"--method", "eemd", "--noise", "-"}, "--noise must name a file (not empty, not '-')"},
+        {{"--method", "eemd", "--noise", n4, "--imfs", "2"},
+         "--noise '" + n4 + "' has 4 rows, not the signal's 5"},
+        {{"--method", "eemd", "--noise", dir.path("ragged.csv")},
+         "--noise '" + dir.path("ragged.csv") + "': input line 2 has 1 field, not the 2 of the first"},
+        {{"--method", "eemd", "--noise", dir.path("nan.csv")},
+         "--noise '" + dir.path("nan.csv") + "' holds a value that is not finite"},
+        {{"--ensemble", "10"}, "--ensemble needs --method eemd or ceemdan"},
+        {{"--method", "emd", "--seed", "1"}, "--seed needs --method eemd or ceemdan"},
+        {{"--noise-strength", "0.1"}, "--noise-strength needs --method eemd or ceemdan"},
+        {{"--pairs"}, "--pairs needs --method eemd or ceemdan"},
+        {{"--threads", "2"}, "--threads needs --method eemd or ceemdan"},
+        {{"--noise", n4}, "--noise needs --method eemd or ceemdan"},
+    };
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.args;
+        args.push_back("-o");
+        args.push_back(dir.path("out.csv"));
+        const ToolRun run = runTool(dir, args, "1\n2\n3\n4\n5\n");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "velsift: " + c.message + "\n");
+        EXPECT_FALSE(dir.exists("out.csv"));
+    }
+}
+
+struct Case {
+    Method method;
+    int imfs;  // as given on the command line
+    int members;
+    uint64_t seed;
+    bool pairs;
+    const char *strength;
+};
+
+// The CSV is, bit for bit, what the library gives, for every thread count.
+TEST(cliEnsemble, OutputIsTheLibrarysBitForBitOnAnyThreads)
+{
+    const Case cases[] = {
+        {Method::Eemd, 0, 6, 0, false, "0.2"},
+        {Method::Eemd, 5, 8, 12345, true, "0.05"},
+        {Method::Ceemdan, 0, 6, 0, false, "0.2"},
+        {Method::Ceemdan, -1, 4, 9007199254740992ULL, true, "0.3"},
+    };
+    ScratchDir dir;
+    const std::vector<double> x = testSignal(300);
+    for (const Case &c : cases) {
+        const char *method = c.method == Method::Eemd ? "eemd" : "ceemdan";
+        SCOPED_TRACE(std::string(method) + " imfs " + std::to_string(c.imfs));
+        const int numIMF = c.imfs > 0 ? c.imfs : automaticImfCount(x.size());
+        const int autoIMF = c.imfs == 0;
+        const std::string expected =
+            csvOf(direct(c.method, x, numIMF, autoIMF, c.members, c.seed, c.pairs,
+                         std::strtod(c.strength, nullptr)));
+        for (const char *threads : {"1", "2", "0"}) {
+            std::vector<std::string> args = {"--method", method, "--imfs", std::to_string(c.imfs),
+                                             "--ensemble", std::to_string(c.members), "--seed",
+                                             std::to_string(c.seed), "--noise-strength",
+                                             c.strength, "--threads", threads};
+            if (c.pairs) args.push_back("--pairs");
+            const bool quiet = threads[0] == '0';
+            if (quiet) args.push_back("--quiet");
+            const ToolRun run = runTool(dir, args, oneColumn(x));
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.out, expected) << "--threads " << threads;
+            // Not a terminal: no bar, only the notice of an automatic count.
+            EXPECT_EQ(run.err, c.imfs <= 0 && !quiet ? kNoticeAutomaticCount : "");
+        }
+    }
+}
+
+// Supplied noise equal to the generated noise gives the same bits as --seed.
+TEST(cliEnsemble, SuppliedNoiseOfTheGeneratorIsTheSeededRun)
+{
+    const int n = 250, members = 5;
+    const uint64_t seed = 77;
+    const std::vector<double> x = testSignal(n);
+    std::vector<std::vector<double>> noise((size_t)members, std::vector<double>(n));
+    for (int i = 0; i < members; ++i) ensembleNoise(seed, i, n, noise[(size_t)i].data());
+    ScratchDir dir;
+    dir.write("noise.csv", csvOf(noise));
+    for (const char *method : {"eemd", "ceemdan"}) {
+        SCOPED_TRACE(method);
+        const ToolRun seeded =
+            runTool(dir, {"--method", method, "--imfs", "6", "--ensemble", "5", "--seed", "77"},
+                    oneColumn(x));
+        const ToolRun supplied = runTool(
+            dir, {"--method", method, "--imfs", "6", "--noise", dir.path("noise.csv")}, oneColumn(x));
+        ASSERT_EQ(seeded.exitCode, 0) << seeded.err;
+        ASSERT_EQ(supplied.exitCode, 0) << supplied.err;
+        EXPECT_EQ(supplied.out, seeded.out);
+        EXPECT_EQ(std::count(seeded.out.begin(), seeded.out.end(), '\n'), n);
+    }
+}
+
+// --method emd, given or not, is the plain decomposition.
+TEST(cliEnsemble, MethodEmdIsThePlainDecomposition)
+{
+    ScratchDir dir;
+    const std::vector<double> x = testSignal(300);
+    const EmdResult plain = decompose(x, 2, 2, 7, 10);
+    ASSERT_EQ(plain.status, 1);
+    std::vector<std::vector<double>> columns = plain.columns;
+    for (size_t k = (size_t)plain.columnsWritten; k < columns.size(); ++k) {
+        columns[k].assign(x.size(), 0.0);
+    }
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--imfs", "7"},
+          std::vector<std::string>{"--method", "emd", "--imfs", "7"},
+          std::vector<std::string>{"--method=emd", "--imfs", "7", "--quiet"}}) {
+        const ToolRun run = runTool(dir, args, oneColumn(x));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, csvOf(columns));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+struct TerminalRun {
+    int exitCode = -1;
+    std::string out;       // standard output, a file
+    std::string terminal;  // what standard error, a pseudo-terminal, showed
+};
+
+// velsift with standard error on a pseudo-terminal, standard input and
+// output on files.
+TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> &args,
+                          const std::string &input)
+{
+    dir.write(".tin", input);
+    const std::string in = dir.path(".tin"), out = dir.path(".tout");
+    std::vector<std::string> argv = toolCommand();
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> pointers;
+    for (std::string &a : argv) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+
+    TerminalRun run;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        const int fdIn = open(in.c_str(), O_RDONLY);
+        const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fdIn < 0 || fdOut < 0) _exit(127);
+        dup2(fdIn, 0);
+        dup2(fdOut, 1);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed";
+        return run;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            run.terminal.append(buffer, (size_t)got);
+        } else if (got == 0 || errno != EINTR) {
+            break;  // EIO once the child has closed the terminal
+        }
+    }
+    close(master);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = dir.read(".tout");
+    unlink(in.c_str());
+    unlink(out.c_str());
+    return run;
+}
+
+TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
+{
+    ScratchDir dir;
+    const std::string x = oneColumn(testSignal(2000));
+    for (const char *method : {"eemd", "ceemdan"}) {
+        SCOPED_TRACE(method);
+        const std::vector<std::string> args = {"--method", method, "--imfs", "6",
+                                               "--ensemble", "20", "--threads", "2"};
+        const ToolRun plain = runTool(dir, args, x);
+        ASSERT_EQ(plain.exitCode, 0) << plain.err;
+        EXPECT_EQ(plain.err, "");
+
+        const TerminalRun shown = runOnTerminal(dir, args, x);
+        ASSERT_EQ(shown.exitCode, 0) << shown.terminal;
+        EXPECT_EQ(shown.out, plain.out);
+        const std::string unit = std::string(method) == "eemd" ? " members, " : " decompositions, ";
+        EXPECT_NE(shown.terminal.find("\r["), std::string::npos) << shown.terminal;
+        EXPECT_NE(shown.terminal.find(unit), std::string::npos) << shown.terminal;
+        EXPECT_NE(shown.terminal.find(" elapsed, "), std::string::npos);
+        EXPECT_NE(shown.terminal.find(" left"), std::string::npos);
+        // Cleared at the end: blanks over the last line, the cursor back at its start.
+        ASSERT_GE(shown.terminal.size(), 2u);
+        EXPECT_EQ(shown.terminal.substr(shown.terminal.size() - 2), " \r");
+
+        std::vector<std::string> quiet = args;
+        quiet.push_back("--quiet");
+        const TerminalRun hidden = runOnTerminal(dir, quiet, x);
+        ASSERT_EQ(hidden.exitCode, 0) << hidden.terminal;
+        EXPECT_EQ(hidden.out, plain.out);
+        EXPECT_EQ(hidden.terminal, "");
+    }
+}
+
+}  // namespace
