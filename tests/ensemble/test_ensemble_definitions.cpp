@@ -258,6 +258,37 @@ TEST(EnsembleDefinitions, CeemdanAtTheEarlyStopThresholds)
     }
 }
 
+// More members than threads, and more threads than members: the member sums
+// are taken in member order however the members are shared out.
+TEST(EnsembleDefinitions, MembersAreSummedInMemberOrderForAnySharing)
+{
+    struct Shape { int n, E, pairs, supplied; };
+    const std::vector<Shape> shapes = {{64, 23, 0, 0}, {90, 40, 1, 0}, {33, 17, 0, 1}, {50, 2, 0, 0}, {7, 3, 0, 1}};
+    for (const Shape &h : shapes) {
+        const std::vector<double> x = makeSignal(4, h.n, (uint64_t)h.E);
+        const std::vector<double> noise = whiteNoise(h.E * h.n, 4);
+        EnsembleSettings s = defaults();
+        s.numIMF = 5;
+        s.numIteration = 2;
+        s.ensembleSize = h.E;
+        s.noiseStrength = 0.4;
+        s.seed = 9;
+        s.pairs = h.pairs;
+        s.noise = h.supplied ? noise.data() : nullptr;
+        SCOPED_TRACE(testing::Message() << "N " << h.n << " E " << h.E);
+        for (Method method : {kEemd, kCeemdan}) {
+            Columns expected;
+            ASSERT_EQ((method == kEemd ? plainEemd : plainCeemdan)(s, x, expected), 1);
+            for (int threads : {1, 4, 7, 16, 0}) {
+                s.numThreads = threads;
+                const LibraryRun run = runLibrary(method, s, x);
+                ASSERT_EQ(run.status, 1);
+                ASSERT_EQ(firstDifference(expected, run.columns), "") << methodName(method) << " threads " << threads;
+            }
+        }
+    }
+}
+
 TEST(EnsembleDefinitions, RepeatedRunsGiveTheSameBits)
 {
     std::vector<Case> cases = makeCases(12, 13);
