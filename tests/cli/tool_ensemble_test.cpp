@@ -16,6 +16,7 @@
 #include "emd_arguments.h"
 #include "emd_call.h"
 #include "signals.h"
+#include "summary.h"
 #include "tool_runner.h"
 #include "velsift_ensemble.h"
 
@@ -235,6 +236,42 @@ TEST(cliEnsemble, MethodEmdIsThePlainDecomposition)
         EXPECT_EQ(run.out, csvOf(columns));
         EXPECT_EQ(run.err, "");
     }
+}
+
+// --summary describes the ensemble's K columns, the last one the residue.
+TEST(cliEnsemble, SummaryDescribesAllColumns)
+{
+    ScratchDir dir;
+    const std::vector<double> x = testSignal(200);
+    for (Method method : {Method::Eemd, Method::Ceemdan}) {
+        const char *name = method == Method::Eemd ? "eemd" : "ceemdan";
+        SCOPED_TRACE(name);
+        const ToolRun run = runTool(
+            dir, {"--method", name, "--imfs", "5", "--ensemble", "4", "--summary"}, oneColumn(x));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::vector<double>> columns = direct(method, x, 5, 0, 4, 0, false);
+        std::vector<const double *> pointers;
+        for (const auto &c : columns) pointers.push_back(c.data());
+        EXPECT_EQ(run.out, formatSummary(pointers.data(), 5, 5, x.size()));
+    }
+}
+
+// CEEMDAN's E x N doubles of noise state count in the memory check: a run
+// that cannot fit is refused before anything is allocated or written.
+TEST(cliEnsemble, RefusesAnEnsembleLargerThanMemory)
+{
+    ScratchDir dir;
+    const ToolRun run = runTool(dir,
+                                {"--method", "ceemdan", "--ensemble", "2147483647", "--imfs", "4",
+                                 "-o", dir.path("out.csv")},
+                                oneColumn(testSignal(1000)));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("velsift: the decomposition of 1000 samples into 4 columns needs about ", 0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find(" bytes of memory available\n"), std::string::npos) << run.err;
+    EXPECT_FALSE(dir.exists("out.csv"));
 }
 
 struct TerminalRun {
