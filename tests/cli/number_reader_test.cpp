@@ -327,3 +327,37 @@ TEST(cliNumberReader, ReadsTheSameInPiecesOfAnySize)
 }
 
 }  // namespace
+
+// A table (--noise): every field row by row, every line as wide as the first.
+TEST(cliNumberReader, ReadsATableOfEqualLines)
+{
+    struct TableCase {
+        std::string input;
+        std::vector<double> values;
+        size_t width;
+        std::string error;
+    };
+    const TableCase cases[] = {
+        {"1,2\n3,4\n", {1, 2, 3, 4}, 2, ""},
+        {"# members\n1;2;3\n\n4 5 6", {1, 2, 3, 4, 5, 6}, 3, ""},
+        {"7\n8\n", {7, 8}, 1, ""},
+        {"", {}, 0, ""},
+        {"1,2\n3\n", {1, 2, 3}, 2, "input line 2 has 1 field, not the 2 of the first"},
+        {"1,2\n3,4,5\n", {1, 2, 3, 4, 5}, 2, "input line 2 has 3 fields, not the 2 of the first"},
+        {"1,,2\n", {1}, 0, "input line 1, column 3: empty field"},
+    };
+    for (const TableCase &c : cases) {
+        SCOPED_TRACE(c.input);
+        InputLayout layout;
+        layout.table = true;
+        NumberScanner scanner(layout);
+        std::vector<double> values;
+        std::string error;
+        const bool ok = scanner.feed(c.input.data(), c.input.size(), values, error) &&
+                        scanner.finish(values, error);
+        EXPECT_EQ(ok, c.error.empty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(values, c.values);
+        if (ok) EXPECT_EQ(scanner.width(), c.width);
+    }
+}
