@@ -2,10 +2,11 @@
 //
 // Reproducibility for any thread count: a member's result depends only on
 // its index, and the calling thread adds the results up in member order,
-// whatever order the workers finish in. The workers put them in a ring of
-// 2T slots (T workers), so the memory held grows with T, not with E.
-// Workers never call user code: the calling thread accumulates and reports
-// progress while it waits for the next member in order.
+// whatever order the workers finish in (MemberRun, below). The workers put
+// them in a ring of 2T slots (T workers), so the memory held grows with T,
+// not with E.
+// Workers never call user code: the calling thread waits and reports
+// progress as members are added.
 //
 // Every decomposition here must give the bits a fresh runEmd call would.
 // A workspace is reused across members, and runEmd reads the upper and lower
@@ -113,10 +114,11 @@ void clearEnvelopes(EmdWorkspace *ws, int n)
     memset(ws->lower, 0, (size_t)n * sizeof(double));
 }
 
-// One run of members: work() on the workers, accumulate() on the caller.
+// One run of members. work() computes member i into a slot; accumulate()
+// adds a slot's result to the sums over samples [begin, end).
 struct MemberJob {
     virtual void work(int thread, int member, int slot) = 0;
-    virtual void accumulate(int member, int slot) = 0;
+    virtual void accumulate(int member, int slot, int begin, int end) = 0;
     virtual ~MemberJob() {}
 };
 
@@ -124,112 +126,207 @@ struct Progress {
     const Call *call;
     long long done;
     long long total;
-    void step()
+    void report(long long members)
     {
-        ++done;
         if (call->progress != nullptr) {
-            call->progress(call->progressContext, done, total);
+            for (long long d = done + 1; d <= done + members; ++d) {
+                call->progress(call->progressContext, d, total);
+            }
         }
+        done += members;
     }
 };
 
-// Runs members 0..E-1 of `job` on up to `threads` workers (slot = member mod
-// `slots`), adding them up in member order on the calling thread. A thread
-// that cannot be started leaves its share to the others; with none started
-// the calling thread does the work itself.
-void runMembers(MemberJob &job, int members, int threads, int slots, Progress &progress)
+// sum = (member == 0 ? +0.0 : sum) + v over [begin, end); v NULL is +0.0.
+void addInOrder(double *sum, const double *v, int member, int begin, int end)
 {
-    std::mutex mutex;
-    std::condition_variable toWorkers;
-    std::condition_variable toCaller;
-    int nextClaim = 0;
-    int accumulated = 0;
-    std::vector<int> finished;
-    std::vector<std::thread> workers;
-    try {
-        finished.assign((size_t)slots, -1);
-        workers.reserve((size_t)threads);
-    } catch (const std::bad_alloc &) {
-        threads = 0;
-    }
-    if (threads > 0) {
-        auto loop = [&](int t) {
-            std::unique_lock<std::mutex> lock(mutex);
-            for (;;) {
-                while (nextClaim < members && nextClaim - accumulated >= slots) {
-                    toWorkers.wait(lock);
-                }
-                if (nextClaim >= members) {
-                    return;
-                }
-                const int i = nextClaim++;
-                lock.unlock();
-                job.work(t, i, i % slots);
-                lock.lock();
-                finished[(size_t)(i % slots)] = i;
-                toCaller.notify_one();
+    if (member == 0) {
+        if (v != nullptr) {
+            for (int k = begin; k < end; ++k) {
+                sum[k] = 0.0 + v[k];
             }
-        };
+        } else {
+            for (int k = begin; k < end; ++k) {
+                sum[k] = 0.0;
+            }
+        }
+    } else if (v != nullptr) {
+        for (int k = begin; k < end; ++k) {
+            sum[k] = sum[k] + v[k];
+        }
+    } else {
+        for (int k = begin; k < end; ++k) {
+            sum[k] = sum[k] + 0.0;
+        }
+    }
+}
+
+// Runs members 0..E-1 of `job` on up to `threads` workers (slot = member mod
+// `slots`). The sums are split into chunks of samples, each adding the
+// members in member order; different chunks may be adding different members
+// at once, so the adding is spread over the workers and pipelined instead of
+// being one thread's serial task. A worker first adds what a chunk is ready
+// for, else takes the next member once its slot is free. The calling thread
+// only reports progress, as members reach every chunk. A thread that cannot
+// be started leaves its share to the others; with none started the calling
+// thread does all the work itself.
+class MemberRun {
+public:
+    MemberRun(MemberJob &job, int members, int slots, int n, int chunks, Progress &progress)
+        : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunks), progress_(progress)
+    {
+    }
+
+    void run(int threads)
+    {
+        finished_.assign((size_t)slots_, -1);
+        chunkNext_.assign((size_t)chunks_, 0);
+        chunkBusy_.assign((size_t)chunks_, 0);
+        std::vector<std::thread> workers;
+        try {
+            workers.reserve((size_t)threads);
+        } catch (const std::bad_alloc &) {
+            threads = 0;
+        }
         for (int t = 0; t < threads; ++t) {
             try {
-                workers.emplace_back(loop, t);
+                workers.emplace_back(&MemberRun::loop, this, t, false);
             } catch (const std::system_error &) {
                 break;
             } catch (const std::bad_alloc &) {
                 break;
             }
         }
-    }
-    if (workers.empty()) {
-        for (int i = 0; i < members; ++i) {
-            job.work(0, i, 0);
-            job.accumulate(i, 0);
-            progress.step();
+        if (workers.empty()) {
+            loop(0, true);
+            return;
         }
-        return;
-    }
-    for (int i = 0; i < members; ++i) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            while (finished[(size_t)(i % slots)] != i) {
-                toCaller.wait(lock);
+        long long reported = 0;
+        for (;;) {
+            int added;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                while (added_ == reported) {
+                    toCaller_.wait(lock);
+                }
+                added = added_;
+            }
+            progress_.report(added - reported);
+            reported = added;
+            if (added == members_) {
+                break;
             }
         }
-        job.accumulate(i, i % slots);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            accumulated = i + 1;
+        for (std::thread &w : workers) {
+            w.join();
         }
-        toWorkers.notify_all();
-        progress.step();
     }
-    for (std::thread &w : workers) {
-        w.join();
+
+private:
+    // Under the lock: a chunk whose next member is computed, or -1.
+    int readyChunk() const
+    {
+        for (int c = 0; c < chunks_; ++c) {
+            const int i = chunkNext_[(size_t)c];
+            if (!chunkBusy_[(size_t)c] && i < members_ && finished_[(size_t)(i % slots_)] == i) {
+                return c;
+            }
+        }
+        return -1;
     }
+
+    // alone: the calling thread with no worker started, which reports
+    // progress itself (outside the lock) and never waits.
+    void loop(int t, bool alone)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        long long reported = 0;
+        for (;;) {
+            const int c = readyChunk();
+            if (c >= 0) {
+                const int i = chunkNext_[(size_t)c];
+                chunkBusy_[(size_t)c] = 1;
+                lock.unlock();
+                const int begin = (int)((long long)n_ * c / chunks_);
+                const int end = (int)((long long)n_ * (c + 1) / chunks_);
+                job_.accumulate(i, i % slots_, begin, end);
+                lock.lock();
+                chunkBusy_[(size_t)c] = 0;
+                chunkNext_[(size_t)c] = i + 1;
+                toWorkers_.notify_one();  // the chunk may be ready for the next member
+                addedToChunk();
+                if (alone && added_ > reported) {
+                    const int added = added_;
+                    lock.unlock();
+                    progress_.report(added - reported);
+                    reported = added;
+                    lock.lock();
+                }
+                continue;
+            }
+            if (nextClaim_ < members_ && nextClaim_ - added_ < slots_) {
+                const int i = nextClaim_++;
+                lock.unlock();
+                job_.work(t, i, i % slots_);
+                lock.lock();
+                finished_[(size_t)(i % slots_)] = i;
+                toWorkers_.notify_all();
+                continue;
+            }
+            if (added_ == members_ || alone) {
+                return;
+            }
+            toWorkers_.wait(lock);
+        }
+    }
+
+    // Under the lock, after a chunk added a member: a member in every chunk
+    // frees its slot and counts as done.
+    void addedToChunk()
+    {
+        int lowest = members_;
+        for (int c = 0; c < chunks_; ++c) {
+            if (chunkNext_[(size_t)c] < lowest) {
+                lowest = chunkNext_[(size_t)c];
+            }
+        }
+        if (lowest > added_) {
+            added_ = lowest;
+            toWorkers_.notify_all();
+            toCaller_.notify_one();
+        }
+    }
+
+    MemberJob &job_;
+    const int members_;
+    const int slots_;
+    const int n_;
+    const int chunks_;
+    Progress &progress_;
+    std::mutex mutex_;
+    std::condition_variable toWorkers_;
+    std::condition_variable toCaller_;
+    int nextClaim_ = 0;
+    int added_ = 0;  // members added to every chunk
+    std::vector<int> finished_;
+    std::vector<int> chunkNext_;
+    std::vector<unsigned char> chunkBusy_;
+};
+
+// Chunks of at least 512 samples, a few per worker.
+int chunkCount(int n, int threads)
+{
+    long long c = n / 512;
+    if (c > 4LL * threads) {
+        c = 4LL * threads;
+    }
+    return c < 1 ? 1 : (int)c;
 }
 
-// sum = (member == 0 ? +0.0 : sum) + v, sample by sample; v NULL is +0.0.
-void addInOrder(double *sum, const double *v, int member, int n)
+void runMembers(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
 {
-    if (member == 0) {
-        if (v != nullptr) {
-            for (int k = 0; k < n; ++k) {
-                sum[k] = 0.0 + v[k];
-            }
-        } else {
-            for (int k = 0; k < n; ++k) {
-                sum[k] = 0.0;
-            }
-        }
-    } else if (v != nullptr) {
-        for (int k = 0; k < n; ++k) {
-            sum[k] = sum[k] + v[k];
-        }
-    } else {
-        for (int k = 0; k < n; ++k) {
-            sum[k] = sum[k] + 0.0;
-        }
-    }
+    MemberRun run(job, members, slots, n, chunkCount(n, threads), progress);
+    run.run(threads);
 }
 
 // Everything a call allocates, released on every path.
@@ -387,7 +484,7 @@ struct EemdJob : MemberJob {
     }
 
     // The normalized columns: the residue in column K - 1, +0.0 between.
-    void accumulate(int member, int slot) override
+    void accumulate(int member, int slot, int begin, int end) override
     {
         const int w = slotWritten[slot];
         double **cols = slotColumns + (size_t)slot * (size_t)c->columns;
@@ -398,7 +495,7 @@ struct EemdJob : MemberJob {
             } else if (k == c->columns - 1) {
                 src = cols[w - 1];
             }
-            addInOrder(out[k], src, member, c->n);
+            addInOrder(out[k], src, member, begin, end);
         }
     }
 };
@@ -433,7 +530,7 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     job.slotWritten = slotWritten.data();
     job.out = out;
     Progress progress{&c, 0, c.members};
-    runMembers(job, c.members, threads, slots, progress);
+    runMembers(job, c.members, threads, slots, c.n, progress);
     const double e = (double)c.members;
     for (int k = 0; k < c.columns; ++k) {
         double *o = out[k];
@@ -579,7 +676,10 @@ struct CeemdanStage : MemberJob {
         }
     }
 
-    void accumulate(int member, int slot) override { addInOrder(sum, slots[slot], member, c->n); }
+    void accumulate(int member, int slot, int begin, int end) override
+    {
+        addInOrder(sum, slots[slot], member, begin, end);
+    }
 };
 
 // Whether a decomposition of r with the call's settings stops before the
@@ -665,7 +765,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         job.rPrev = rPrev;
         job.scale = c.strength * standardDeviation(rPrev, n);
         job.sum = rCur;
-        runMembers(job, c.members, threads, slots, progress);
+        runMembers(job, c.members, threads, slots, c.n, progress);
         double *d = out[k - 1];
         for (int i = 0; i < n; ++i) {
             rCur[i] = rCur[i] / members;

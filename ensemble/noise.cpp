@@ -89,10 +89,11 @@ inline double logNormal(double q)
     bits = (bits & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL;
     double u;
     memcpy(&u, &bits, sizeof u);
-    if (u > 0x1.6A09E667F3BCDp+0) {
-        u = u * 0.5;
-        e = e + 1;
-    }
+    // Without a branch: it would go either way at random.
+    const bool above = u > 0x1.6A09E667F3BCDp+0;
+    const double half = u * 0.5;
+    u = above ? half : u;
+    e = e + (above ? 1 : 0);
     const double t = (u - 1.0) / (u + 1.0);
     const double t2 = t * t;
     // |t| <= 0.1716: the terms after t^23 / 23 lie below the last bit.
@@ -123,20 +124,38 @@ void ensembleNoise(uint64_t seed, long long member, int n, double *out)
     }
     velsift::Xoshiro256 rng;
     rng.seed(velsift::mix64(velsift::mix64(seed) ^ (uint64_t)member));
+    // The accepted pairs are drawn a batch at a time and their logarithms
+    // taken in a loop of independent iterations, which the processor
+    // overlaps: each value gets the same operations as one pair at a time.
+    const int kBatch = 128;
+    double v1[kBatch];
+    double v2[kBatch];
+    double q[kBatch];
     int k = 0;
     while (k < n) {
-        double v1;
-        double v2;
-        double q;
-        do {
-            v1 = rng.uniformSigned();
-            v2 = rng.uniformSigned();
-            q = v1 * v1 + v2 * v2;
-        } while (q >= 1.0 || q == 0.0);
-        const double f = std::sqrt((-2.0 * velsift::logNormal(q)) / q);
-        out[k++] = v1 * f;
-        if (k < n) {
-            out[k++] = v2 * f;
+        const int pairsLeft = (n - k + 1) / 2;
+        const int count = pairsLeft < kBatch ? pairsLeft : kBatch;
+        for (int j = 0; j < count; ++j) {
+            double a;
+            double b;
+            double r;
+            do {
+                a = rng.uniformSigned();
+                b = rng.uniformSigned();
+                r = a * a + b * b;
+            } while (r >= 1.0 || r == 0.0);
+            v1[j] = a;
+            v2[j] = b;
+            q[j] = r;
+        }
+        for (int j = 0; j < count; ++j) {
+            q[j] = std::sqrt((-2.0 * velsift::logNormal(q[j])) / q[j]);
+        }
+        for (int j = 0; j < count; ++j) {
+            out[k++] = v1[j] * q[j];
+            if (k < n) {
+                out[k++] = v2[j] * q[j];
+            }
         }
     }
 }

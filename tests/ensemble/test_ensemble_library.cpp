@@ -168,11 +168,13 @@ TEST(EnsembleLibrary, NoiseIsStandardGaussianAndPure)
 
 TEST(EnsembleLibrary, SameBitsForAnyThreadCount)
 {
-    const int n = 700;
+  // 5000 samples are added up in several chunks at once.
+  for (int n : {700, 5000}) {
     const std::vector<double> x = testSignal(n, 1);
     for (int method = 0; method < 2; ++method) {
         for (int pairs = 0; pairs < 2; ++pairs) {
             EnsembleSettings s = settings(6, 10);
+            s.numIteration = n > 1000 ? 3 : 10;
             s.pairs = pairs;
             s.numThreads = 1;
             Columns ref(6, n);
@@ -182,10 +184,11 @@ TEST(EnsembleLibrary, SameBitsForAnyThreadCount)
                 s.numThreads = t;
                 Columns got(6, n);
                 ASSERT_EQ(run(VELSIFT_CALL_GUARD, &s, n, x.data(), got.ptrs.data()), 1);
-                EXPECT_TRUE(sameBits(ref, got)) << "method " << method << " threads " << t;
+                EXPECT_TRUE(sameBits(ref, got)) << "method " << method << " threads " << t << " n " << n;
             }
         }
     }
+  }
 }
 
 TEST(EnsembleLibrary, OneMemberWithoutNoiseIsThePlainDecomposition)
