@@ -1,11 +1,10 @@
 // EEMD and CEEMDAN on runEmd, with worker threads inside each call.
 //
 // Reproducibility for any thread count: a member's result depends only on
-// its index, and the calling thread adds the results up in member order,
-// whatever order the workers finish in (MemberRun, below). The workers put
-// them in a ring of 2T slots (T workers), so the memory held grows with T,
-// not with E.
-// Workers never call user code: the calling thread waits and reports
+// its index, and the sums over members are taken in member order, whatever
+// order the workers finish in (MemberRun, below). The workers put results in
+// a ring of 2T slots (T workers), so the memory held grows with T, not with
+// E. Workers never call user code: the calling thread waits and reports
 // progress as members are added.
 //
 // Every decomposition here must give the bits a fresh runEmd call would.
@@ -13,16 +12,18 @@
 // arrays it finds where an envelope has fewer than two knots, so they are set
 // to +0.0 (a fresh workspace's contents) before each call.
 //
-// Peak memory, in doubles, with T threads and K columns:
-//   EEMD:    2T K N (the ring) + T (N + W)
-//   CEEMDAN: E N (the members' running noise residues, K >= 3) + 2T N (the
-//            ring) + T (3N + W) + (K + 2) N, and K N more per thread that
-//            has to redo a noise decomposition (below)
-// where W, about 11 N, is one workspace.
+// Peak memory, in doubles, with T threads (at most E), K columns, N samples
+// and W, about 11 N, for one workspace:
+//   EEMD:    2T K N (the ring) + T (N + W); the output columns hold the sums.
+//   CEEMDAN: E N (each member's running noise residue, for K >= 3)
+//            + 2T N (the ring) + T (3N + W) + (K + 2) N (r_{k-1}, r_k and
+//            one spare redo buffer), plus K N per thread that has to redo a
+//            noise decomposition (below), made when first needed.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -172,23 +173,26 @@ void addInOrder(double *sum, const double *v, int member, int begin, int end)
 // thread does all the work itself.
 class MemberRun {
 public:
-    MemberRun(MemberJob &job, int members, int slots, int n, int chunks, Progress &progress)
-        : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunks), progress_(progress)
+    // Allocates the bookkeeping (may throw std::bad_alloc, before anything
+    // is written); run() allocates nothing but the threads.
+    MemberRun(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
+        : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunkCount(n, threads)),
+          threads_(threads), progress_(progress), finished_((size_t)slots), chunkNext_((size_t)chunks_),
+          chunkBusy_((size_t)chunks_)
     {
+        workers_.reserve((size_t)threads);
     }
 
-    void run(int threads)
+    void run()
     {
-        finished_.assign((size_t)slots_, -1);
-        chunkNext_.assign((size_t)chunks_, 0);
-        chunkBusy_.assign((size_t)chunks_, 0);
-        std::vector<std::thread> workers;
-        try {
-            workers.reserve((size_t)threads);
-        } catch (const std::bad_alloc &) {
-            threads = 0;
-        }
-        for (int t = 0; t < threads; ++t) {
+        nextClaim_ = 0;
+        added_ = 0;
+        std::fill(finished_.begin(), finished_.end(), -1);
+        std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
+        std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
+        std::vector<std::thread> &workers = workers_;
+        workers.clear();
+        for (int t = 0; t < threads_; ++t) {
             try {
                 workers.emplace_back(&MemberRun::loop, this, t, false);
             } catch (const std::system_error &) {
@@ -220,9 +224,20 @@ public:
         for (std::thread &w : workers) {
             w.join();
         }
+        workers.clear();
     }
 
 private:
+    // Chunks of at least 512 samples, a few per worker.
+    static int chunkCount(int n, int threads)
+    {
+        long long c = n / 512;
+        if (c > 4LL * threads) {
+            c = 4LL * threads;
+        }
+        return c < 1 ? 1 : (int)c;
+    }
+
     // Under the lock: a chunk whose next member is computed, or -1.
     int readyChunk() const
     {
@@ -302,6 +317,7 @@ private:
     const int slots_;
     const int n_;
     const int chunks_;
+    const int threads_;
     Progress &progress_;
     std::mutex mutex_;
     std::condition_variable toWorkers_;
@@ -311,23 +327,8 @@ private:
     std::vector<int> finished_;
     std::vector<int> chunkNext_;
     std::vector<unsigned char> chunkBusy_;
+    std::vector<std::thread> workers_;
 };
-
-// Chunks of at least 512 samples, a few per worker.
-int chunkCount(int n, int threads)
-{
-    long long c = n / 512;
-    if (c > 4LL * threads) {
-        c = 4LL * threads;
-    }
-    return c < 1 ? 1 : (int)c;
-}
-
-void runMembers(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
-{
-    MemberRun run(job, members, slots, n, chunkCount(n, threads), progress);
-    run.run(threads);
-}
 
 // Everything a call allocates, released on every path.
 struct Resources {
@@ -530,7 +531,8 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     job.slotWritten = slotWritten.data();
     job.out = out;
     Progress progress{&c, 0, c.members};
-    runMembers(job, c.members, threads, slots, c.n, progress);
+    MemberRun run(job, c.members, threads, slots, c.n, progress);
+    run.run();
     const double e = (double)c.members;
     for (int k = 0; k < c.columns; ++k) {
         double *o = out[k];
@@ -752,6 +754,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     job.sharedRedoMutex = &sharedRedoMutex;
 
     Progress progress{&c, 0, (long long)c.members * (long long)(K - 1)};
+    MemberRun run(job, c.members, threads, slots, n, progress);
     const double members = (double)c.members;
     const double *rPrev = x;
     double *rCur = bufA;
@@ -765,7 +768,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         job.rPrev = rPrev;
         job.scale = c.strength * standardDeviation(rPrev, n);
         job.sum = rCur;
-        runMembers(job, c.members, threads, slots, c.n, progress);
+        run.run();
         double *d = out[k - 1];
         for (int i = 0; i < n; ++i) {
             rCur[i] = rCur[i] / members;

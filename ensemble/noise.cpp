@@ -22,13 +22,14 @@
 //   exponent e = biased exponent - 1023 and the mantissa u in [1, 2) (same
 //   fraction bits, exponent 0); when u > 0x1.6A09E667F3BCDp+0 (sqrt 2
 //   rounded), u = u * 0.5 and e = e + 1. Then t = (u - 1.0) / (u + 1.0),
-//   t2 = t * t, p = 1/23, and for c = 1/21, 1/19, ..., 1/5, 1/3 in turn
-//   p = p * t2 + c (each 1/c the correctly rounded quotient 1.0 / c), so
+//   t2 = t * t, p = 1.0 / 23.0, and for j = 21, 19, ..., 5, 3 in turn
+//   p = p * t2 + 1.0 / j (each 1.0 / j the correctly rounded quotient), so
 //   ln u = 2 atanh t = (2.0 * t) + (2.0 * t) * (t2 * p); finally, with
 //   d = (double)e, L = d * 0x1.62E42FEE00000p-1 + (ln u + d * 0x1.A39EF35793C76p-33)
 //   (ln 2 split in a part whose product with e is exact, and the rest).
 // With complementary pairs, member 2j + 1 uses the negation of member 2j's
 // vector (the callers negate it; this function is always of (S, m) alone).
+// The first n samples of a longer vector are the vector of n samples.
 #include <stdint.h>
 #include <string.h>
 

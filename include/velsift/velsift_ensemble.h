@@ -40,7 +40,9 @@ extern "C" {
 #endif
 
 /* Called on the calling thread as members (EEMD) or member decompositions
- * of a stage (CEEMDAN) finish: `done` of `total`, never decreasing. */
+ * of a stage (CEEMDAN) finish: `done` of `total`, never decreasing, one call
+ * per member. `total` is E for EEMD and E (K - 1) for CEEMDAN, whose last
+ * call jumps to `total` when it stops before K - 1 modes. */
 typedef void (*EnsembleProgress)(void *context, long long done, long long total);
 
 typedef struct EnsembleSettings {
@@ -55,7 +57,7 @@ typedef struct EnsembleSettings {
     const double *noise;   /* NULL, or supplied noise: member i's N samples at noise[i * N] */
     int pairs;             /* 1: complementary pairs of generated noise, member 2j + 1 uses -w_2j
                               (E even; refused with supplied noise); 0: none */
-    int numThreads;        /* 0: all cores */
+    int numThreads;        /* 0 (or below): all cores; never more than E are used */
     EnsembleProgress progress;  /* NULL: none */
     void *progressContext;
 } EnsembleSettings;
