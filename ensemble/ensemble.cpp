@@ -3,8 +3,8 @@
 // Reproducibility for any thread count: a member's result depends only on
 // its index, and the sums over members are taken in member order, whatever
 // order the workers finish in (MemberRun, below). The workers put results in
-// a ring of 2T slots (T workers), so the memory held grows with T, not with
-// E. Workers never call user code: the calling thread waits and reports
+// a ring of S = min(E, T + max(2, ceil(T / 4))) slots (T workers), so the
+// memory held grows with T, not with E. Workers never call user code: the calling thread waits and reports
 // progress as members are added.
 //
 // Every decomposition here must give the bits a fresh runEmd call would.
@@ -14,9 +14,9 @@
 //
 // Peak memory, in doubles, with T threads (at most E), K columns, N samples
 // and W, about 11 N, for one workspace:
-//   EEMD:    2T K N (the ring) + T (N + W); the output columns hold the sums.
+//   EEMD:    S K N (the ring) + T (N + W); the output columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
-//            + 2T N (the ring) + T (3N + W) + (K + 2) N (r_{k-1}, r_k and
+//            + S N (the ring) + T (3N + W) + (K + 2) N (r_{k-1}, r_k and
 //            one spare redo buffer), plus K N per thread that has to redo a
 //            noise decomposition (below), made when first needed.
 #include <stdint.h>
@@ -39,8 +39,15 @@
 namespace velsift {
 namespace {
 
-// Members in flight and waiting to be added, per worker thread.
-const int kSlotsPerThread = 2;
+// The ring: a slot for each worker's member in flight, and a quarter more
+// (at least 2) so that a worker that finishes before the members ahead of it
+// can go on with another; never more than E.
+int slotCount(int threads, int members)
+{
+    const int spare = (threads + 3) / 4 < 2 ? 2 : (threads + 3) / 4;
+    const long long slots = (long long)threads + spare;
+    return slots < members ? (int)slots : members;
+}
 
 double *allocDoubles(size_t count)
 {
@@ -504,7 +511,7 @@ struct EemdJob : MemberJob {
 int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out)
 {
     const int threads = threadCount(s, c.members);
-    const int slots = kSlotsPerThread * threads;
+    const int slots = slotCount(threads, c.members);
     if (!sizeFits((long long)slots * c.columns + 2LL * threads, c.n)) {
         return -1;
     }
@@ -705,7 +712,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         return 1;
     }
     const int threads = threadCount(s, c.members);
-    const int slots = kSlotsPerThread * threads;
+    const int slots = slotCount(threads, c.members);
     const bool keepResidues = K >= 3;
     if (!sizeFits((long long)(keepResidues ? c.members : 0) + (long long)slots + 3LL * threads + K + 2,
                   n)) {
