@@ -25,19 +25,42 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
+#if !defined(VELSIFT_ENSEMBLE_SERIAL)
+#include <condition_variable>
+#include <thread>
+#endif
 
 #include "velsift.h"
 #include "velsift_ensemble.h"
 
 namespace velsift {
 namespace {
+
+#if defined(VELSIFT_ENSEMBLE_SERIAL)
+// A toolchain without std::thread (MinGW-w64's win32 thread model): every
+// call runs on the calling thread, with the same bits as with workers.
+struct Mutex {
+    void lock() {}
+    void unlock() {}
+};
+struct CondVar {
+    void notify_one() {}
+    void notify_all() {}
+    void wait(std::unique_lock<Mutex> &) {}
+};
+struct Thread {
+    void join() {}
+};
+#else
+typedef std::mutex Mutex;
+typedef std::condition_variable CondVar;
+typedef std::thread Thread;
+#endif
 
 // The ring: a slot for each worker's member in flight, and a quarter more
 // (at least 2) so that a worker that finishes before the members ahead of it
@@ -197,8 +220,9 @@ public:
         std::fill(finished_.begin(), finished_.end(), -1);
         std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
         std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
-        std::vector<std::thread> &workers = workers_;
+        std::vector<Thread> &workers = workers_;
         workers.clear();
+#if !defined(VELSIFT_ENSEMBLE_SERIAL)
         for (int t = 0; t < threads_; ++t) {
             try {
                 workers.emplace_back(&MemberRun::loop, this, t, false);
@@ -208,6 +232,7 @@ public:
                 break;
             }
         }
+#endif
         if (workers.empty()) {
             loop(0, true);
             return;
@@ -216,7 +241,7 @@ public:
         for (;;) {
             int added;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
+                std::unique_lock<Mutex> lock(mutex_);
                 while (added_ == reported) {
                     toCaller_.wait(lock);
                 }
@@ -228,7 +253,7 @@ public:
                 break;
             }
         }
-        for (std::thread &w : workers) {
+        for (Thread &w : workers) {
             w.join();
         }
         workers.clear();
@@ -261,7 +286,7 @@ private:
     // progress itself (outside the lock) and never waits.
     void loop(int t, bool alone)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         long long reported = 0;
         for (;;) {
             const int c = readyChunk();
@@ -326,15 +351,15 @@ private:
     const int chunks_;
     const int threads_;
     Progress &progress_;
-    std::mutex mutex_;
-    std::condition_variable toWorkers_;
-    std::condition_variable toCaller_;
+    Mutex mutex_;
+    CondVar toWorkers_;
+    CondVar toCaller_;
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
     std::vector<int> finished_;
     std::vector<int> chunkNext_;
     std::vector<unsigned char> chunkBusy_;
-    std::vector<std::thread> workers_;
+    std::vector<Thread> workers_;
 };
 
 // Everything a call allocates, released on every path.
@@ -444,7 +469,11 @@ int threadCount(const EnsembleSettings *s, int work)
 {
     long long t = s->numThreads;
     if (t <= 0) {
+#if defined(VELSIFT_ENSEMBLE_SERIAL)
+        t = 1;
+#else
         t = (long long)std::thread::hardware_concurrency();
+#endif
     }
     if (t < 1) {
         t = 1;
@@ -584,7 +613,7 @@ struct CeemdanStage : MemberJob {
     double *sum;
     double *sharedRedo;     // K columns for a thread that cannot make its own
     double **sharedRedoColumns;
-    std::mutex *sharedRedoMutex;
+    Mutex *sharedRedoMutex;
 
     // E_k(w_i) into b.first.
     void noiseMode(ThreadBuffers &b, int i)
@@ -631,7 +660,7 @@ struct CeemdanStage : MemberJob {
     {
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
-        std::unique_lock<std::mutex> lock;
+        std::unique_lock<Mutex> lock;
         if (b.redo == nullptr) {
             b.redo = allocDoubles((size_t)c->columns * (size_t)n);
             b.redoColumns = (double **)malloc((size_t)c->columns * sizeof(double *));
@@ -639,7 +668,7 @@ struct CeemdanStage : MemberJob {
         double *base = b.redo;
         double **pc = b.redoColumns;
         if (base == nullptr || pc == nullptr) {
-            lock = std::unique_lock<std::mutex>(*sharedRedoMutex);
+            lock = std::unique_lock<Mutex>(*sharedRedoMutex);
             base = sharedRedo;
             pc = sharedRedoColumns;
         }
@@ -748,7 +777,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         return -1;
     }
     std::vector<double *> sharedRedoColumns((size_t)K);
-    std::mutex sharedRedoMutex;
+    Mutex sharedRedoMutex;
 
     CeemdanStage job;
     job.c = &c;
