@@ -242,7 +242,8 @@ public:
             int added;
             {
                 std::unique_lock<Mutex> lock(mutex_);
-                while (added_ == reported) {
+                while (added_ == reported ||
+                       (progress_.call->progress == nullptr && added_ < members_)) {
                     toCaller_.wait(lock);
                 }
                 added = added_;
@@ -340,7 +341,10 @@ private:
         if (lowest > added_) {
             added_ = lowest;
             toWorkers_.notify_all();
-            toCaller_.notify_one();
+            // Without a progress callback the calling thread only waits for the end.
+            if (progress_.call->progress != nullptr || added_ == members_) {
+                toCaller_.notify_one();
+            }
         }
     }
 
