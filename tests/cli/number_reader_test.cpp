@@ -358,6 +358,8 @@ TEST(cliNumberReader, ReadsATableOfEqualLines)
         EXPECT_EQ(ok, c.error.empty());
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(values, c.values);
-        if (ok) EXPECT_EQ(scanner.width(), c.width);
+        if (ok) {
+            EXPECT_EQ(scanner.width(), c.width);
+        }
     }
 }
