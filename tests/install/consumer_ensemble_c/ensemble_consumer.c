@@ -1,7 +1,7 @@
 /* A C99 program using the installed ensembles: EEMD and CEEMDAN of a short
    signal on two threads (so that the threads and the C++ runtime really are
    linked); CEEMDAN's columns add up to the signal, and a refused call writes
-   nothing. Built by CMake and by `cc $(pkg-config --static ...)`. */
+   nothing. Built by CMake and by `cc $(pkg-config ...)`. */
 #include <math.h>
 #include <stdio.h>
 #include <velsift/velsift_ensemble.h>
