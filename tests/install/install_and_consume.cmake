@@ -181,9 +181,11 @@ elseif(MODE STREQUAL "names")
     # build keeps them, and the ensembles' archive, which uses the standard
     # library, in any build) merge with the program's own and cannot clash;
     # a template's demangled name may begin with its return type. So do the
-    # compiler's weak references to the C++ runtime's exception data.
+    # compiler's weak references to the C++ runtime's exception data, and
+    # clang's weak helper that ends the program when a noexcept function throws.
     if(kind MATCHES "^[WV]$" AND (name MATCHES "^([A-Za-z_][A-Za-z0-9_:<>*& ]* )?(std|__gnu_cxx)::"
-                                  OR name MATCHES "^DW\\.ref\\."))
+                                  OR name MATCHES "^DW\\.ref\\."
+                                  OR name STREQUAL "__clang_call_terminate"))
       continue()
     endif()
     list(APPEND stray "${name}")
