@@ -79,6 +79,15 @@ void checkOptionsMessage(const std::string &error)
     for (const char *m : kValueMessages) {
         if (error == m) return;
     }
+    // The ensemble options' refusals begin with the option they are about.
+    for (const char *option : {"--method", "--ensemble", "--noise-strength", "--seed", "--pairs",
+                               "--noise", "--threads"}) {
+        const std::string o = option;
+        if (startsWith(error, (o + " must ").c_str()) || startsWith(error, (o + " needs ").c_str()) ||
+            startsWith(error, (o + " cannot be given with --noise").c_str())) {
+            return;
+        }
+    }
     const bool knownStart = startsWith(error, "more than one input: '") ||
                             startsWith(error, "option '") || startsWith(error, "unknown option '");
     const bool knownEnd = endsWith(error, "'") || endsWith(error, "' needs a value") ||
