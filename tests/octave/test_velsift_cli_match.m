@@ -1,7 +1,6 @@
 function test_velsift_cli_match(cli, dataFolder, workFolder)
 % The module in Octave and the command-line tool give the same doubles, bit
-% for bit, for the same input and settings. The tool writes %.17g, which
-% reads back to the very double it wrote.
+% for bit, for the same input and settings.
   noise = mod((1:777) * 0.6180339887498949, 1) - 0.5;  % a fixed, irregular signal
   noiseFile = fullfile(workFolder, 'octave_cli_noise.csv');
   writeSamples(noiseFile, noise);
@@ -22,22 +21,8 @@ function test_velsift_cli_match(cli, dataFolder, workFolder)
   for k = 1:rows(cases)
     [input, bc, spline, imfs, iterations] = cases{k, :};
     what = sprintf('%s --bc %d --spline %d --imfs %d --iterations %d', input, bc, spline, imfs, iterations);
-    if exist(output, 'file')
-      delete(output);
-    end
-    command = sprintf('"%s" --bc %d --spline %d --imfs %d --iterations %d -o "%s" "%s" 2>&1', ...
-                      cli, bc, spline, imfs, iterations, output, input);
-    [status, text] = system(command);
-    velsift_check(status == 0, '%s: the tool failed (%d): %s', what, status, text);
-
     signal = dlmread(input);
-    signal = signal(:)';
-    fromTool = dlmread(output);
-    evalc('fromModule = velsift(signal, bc, spline, imfs, iterations);');
-    velsift_check(isequal(size(fromTool), size(fromModule)), '%s: sizes %s and %s', what, ...
-                  mat2str(size(fromTool)), mat2str(size(fromModule)));
-    same = typecast(fromTool(:), 'uint64') == typecast(fromModule(:), 'uint64');
-    velsift_check(all(same), '%s: %d of %d values differ', what, sum(~same), numel(same));
+    velsift_same_as_cli(cli, what, input, signal(:)', bc, spline, imfs, iterations, output);
   end
   delete(output);
   delete(noiseFile);

@@ -40,18 +40,7 @@ function velsift_match_cli(cli, goldenFile, dataFolder, workFolder, moduleFolder
       signal = signal(:)';
     end
     what = sprintf('%s --bc %d --spline %d --imfs %d --iterations %d', source, bc, spline, imfs, iterations);
-    if exist(output, 'file')
-      delete(output);
-    end
-    [status, text] = system(sprintf('"%s" --bc %d --spline %d --imfs %d --iterations %d -o "%s" "%s" 2>&1', ...
-                                    cli, bc, spline, imfs, iterations, output, file));
-    velsift_check(status == 0, '%s: the tool failed (%d): %s', what, status, text);
-    fromTool = dlmread(output);
-    evalc('fromModule = velsift(signal, bc, spline, imfs, iterations);');
-    velsift_check(isequal(size(fromTool), size(fromModule)), '%s: sizes %s and %s', what, ...
-                  mat2str(size(fromTool)), mat2str(size(fromModule)));
-    same = typecast(fromTool(:), 'uint64') == typecast(fromModule(:), 'uint64');
-    velsift_check(all(same), '%s: %d of %d values differ', what, sum(~same), numel(same));
+    velsift_same_as_cli(cli, what, file, signal, bc, spline, imfs, iterations, output);
   end
   delete(output);
   if exist(input, 'file')
