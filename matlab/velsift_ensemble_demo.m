@@ -10,9 +10,10 @@ function [stats, figureText] = velsift_ensemble_demo(mexFolder, pngFile)
 %   It decomposes the signal twice, with mirror ends, not-a-knot splines,
 %   8 columns and 10 sifting passes: by velsift (EMD) and by velsift_eemd
 %   (EEMD, 100 members, noise of 0.2 times the signal's standard deviation,
-%   seed 0). For each it finds the burst mode (the IMF closest to the
-%   bursts) and the slow mode (the IMF closest to the slow sine), prints
-%   how far each is from its component, and writes a PNG figure: the
+%   seed 0). For each it finds the burst mode (the IMF that carries most
+%   of the bursts) and the slow mode (the IMF that carries most of the
+%   slow sine), prints how far each is from its component, and writes a
+%   PNG figure: the
 %   signal, then EMD's two modes, then EEMD's two modes, one above the
 %   other.
 %
@@ -80,24 +81,20 @@ function [stats, figureText] = velsift_ensemble_demo(mexFolder, pngFile)
     panels(end + 1, :) = {sources{k}(:, stats(k).slowImf), ...
                           sprintf('%s IMF %d', stats(k).method, stats(k).slowImf)};
   end
-  titleText = sprintf(['Intermittency: EMD (velsift) mixes the bursts and the slow sine in ' ...
-                       'one IMF; EEMD (velsift_eemd, 100 members, noise 0.2) keeps them apart']);
+  titleText = 'EMD (velsift) mixes the bursts into the slow mode; EEMD (velsift_eemd) keeps them apart';
   figureText = plotPanels(t, panels, titleText, pngFile);
   fprintf('figure written to %s\n', pngFile);
 end
 
-% The IMFs (all columns but the residue) closest to each component.
+% Each component's mode is the IMF (any column but the residue) that
+% carries most of it, the largest inner product with it; its error is the
+% RMS distance from the component.
 function result = modes(method, imf, slow, bursts, interior)
-  count = size(imf, 2) - 1;
-  slowErrors = zeros(1, count);
-  burstErrors = zeros(1, count);
-  for k = 1:count
-    column = imf(:, k)';
-    slowErrors(k) = sqrt(mean((column(interior) - slow(interior)) .^ 2));
-    burstErrors(k) = sqrt(mean((column(interior) - bursts(interior)) .^ 2));
-  end
-  [slowError, slowImf] = min(slowErrors);
-  [burstError, burstImf] = min(burstErrors);
+  part = imf(interior, 1:end - 1)';
+  [~, slowImf] = max(part * slow(interior)');
+  [~, burstImf] = max(part * bursts(interior)');
+  slowError = sqrt(mean((part(slowImf, :) - slow(interior)) .^ 2));
+  burstError = sqrt(mean((part(burstImf, :) - bursts(interior)) .^ 2));
   result = struct('method', method, 'burstImf', burstImf, 'burstError', burstError, ...
                   'slowImf', slowImf, 'slowError', slowError);
 end
