@@ -28,8 +28,8 @@ function [stats, figureText] = velsift_ensemble_demo(mexFolder, pngFile)
 %   STATS = velsift_ensemble_demo(...) also returns, for 'EMD' and 'EEMD'
 %   in that order, a struct array with the fields method, burstImf and
 %   slowImf (the modes' column numbers), and burstError and slowError (the
-%   RMS distance of each mode from its component, over the interior
-%   1.5 cycles away from the ends). [STATS, FIGURETEXT] = ... also returns
+%   RMS distance of each mode from its component, leaving out half a
+%   cycle at each end). [STATS, FIGURETEXT] = ... also returns
 %   the figure's texts as drawn: title and ylabels (one per panel).
 %
 %   Runs without a display: the figure is never shown, only printed.
