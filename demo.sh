@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # demo.sh [INPUT]
+# demo.sh --ensemble
 #
 # Builds velsift and decomposes a signal with end condition 1 (modified linear
 # extrapolation), not-a-knot splines, the automatic number of IMFs and 10
@@ -7,25 +8,35 @@
 # Without INPUT it decomposes data/co2_weekly.csv, the weekly Mauna Loa CO2
 # record 1958-2001.
 #
-# When GNU Octave is installed the demo runs in Octave through the MEX module
+# With --ensemble it shows mode mixing instead: a slow sine with bursts of a
+# fast one on two of its crests, decomposed by EMD (velsift) and by EEMD
+# (velsift_eemd, 100 members), with the distance of each method's modes from
+# the two components.
+#
+# When GNU Octave is installed the demo runs in Octave through the MEX modules
 # and also draws build/velsift_demo.png (the signal, every IMF and the
-# residue); otherwise it says how to install Octave and runs the command line.
+# residue) or build/velsift_ensemble_demo.png (the signal and each method's
+# burst and slow modes); otherwise it says how to install Octave and runs the
+# command line.
 #
 # Run as root on a fresh Debian machine, it first installs what the build
 # and the figure need (cmake, g++, make, octave, octave-dev, gnuplot-nox). As
 # anyone else it says what to install: the build tools are required, Octave
 # is not. The build goes to build/, Release; a build/ that is already
-# configured is reused (configured again only to add the Octave module).
+# configured is reused (configured again only to add the Octave modules).
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [INPUT]" >&2
+    echo "usage: $0 [INPUT] | $0 --ensemble" >&2
     exit 2
 }
 
 [ "$#" -le 1 ] || usage
+ensemble=0
 case "${1:-}" in
     -h|--help) usage ;;
+    --ensemble) ensemble=1; shift ;;
+    -*) usage ;;
 esac
 
 # Resolve INPUT against the caller's folder before moving to the script's.
@@ -71,12 +82,39 @@ if ! {
     fi
     cmake --build "$build" --target velsift -j "$jobs"
     if [ "$with_octave" = 1 ]; then
-        cmake --build "$build" --target velsift_octave_mex -j "$jobs"
+        cmake --build "$build" --target velsift_octave_mex velsift_octave_eemd_mex -j "$jobs"
     fi
 } >"$log" 2>&1; then
     echo "demo.sh: the build failed; the last lines of $log:" >&2
     tail -n 30 "$log" >&2
     exit 1
+fi
+
+if [ "$ensemble" = 1 ]; then
+    if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift_eemd.mex" ]; then
+        figure="$build/velsift_ensemble_demo.png"
+        octave-cli --no-gui --norc --quiet --eval \
+            "addpath('$root/matlab'); velsift_ensemble_demo('$build/octave', '$figure');" 2>&1 |
+            grep -v "ignoring const execution_exception" || true
+        echo "Figure of the signal and each method's burst and slow modes: $figure"
+        exit 0
+    fi
+    if [ "$with_octave" = 0 ]; then
+        missing=$(bash "$root/scripts/ensure-packages.sh" --missing "${octave_packages[@]}")
+        echo "(GNU Octave is not installed, so the demo runs on the command line; for the Octave demo"
+        echo " and its figure install it with: sudo apt-get install ${missing:-${octave_packages[*]}})"
+    fi
+    # The same signal: a slow sine of period 256 with bursts of period 10 on
+    # the crests of its second and fourth cycles.
+    signal="$build/intermittency.txt"
+    awk 'BEGIN { pi = atan2(0, -1); for (t = 0; t < 1280; t++) { p = (t % 256) / 256; c = int(t / 256);
+                 b = ((c == 1 || c == 3) && p > 0.1 && p < 0.4) ? 0.3 * sin(2 * pi * t / 10) : 0;
+                 printf "%.17g\n", sin(2 * pi * t / 256) + b } }' >"$signal"
+    for method in emd eemd; do
+        echo "$method of a slow sine with bursts on two of its five crests ($signal):"
+        "$build/velsift" --method "$method" --imfs 8 --quiet --summary "$signal"
+    done
+    exit 0
 fi
 
 # The demo draws the bundled record against time in years, any other signal

@@ -48,7 +48,8 @@ STAND_INS = {
     "cmake": 'echo "cmake $*" >>"$FAKE/log"\n'
              'if [ "$1" = --build ]; then\n'
              '  case "$*" in\n'
-             '    *"--target velsift_octave_mex"*) mkdir -p "$2/octave"; : >"$2/octave/velsift.mex" ;;\n'
+             '    *"--target velsift_octave_mex"*) mkdir -p "$2/octave"; : >"$2/octave/velsift.mex"\n'
+             '      case "$*" in *velsift_octave_eemd_mex*) : >"$2/octave/velsift_eemd.mex" ;; esac ;;\n'
              '    *"--target velsift "*) printf \'#!/bin/bash\\necho "velsift $*" >>"$FAKE/log"\\n\' >"$2/velsift";'
              ' chmod +x "$2/velsift" ;;\n'
              '  esac\n'
@@ -72,7 +73,7 @@ def write_program(path, body):
     os.chmod(path, 0o755)
 
 
-def run(source, script, uid, installed, ci=False, configured=False):
+def run(source, script, uid, installed, ci=False, configured=False, arguments=()):
     """Runs SCRIPT of a fresh copy (with a build/ configured without Octave
     when CONFIGURED); returns (exit status, output, log lines)."""
     with tempfile.TemporaryDirectory() as top:
@@ -102,7 +103,7 @@ def run(source, script, uid, installed, ci=False, configured=False):
         environment = {"PATH": bin_dir, "FAKE": fake, "FAKE_UID": str(uid), "HOME": top}
         if ci:
             environment["CI"] = "true"
-        result = subprocess.run([shutil.which("bash"), os.path.join(tree, script)],
+        result = subprocess.run([shutil.which("bash"), os.path.join(tree, script)] + list(arguments),
                                 capture_output=True, text=True, env=environment, timeout=120)
         with open(os.path.join(fake, "log")) as handle:
             log = handle.read().splitlines()
@@ -136,7 +137,7 @@ def main():
     check(installs(log) == [], case, "apt-get was called", output, log)
     expected = [
         "skipped: the Octave tests (sudo apt-get install octave octave-dev)",
-        "skipped: the Octave demo's figure test (sudo apt-get install octave octave-dev gnuplot-nox)",
+        "skipped: the Octave demos' figure tests (sudo apt-get install octave octave-dev gnuplot-nox)",
         "skipped: the Octave parallel test (sudo apt-get install octave octave-dev octave-parallel)",
         "skipped: the Valgrind test of the Octave module (sudo apt-get install octave octave-dev valgrind)",
         "skipped: the Windows tests under Wine (sudo dpkg --add-architecture i386 && sudo apt-get update"
@@ -145,7 +146,7 @@ def main():
     ]
     check(skip_lines(output) == expected, case, "skip lines %r" % skip_lines(output), output, log)
     runs = ctest_lines(log)
-    check(len(runs) == 1 and ("-E (^octave_)|(^octave_demo$)|(^octave_parcellfun$)|(^valgrind_octave$)|(^wine\\.)"
+    check(len(runs) == 1 and ("-E (^octave_)|(^octave_(ensemble_)?demo$)|(^octave_parcellfun$)|(^valgrind_octave$)|(^wine\\.)"
                             "|(^arm64\\.)") in runs[0], case, "ctest call %r" % runs, output, log)
 
     # Everything installed but the parallel package: only that test is left out.
@@ -200,6 +201,21 @@ def main():
     check("sudo apt-get install octave octave-dev gnuplot-nox)" in output, case, "no install line", output, log)
     check(any(line.startswith("velsift --bc 1 ") and "--summary" in line for line in log), case,
           "the command line did not run", output, log)
+
+    # --ensemble: the mode-mixing demo, in Octave with the EEMD module, else both methods on the command line.
+    case = "demo.sh --ensemble as root"
+    status, output, log = run(source, "demo.sh", 0, ["cmake"], arguments=["--ensemble"])
+    check(status == 0 and any("--target velsift_octave_mex velsift_octave_eemd_mex" in line for line in log),
+          case, "exit %d, the EEMD module was not built" % status, output, log)
+    check(any(line.startswith("octave-cli ") and "velsift_ensemble_demo(" in line for line in log), case,
+          "the ensemble demo did not run in Octave", output, log)
+
+    case = "demo.sh --ensemble as a user without Octave"
+    status, output, log = run(source, "demo.sh", 1000, BUILD, arguments=["--ensemble"])
+    check(status == 0 and "sudo apt-get install octave octave-dev gnuplot-nox)" in output, case,
+          "exit %d, no install line" % status, output, log)
+    methods = [line.split()[2] for line in log if line.startswith("velsift --method ") and "--summary" in line]
+    check(methods == ["emd", "eemd"], case, "the command line ran %r" % methods, output, log)
 
     case = "demo.sh as a user without the compiler"
     status, output, log = run(source, "demo.sh", 1000, ["cmake", "make"] + OCTAVE)
