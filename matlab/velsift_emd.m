@@ -281,7 +281,7 @@ function index = matchName(name, names, position)
   if isa(name, 'string') && numel(name) == 1
     name = char(name);
   end
-  if ~ischar(name) || size(name, 1) ~= 1
+  if ~ischar(name) || (size(name, 1) ~= 1 && ~isempty(name))
     error('velsift:emd:badOptionName', ...
           'velsift_emd: option name %d must be text, as in velsift_emd(x, ''MaxNumIMF'', 5)', position);
   end
@@ -289,7 +289,10 @@ function index = matchName(name, names, position)
   if numel(index) == 1
     return;
   end
-  index = find(strncmpi(name, names, numel(name)));
+  index = [];
+  if ~isempty(name)
+    index = find(strncmpi(name, names, numel(name)));
+  end
   if isempty(index)
     error('velsift:emd:unknownOption', 'velsift_emd: unknown option ''%s''; the options are %s', ...
           name, quotedList(names));
