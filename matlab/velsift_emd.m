@@ -369,6 +369,11 @@ function noise = noiseMatrix(noise, n)
     error('velsift:emd:badValue', ...
           'velsift_emd: option ''Noise'' must have N = %d columns, one row per member; it has %d', n, size(noise, 2));
   end
+  if n == 1 && size(noise, 1) == 1
+    % The module takes a 1 x 1 ensemble as a member count.
+    error('velsift:emd:badValue', ...
+          'velsift_emd: option ''Noise'' of a one-sample signal needs at least 2 rows: one 1 x 1 value reads as a member count');
+  end
   noise = double(noise);
   if any(isnan(noise(:))) || any(abs(noise(:)) == Inf)
     error('velsift:emd:badValue', 'velsift_emd: option ''Noise'' must hold finite numbers');
@@ -430,8 +435,9 @@ end
 % The IMFs and the residue among the module's columns.
 function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options)
   total = size(columns, 2);
-  % With extrapolated ends and a given count the decomposition never stops early.
-  neverStops = options.endConditionCode == 1 && ~options.automatic && ~strcmp(options.method, 'ceemdan');
+  % With extrapolated ends and a given count no decomposition stops early,
+  % neither the plain one nor the members' or stages' of an ensemble.
+  neverStops = options.endConditionCode == 1 && ~options.automatic;
   if options.ensemble || neverStops
     residueColumn = total;
     if neverStops

@@ -272,6 +272,7 @@ function checkRefusals(x, sourceMatlab)
     @() velsift_emd(x, 'Method', 'ceemdan', 'EnsembleSize', 3, 'Noise', noise), 'velsift:emd:conflictingOptions', '''EnsembleSize'' cannot be given with ''Noise'''
     @() velsift_emd(x, 'Method', 'eemd', 'Noise', ones(3, 299)),  'velsift:emd:badValue', '''Noise'' must have N = 300 columns, one row per member; it has 299'
     @() velsift_emd(x, 'Method', 'eemd', 'Noise', [noise; NaN(1, 300)]), 'velsift:emd:badValue', '''Noise'' must hold finite numbers'
+    @() velsift_emd(7, 'Method', 'eemd', 'Noise', 0.5),             'velsift:emd:badValue', '''Noise'' of a one-sample signal needs at least 2 rows'
     @() velsift_emd(x, 'Method', 'eemd', 'Noise', {noise}),        'velsift:emd:badValue', '''Noise'' must be a real E x N matrix'
     @() velsift_emd(x, 'Method', 'eemd', 'Noise', zeros(0, 300)),  'velsift:emd:badValue', '''Noise'' must be a real E x N matrix'
     @() velsift_emd(x, 'Method', 'eemd', 'NoiseStrength', -0.1),   'velsift:emd:badValue', '''NoiseStrength'' must be a finite number >= 0, not -0.1'
@@ -303,6 +304,8 @@ function checkRefusals(x, sourceMatlab)
   velsift_check(exist('velsift') == 2, 'velsift is not the help file of %s here', sourceMatlab);
   velsift_expect_id(@() velsift_emd(x), 'velsift:emd:missingModule', ...
                     'Method ''emd'' needs the module velsift, which is not on the path', 'no module');
+  velsift_expect_id(@() velsift_emd(x, 'Method', 'ceemdan'), 'velsift:emd:missingModule', ...
+                    'Method ''ceemdan'' needs the module velsift_ceemdan, which is not on the path', 'no ensemble module');
   rmpath(sourceMatlab);
   addpath(moduleFolder);
   velsift_check(strcmp(which('velsift_emd'), frontEnd), 'the path was not restored: %s', which('velsift_emd'));
