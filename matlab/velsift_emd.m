@@ -15,7 +15,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   the orientation of a vector X.
 %
 %   Options (names are case-insensitive and may be shortened to any prefix
-%   that no other name shares; text values likewise):
+%   that no other name shares, a whole name always being itself: 'Noise' is
+%   not 'NoiseStrength'; text values likewise):
 %     'EndCondition'   end condition of the envelopes: 'none',
 %                      'extrapolation' (modified linear extrapolation) or
 %                      'mirror'. Default 'mirror'.
@@ -23,7 +24,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %                      'notaknot' or 'natural'. Default 'notaknot'.
 %     'MaxNumIMF'      most IMFs to extract, a whole number >= 0. Default:
 %                      automatic, floor(log2(N)) - 1 IMFs (velsift's count
-%                      of floor(log2(N)) columns, the residue included).
+%                      of floor(log2(N)) columns, the residue included;
+%                      no IMF below 4 samples).
 %     'SiftIterations' sifting passes per IMF, a whole number >= 1 (there is
 %                      no convergence test: every IMF gets exactly this
 %                      many). Default 10.
