@@ -135,8 +135,9 @@ function [imf, residual, info] = velsift_emd(x, varargin)
     started = tic;
     columns = runModule(moduleName, moduleArguments(x(:, c)', options), ~options.display);
     elapsed = toc(started);
-    [pieces{c}.imf, pieces{c}.residual, stoppedEarly] = splitColumns(columns, options);
-    pieces{c}.info = describe(options, pieces{c}.imf, size(columns, 2), stoppedEarly, elapsed);
+    [imfColumns, residue, stoppedEarly] = splitColumns(columns, options);
+    pieces{c} = struct('imf', imfColumns, 'residual', residue, ...
+                       'info', describe(options, imfColumns, size(columns, 2), stoppedEarly, elapsed));
     if options.display
       summarize(pieces{c}, c, channels);
     end
