@@ -5,7 +5,7 @@ function build_velsift(outputFolder)
 %   velsift.m. It runs in MATLAB and in GNU Octave alike.
 %
 %   BUILD_VELSIFT(OUTPUTFOLDER) writes the module into OUTPUTFOLDER and
-%   copies velsift.m beside it.
+%   copies velsift.m and the front end velsift_emd.m beside it.
 %
 %   The sources are those listed in cmake/module_sources.txt, the list the
 %   Octave package builds from too. In MATLAB it needs a C++ compiler set up
@@ -104,9 +104,12 @@ writeConfigured(fullfile(here, 'Contents.m.in'), fullfile(outputFolder, 'Content
 fprintf('Building velsift.%s with %s\n', mexext, hostName);
 mex(flags{:}, includes{:}, definitions{:}, output{:}, sources{:});
 
-helpFile = fullfile(here, 'velsift.m');
-if ~strcmp(fullfile(outputFolder, 'velsift.m'), helpFile)
-    copyfile(helpFile, outputFolder);
+% The help file and the front end go beside the module.
+for name = {'velsift.m', 'velsift_emd.m'}
+    shipped = fullfile(here, name{1});
+    if ~strcmp(fullfile(outputFolder, name{1}), shipped)
+        copyfile(shipped, outputFolder);
+    end
 end
 fprintf('Built %s\n', fullfile(outputFolder, ['velsift.' mexext]));
 end

@@ -7,8 +7,8 @@
 #   src/   the sources that cmake/module_sources.txt lists, every header of
 #          gateway/, core/, spline/ and include/, that list, and the Makefile
 #          (hosts/octave/package/) that builds velsift.mex with mkoctfile
-#   inst/  velsift.m (the text of `help velsift`), velsift_demo.m and the
-#          demo's data/co2_weekly.csv with data/README.md
+#   inst/  velsift.m (the text of `help velsift`), the front end velsift_emd.m,
+#          velsift_demo.m and the demo's data/co2_weekly.csv with data/README.md
 #
 # Usage: scripts/make-octave-package.sh [--out DIR]   (default: build/octave-package)
 #
@@ -66,7 +66,7 @@ done
 sed -e "s/@PROJECT_VERSION@/$version/g" -e "s/@VELSIFT_RELEASE_DATE@/$release_date/g" \
   "$root/cmake/velsift_version.h.in" > "$src/include/velsift/velsift_version.h"
 
-cp "$root/matlab/velsift.m" "$root/matlab/velsift_demo.m" "$package/inst/"
+cp "$root/matlab/velsift.m" "$root/matlab/velsift_emd.m" "$root/matlab/velsift_demo.m" "$package/inst/"
 cp "$root/data/co2_weekly.csv" "$root/data/README.md" "$package/inst/data/"
 
 mkdir -p "$out"

@@ -4,9 +4,10 @@
 #
 #   velsift.mexw64  velsift.mexw32  the MEX modules (scripts/build-windows.sh)
 #   velsift.m                       the help text that `help velsift` prints
+#   velsift_emd.m                   the front end with name-value options
 #   Contents.m                      the toolbox name and version that `ver` shows
 #   README.md  LICENSE
-#   SHA256SUMS                      checksums of the six files above (sha256sum -c)
+#   SHA256SUMS                      checksums of the seven files above (sha256sum -c)
 #
 # Usage: scripts/make-release.sh [--out DIR] [--no-build]
 #
@@ -64,9 +65,9 @@ stage=$out/velsift-release-staging
 zip=$out/velsift-$version-windows.zip
 rm -rf "$stage"
 mkdir -p "$stage/$name"
-files=(velsift.mexw64 velsift.mexw32 velsift.m Contents.m README.md LICENSE)
+files=(velsift.mexw64 velsift.mexw32 velsift.m velsift_emd.m Contents.m README.md LICENSE)
 cp "$out/win64/velsift.mexw64" "$out/win32/velsift.mexw32" "$stage/$name/"
-cp "$root/matlab/velsift.m" "$contents" "$root/README.md" "$root/LICENSE" "$stage/$name/"
+cp "$root/matlab/velsift.m" "$root/matlab/velsift_emd.m" "$contents" "$root/README.md" "$root/LICENSE" "$stage/$name/"
 (cd "$stage/$name" && chmod 644 "${files[@]}" && sha256sum "${files[@]}" > SHA256SUMS)
 
 rm -f "$zip"

@@ -17,7 +17,7 @@ function test_build_velsift(sourceRoot, cli, workFolder, compiledFile)
   build_velsift(moduleFolder);
   rmpath(fullfile(sourceRoot, 'matlab'));
   setenv('CXX', savedCxx);
-  for name = {'velsift.mex', 'velsift.m', 'Contents.m'}
+  for name = {'velsift.mex', 'velsift.m', 'velsift_emd.m', 'Contents.m'}
     velsift_check(exist(fullfile(moduleFolder, name{1}), 'file') ~= 0, '%s was not made', name{1});
   end
   velsift_compiled_sources(logFile, sourceRoot, compiledFile);

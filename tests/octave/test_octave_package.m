@@ -19,7 +19,7 @@ function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile,
   velsift_check(status == 0, 'tar -t failed: %s', listing);
   top = sprintf('velsift-%s/', version);
   for name = {'DESCRIPTION', 'COPYING', 'INDEX', 'src/Makefile', 'src/module_sources.txt', ...
-              'inst/velsift.m', 'inst/velsift_demo.m', 'inst/data/co2_weekly.csv'}
+              'inst/velsift.m', 'inst/velsift_emd.m', 'inst/velsift_demo.m', 'inst/data/co2_weekly.csv'}
     velsift_check(any(strcmp(strsplit(listing, "\n"), [top name{1}])), 'the tarball lacks %s%s', top, name{1});
   end
 
@@ -41,6 +41,11 @@ function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile,
   pkg('load', 'velsift');
   text = evalc('help velsift');
   velsift_check(~isempty(strfind(text, 'VELSIFT  Empirical mode decomposition')), 'help velsift: %s', text);
+  % The front end of the package runs the package's module.
+  velsift_check(strncmp(which('velsift_emd'), prefix, numel(prefix)), 'velsift_emd is %s', which('velsift_emd'));
+  signal = sin((0:299) / 5) + 0.4 * sin((0:299) / 23);
+  [imf, residual] = velsift_emd(signal', 'MaxNumIMF', 2, 'EndCondition', 'extrapolation');
+  velsift_same_bits([imf residual], velsift(signal, 1, 2, 3, 10), 'velsift_emd of the package');
   velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...
                     fullfile(sourceRoot, 'data'), folder, fullfile(prefix, 'arch', ['velsift-' version]));
   if runDemo

@@ -1,0 +1,107 @@
+function test_velsift_emd_ensemble()
+% velsift_emd with 'Method' 'eemd' and 'ceemdan' against velsift_eemd and
+% velsift_ceemdan: the modules' bits for the same arguments, the IMFs up to
+% the last column that is not zero and the residue from the last column,
+% supplied noise, threads, channels, info and the notice.
+  n = 200;
+  t = (0:n - 1)';
+  x = sin(2 * pi * t / 7) + 0.5 * sin(2 * pi * t / 33) + t / 200 + 0.05 * sin(t .^ 2 * 0.37);
+  row = x';
+  noise = sin((1:5)' * (1:n) * 0.713 + (1:5)' * 0.3);
+  % {options, module, numIMF, then the module's arguments 2, 3, 5 to 9 (the
+  % noise as given, the seed [] with it)}
+  cases = {
+    {'Method', 'eemd', 'EnsembleSize', 8}, ...
+      'velsift_eemd', 0, {2, 2, 10, 0.2, 8, 0, 0}
+    {'Method', 'ceemdan', 'Ens', 6, 'Seed', 5, 'NoiseStrength', 0.1, 'MaxNumIMF', 4, ...
+     'EndCondition', 'none', 'Interpolation', 'natural', 'SiftIterations', 5}, ...
+      'velsift_ceemdan', 5, {0, 3, 5, 0.1, 6, 5, 0}
+    {'Method', 'EEMD', 'EnsembleSize', 6, 'Seed', 3, 'Threads', 2, 'MaxNumIMF', 5, 'End', 'extrapolation'}, ...
+      'velsift_eemd', 6, {1, 2, 10, 0.2, 6, 3, 2}
+    {'Method', 'ceemdan', 'EnsembleSize', 4, 'Interp', 'clamped', 'Seed', 2^53}, ...
+      'velsift_ceemdan', 0, {2, 1, 10, 0.2, 4, 2^53, 0}
+    {'Method', 'eemd', 'Noise', noise, 'NoiseStrength', 0.3}, ...
+      'velsift_eemd', 0, {2, 2, 10, 0.3, noise, [], 0}
+    {'Method', 'ceemdan', 'Noise', single(noise), 'MaxNumIMF', 3, 'Threads', 1}, ...
+      'velsift_ceemdan', 4, {2, 2, 10, 0.2, double(single(noise)), [], 1}
+    {'Method', 'ceemdan', 'Noise', noise(1:2, :), 'EndCondition', 'extrapolation'}, ...
+      'velsift_ceemdan', 0, {1, 2, 10, 0.2, noise(1:2, :), [], 0}
+  };
+  for k = 1:rows(cases)
+    what = sprintf('ensemble case %d', k);
+    options = cases{k, 1};
+    a = cases{k, 4};
+    [imf, residual, info] = velsift_emd(x, options{:});
+    evalc('expected = feval(cases{k, 2}, row, a{1}, a{2}, cases{k, 3}, a{3:end});');
+    count = size(imf, 2);
+    total = size(expected, 2);
+    velsift_same_bits(imf, expected(:, 1:count), [what ': IMFs']);
+    velsift_same_bits(residual, expected(:, total), [what ': residual']);
+    velsift_check(all(all(expected(:, count + 1:total - 1) == 0)), '%s: a column after the IMFs is not zero', what);
+    velsift_check(count == 0 || any(imf(:, count) ~= 0), '%s: the last IMF is zero', what);
+    velsift_check(info.NumIMF == count && info.StoppedEarly == (count < total - 1), '%s: info count', what);
+    velsift_check(strcmp(info.Method, lower(cases{k, 2}(9:end))) && info.NoiseStrength == a{4} ...
+                  && isequal(info.NumSifts, a{3} * ones(1, count)), '%s: info of the method', what);
+    if isempty(a{6})
+      velsift_check(info.NoiseSupplied && info.EnsembleSize == size(a{5}, 1) && isempty(info.Seed), ...
+                    '%s: info of the supplied noise', what);
+    else
+      velsift_check(~info.NoiseSupplied && info.EnsembleSize == a{5} && info.Seed == a{6} ...
+                    && info.Threads == a{7}, '%s: info of the generated noise', what);
+    end
+  end
+
+  % Threads do not change the bits.
+  [imfAll, residualAll] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 12, 'Threads', 0);
+  [imfOne, residualOne] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 12, 'Threads', 1);
+  velsift_same_bits([imfOne residualOne], [imfAll residualAll], 'one thread and all cores');
+
+  % The residue is the last column: a zero residue after IMFs is no early
+  % stop here. With extrapolated ends and a given count every column before
+  % it is an IMF, zero or not. {method, options, IMFs, StoppedEarly}
+  alternating = (-1) .^ (0:99)';
+  cases = {
+    'eemd',    {'EndCondition', 'mirror', 'MaxNumIMF', 3},        1, true
+    'ceemdan', {'EndCondition', 'mirror', 'MaxNumIMF', 3},        1, true
+    'eemd',    {'EndCondition', 'extrapolation', 'MaxNumIMF', 3}, 3, false
+    'ceemdan', {'EndCondition', 'extrapolation', 'MaxNumIMF', 3}, 3, false
+    'ceemdan', {'EndCondition', 'mirror'},                        1, true
+  };
+  for k = 1:rows(cases)
+    what = sprintf('(-1)^n by %s {%s}', cases{k, 1}, strjoin(cellfun(@num2str, cases{k, 2}, 'UniformOutput', false), ', '));
+    [imf, residual, info] = velsift_emd(alternating, 'Method', cases{k, 1}, 'NoiseStrength', 0, ...
+                                        'EnsembleSize', 3, cases{k, 2}{:});
+    velsift_check(size(imf, 2) == cases{k, 3} && info.StoppedEarly == cases{k, 4}, '%s: %d IMFs, stopped early %d', ...
+                  what, size(imf, 2), info.StoppedEarly);
+    velsift_same_bits(imf(:, 1), alternating, [what ': the first IMF']);
+    velsift_check(all(all(imf(:, 2:end) == 0)) && all(residual == 0), '%s: not zero after the first IMF', what);
+  end
+
+  % Channels: each with the same noise, as its own call.
+  signals = [x, x(end:-1:1) .^ 2, (0:n - 1)' / 40];
+  for options = {{'Method', 'eemd', 'EnsembleSize', 5, 'Seed', 9}, {'Method', 'ceemdan', 'Noise', noise}}
+    [imf, residual, info] = velsift_emd(signals, options{1}{:});
+    for c = 1:size(signals, 2)
+      [alone, aloneResidual, aloneInfo] = velsift_emd(signals(:, c), options{1}{:});
+      what = sprintf('%s channel %d', options{1}{2}, c);
+      velsift_same_bits(imf(:, 1:size(alone, 2), c), alone, [what ': IMFs']);
+      velsift_check(all(all(imf(:, size(alone, 2) + 1:end, c) == 0)), '%s: more than its IMFs', what);
+      velsift_same_bits(residual(:, c), aloneResidual, [what ': residual']);
+      velsift_check(info(c).NumIMF == aloneInfo.NumIMF, '%s: info', what);
+    end
+  end
+
+  % One sample of noise per member: at least two rows.
+  [imf, residual, info] = velsift_emd(4, 'Method', 'eemd', 'Noise', [0.5; -0.5]);
+  evalc('expected = velsift_eemd(4, 2, 2, 0, 10, 0.2, [0.5; -0.5], [], 0);');
+  velsift_same_bits([imf residual], expected, 'one sample, two members');
+  velsift_check(info.EnsembleSize == 2 && info.NumIMF == 0, 'one sample: info');
+
+  % The module's notice shows only with 'Display'.
+  text = evalc('imf = velsift_emd(x, ''Method'', ''ceemdan'', ''EnsembleSize'', 3);');
+  velsift_check(isempty(text), 'a quiet ensemble call printed "%s"', text);
+  text = evalc('imf = velsift_emd(x, ''Method'', ''ceemdan'', ''EnsembleSize'', 3, ''Display'', true);');
+  velsift_check(strncmp(text, 'Automatically determine number of IMF', 37) ...
+                && ~isempty(strfind(text, 'velsift_emd: IMF 1: 10 sifting passes')), 'ensemble display "%s"', text);
+  printf('test_velsift_emd_ensemble: eemd and ceemdan through velsift_emd checked\n');
+end
