@@ -36,7 +36,8 @@ core_packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-
 # finds its tools; these lines say which packages give them.
 host_groups=(
   "^octave_|octave octave-dev|the Octave tests"
-  "^octave_((ensemble_)?demo|emd_front_end_plot)\$|octave octave-dev gnuplot-nox|the Octave figure tests"
+  "^octave_(ensemble_)?demo\$|octave octave-dev gnuplot-nox|the Octave demos' figure tests"
+  "^octave_emd_front_end_plot\$|octave octave-dev gnuplot-nox|the Octave figure test of velsift_emd"
   "^octave_parcellfun\$|octave octave-dev octave-parallel|the Octave parallel test"
   "^valgrind_octave\$|octave octave-dev valgrind|the Valgrind test of the Octave module"
   "^wine\\.|mingw-w64 unzip wine wine64 wine32:i386|the Windows tests under Wine"
