@@ -10,23 +10,26 @@
 #   --out DIR         build into DIR/win64 and DIR/win32 (default: build)
 #   --with-test-host  also build the Wine tests' host program and its stand-in
 #                     libmx.dll and libmex.dll (DIR/winNN/wine-host/)
-#   --jobs N          parallel build jobs (default: the number of processors)
+#   --jobs N          parallel build jobs (default: CMAKE_BUILD_PARALLEL_LEVEL
+#                     from the environment, else the number of processors)
 #
-# Needs Debian's mingw-w64 (x86_64-w64-mingw32-g++, i686-w64-mingw32-g++,
-# their dlltool) and cmake. Each build is a CMake build of the whole project
+# Needs Debian's mingw-w64 with the posix thread model's compilers
+# (x86_64-w64-mingw32-g++-posix, i686-w64-mingw32-g++-posix: packages
+# g++-mingw-w64-x86-64-posix and g++-mingw-w64-i686-posix), their dlltool,
+# and cmake. Each build is a CMake build of the whole project
 # with a toolchain file from cmake/toolchains/; only the module is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 out=$root/build
 with_test_host=0
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --with-test-host) with_test_host=1; shift ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "build-windows.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -34,11 +37,11 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 missing=()
-for tool in cmake x86_64-w64-mingw32-g++ i686-w64-mingw32-g++ x86_64-w64-mingw32-dlltool i686-w64-mingw32-dlltool; do
+for tool in cmake x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix x86_64-w64-mingw32-dlltool i686-w64-mingw32-dlltool; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
-  echo "build-windows.sh: not found: ${missing[*]} (install Debian's mingw-w64 and cmake)" >&2
+  echo "build-windows.sh: not found: ${missing[*]} (install Debian's mingw-w64, g++-mingw-w64-x86-64-posix, g++-mingw-w64-i686-posix and cmake)" >&2
   exit 1
 fi
 
