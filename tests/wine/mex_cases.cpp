@@ -8,7 +8,9 @@
 #include <cstring>
 #include <limits>
 
+#include "co2_record.h"
 #include "expected_messages.h"
+#include "report_format.h"
 #include "signals.h"
 
 const char *const kMexCaseSections[3] = {"arguments", "refusals", "decompositions"};
@@ -45,54 +47,6 @@ struct Run {
     }
 };
 
-std::string decimal(unsigned long long value)
-{
-    char digits[24];
-    int length = 0;
-    do {
-        digits[length++] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::string text;
-    while (length > 0) text += digits[--length];
-    return text;
-}
-
-std::string hexBits(double value)
-{
-    static const char kHex[] = "0123456789abcdef";
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i) {
-        text[(size_t)i] = kHex[bits & 15u];
-        bits >>= 4;
-    }
-    return text;
-}
-
-// Text as one report field: printable ASCII stays, everything else is escaped.
-std::string quoted(const std::string &text)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (c >= 32 && c < 127) {
-            out += (char)c;
-        } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15u];
-        }
-    }
-    return out + "\"";
-}
-
 void writeOutcome(Run &run, const MexOutcome &o)
 {
     std::string text = "case " + run.currentCase + "\n";
@@ -102,16 +56,7 @@ void writeOutcome(Run &run, const MexOutcome &o)
             decimal(o.cols) + "\n";
     run.write(text);
     if (o.data.size() != o.rows * o.cols) return;
-    for (size_t i = 0; i < o.rows; ++i) {
-        std::string line;
-        line.reserve(o.cols * 17 + 1);
-        for (size_t k = 0; k < o.cols; ++k) {
-            if (k > 0) line += ' ';
-            line += hexBits(o.data[k * o.rows + i]);
-        }
-        line += '\n';
-        run.write(line);
-    }
+    run.write(matrixLines(o.data.data(), o.rows, o.cols));
 }
 
 // What every call must leave behind, whatever it did: no misuse of the MEX
@@ -159,47 +104,6 @@ std::vector<double> line(int n, double slope, double offset)
     std::vector<double> x((size_t)n);
     for (int i = 0; i < n; ++i) x[(size_t)i] = offset + slope * i;
     return x;
-}
-
-// data/co2_weekly.csv: one decimal number per line, read exactly: the digits
-// as an integer m and the count d of decimals, then m / 10^d, one correctly
-// rounded division, which is what strtod gives for the same text.
-bool readCo2(const char *path, std::vector<double> &samples)
-{
-    std::FILE *file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) return false;
-    samples.clear();
-    bool ok = true;
-    uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    auto finish = [&]() {
-        if (digits == 0) return;
-        double scale = 1.0;
-        for (int i = 0; i < decimals; ++i) scale *= 10.0;
-        samples.push_back((double)mantissa / scale);
-        mantissa = 0;
-        digits = decimals = 0;
-        point = false;
-    };
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c >= '0' && c <= '9') {
-            if (digits >= 15) ok = false;  // beyond what m / 10^d reads exactly
-            mantissa = mantissa * 10u + (uint64_t)(c - '0');
-            ++digits;
-            if (point) ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else if (c == '\n' || c == '\r') {
-            finish();
-        } else {
-            ok = false;
-        }
-    }
-    finish();
-    std::fclose(file);
-    return ok && !samples.empty();
 }
 
 // The argument checks and their order, and the notice.
