@@ -25,6 +25,7 @@ const char *const kMessageTooLong =
     "finite. Keep every |sample| below 1e200."
 const char *const kMessageMagnitude = "ERROR : " VELSIFT_MAGNITUDE_TEXT;
 const char *const kMagnitudeTooLarge = VELSIFT_MAGNITUDE_TEXT;
+const char *const kMessageOutOfMemory = "ERROR : out of memory.";
 const char *const kNoticeAutomaticCount = "Automatically determine number of IMF..... \n";
 
 int truncateToInt(double value)

@@ -23,6 +23,7 @@ extern const char *const kMessageRowMajor;
 extern const char *const kMessageMatrix;
 extern const char *const kMessageTooLong;
 extern const char *const kMessageMagnitude;
+extern const char *const kMessageOutOfMemory;
 /* The same refusal without the "ERROR : " of the MEX messages, for the command line. */
 extern const char *const kMagnitudeTooLarge;
 /* The notice printed when the number of IMFs is chosen automatically. */

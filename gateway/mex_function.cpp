@@ -5,86 +5,23 @@
 // destructor lives in its frame, and every error is raised only when none of
 // our own buffers is allocated (the output matrix belongs to the host, which
 // reclaims it on an error).
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "emd_arguments.h"
+#include "emd_mex_arguments.h"
 #include "mex_api.h"
 #include "velsift.h"
-
-namespace {
-
-const int kArgumentTotal = 5;
-
-// Our own refusals of arguments the host cannot hand over as plain doubles,
-// one per position.
-const char *const kMessageNotDouble[kArgumentTotal] = {
-    "ERROR : signal must be a real double row vector.",
-    "ERROR : toModifyBC must be a real double scalar.",
-    "ERROR : typeSpline must be a real double scalar.",
-    "ERROR : numIMF must be a real double scalar.",
-    "ERROR : numIteration must be a real double scalar.",
-};
-
-const char *const kMessageOutOfMemory = "ERROR : out of memory.";
-
-// Tests what the host gives us before anything reads its data: mxGetPr on any
-// other kind of array would hand out bytes that are not doubles, and an empty
-// scalar argument has no first element to read.
-const char *refusedArgument(const mxArray *const prhs[])
-{
-    for (int i = 0; i < kArgumentTotal; ++i) {
-        const mxArray *argument = prhs[i];
-        if (!mxIsDouble(argument) || mxIsComplex(argument) || mxIsSparse(argument)) {
-            return kMessageNotDouble[i];
-        }
-        if (i > 0 && mxGetNumberOfElements(argument) == 0) {
-            return kMessageNotDouble[i];
-        }
-    }
-    return NULL;
-}
-
-// Whether count items of `size` bytes add up to a size_t without wrapping.
-bool fitsInSize(size_t count, size_t size)
-{
-    return size == 0 || count <= SIZE_MAX / size;
-}
-
-double firstValue(const mxArray *argument)
-{
-    return mxGetPr(argument)[0];
-}
-
-}  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     (void)nlhs;  // the matrix goes to plhs[0] however many outputs were asked for
 
-    if (nrhs != kArgumentTotal) {
+    if (nrhs != kEmdArgumentTotal) {
         mexErrMsgTxt(kMessageArgumentCount);
     }
-    const char *message = refusedArgument(prhs);
-    if (message != NULL) {
-        mexErrMsgTxt(message);
-    }
-
-    EmdArgumentValues values;
-    values.toModifyBC = firstValue(prhs[1]);
-    values.typeSpline = firstValue(prhs[2]);
-    values.numIMF = firstValue(prhs[3]);
-    values.numIteration = firstValue(prhs[4]);
-    values.signalRows = mxGetM(prhs[0]);
-    values.signalColumns = mxGetN(prhs[0]);
-
-    // mxGetN folds every dimension after the first into the columns, so an
-    // N-D signal is told apart by its number of dimensions.
-    const int dimensions = mxGetNumberOfDimensions_700(prhs[0]);
-
     EmdCallPlan plan;
-    message = planEmdCallDimensions(&values, dimensions, &plan);
+    const char *message = planEmdHostCall(prhs, &plan);
     if (message != NULL) {
         mexErrMsgTxt(message);
     }

@@ -1,0 +1,124 @@
+#include "ensemble_arguments.h"
+
+#include <limits.h>
+#include <math.h>
+
+#include <cmath>
+
+#include "emd_arguments.h"
+
+const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7, 8 or 9";
+const char *const kMessageNoiseStrength =
+    "ERROR : noiseStrength must be a real double scalar, finite and at least 0.";
+const char *const kMessageEnsemble =
+    "ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double "
+    "matrix of noise with one row per member.";
+const char *const kMessageEnsembleColumns =
+    "ERROR : ensemble noise must have N columns, one per sample of the signal.";
+const char *const kMessageEnsembleFinite = "ERROR : ensemble noise must be finite (no NaN or Inf).";
+const char *const kMessageSeed =
+    "ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].";
+const char *const kMessageSeedWithNoise =
+    "ERROR : seed must be absent or [] when ensemble holds the noise.";
+const char *const kMessageThreads =
+    "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+const char *const kMessageEnsembleInternal =
+    "ERROR : internal error: the ensemble refused a call that passed every check.";
+
+namespace {
+
+// 2^53: every whole number up to it is a double, and the command line's --seed stops there.
+const double kLargestSeed = 9007199254740992.0;
+
+bool isEmptyDouble(const EnsembleArgument &a)
+{
+    return a.isRealDouble && (a.rows == 0 || a.columns == 0);
+}
+
+// Left out, or [] for its default.
+bool takesDefault(const EnsembleArgument &a)
+{
+    return !a.present || isEmptyDouble(a);
+}
+
+bool isScalar(const EnsembleArgument &a)
+{
+    return a.isRealDouble && a.dimensions == 2 && a.rows == 1 && a.columns == 1;
+}
+
+// A whole number from `lowest` to `highest` (NaN fails every comparison).
+bool isWholeIn(double value, double lowest, double highest)
+{
+    return value >= lowest && value <= highest && fmod(value, 1.0) == 0.0;
+}
+
+const char *checkNoise(const EnsembleArgument &a, size_t n)
+{
+    if (a.rows < 1 || a.rows > (size_t)INT_MAX) {
+        return kMessageEnsemble;
+    }
+    if (a.columns != n) {
+        return kMessageEnsembleColumns;
+    }
+    return samplesAreFinite(a.data, a.rows * a.columns) ? NULL : kMessageEnsembleFinite;
+}
+
+}  // namespace
+
+const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallPlan *plan)
+{
+    const EnsembleArgument &strength = values->noiseStrength;
+    if (!isScalar(strength) || !(strength.data[0] >= 0.0) || !std::isfinite(strength.data[0])) {
+        return kMessageNoiseStrength;
+    }
+
+    // A 1 x 1 ensemble is always the count, also for a one-sample signal,
+    // whose single member of noise would otherwise look the same.
+    const EnsembleArgument &ensemble = values->ensemble;
+    if (!ensemble.isRealDouble || ensemble.dimensions != 2) {
+        return kMessageEnsemble;
+    }
+    int ensembleSize;
+    const double *suppliedNoise = NULL;
+    if (isScalar(ensemble)) {
+        if (!isWholeIn(ensemble.data[0], 1.0, (double)INT_MAX)) {
+            return kMessageEnsemble;
+        }
+        ensembleSize = (int)ensemble.data[0];
+    } else {
+        const char *message = checkNoise(ensemble, values->signalLength);
+        if (message != NULL) {
+            return message;
+        }
+        ensembleSize = (int)ensemble.rows;
+        suppliedNoise = ensemble.data;
+    }
+
+    uint64_t seed = 0;
+    const EnsembleArgument &seedArgument = values->seed;
+    if (!takesDefault(seedArgument)) {
+        if (suppliedNoise != NULL) {
+            return kMessageSeedWithNoise;
+        }
+        if (!isScalar(seedArgument) || !isWholeIn(seedArgument.data[0], 0.0, kLargestSeed)) {
+            return kMessageSeed;
+        }
+        seed = (uint64_t)seedArgument.data[0];
+    }
+
+    int numThreads = 0;
+    const EnsembleArgument &threads = values->numThreads;
+    if (!takesDefault(threads)) {
+        if (!isScalar(threads) || !isWholeIn(threads.data[0], 0.0, (double)kEnsembleMostThreads)) {
+            return kMessageThreads;
+        }
+        numThreads = (int)threads.data[0];
+    }
+
+    plan->noiseStrength = strength.data[0];
+    plan->ensembleSize = ensembleSize;
+    plan->seed = seed;
+    plan->suppliedNoise = suppliedNoise;
+    plan->numThreads = numThreads;
+    return NULL;
+}

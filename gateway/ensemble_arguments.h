@@ -1,0 +1,74 @@
+/*
+ * The argument logic of the ensemble entries velsift_eemd and velsift_ceemdan
+ * beyond velsift's five arguments, free of any host: it turns what a front end
+ * has read of arguments 6 to 9 (noiseStrength, ensemble, seed, numThreads)
+ * into the ensemble's settings, or into the message of the first argument
+ * that is refused.
+ */
+#ifndef VELSIFT_ENSEMBLE_ARGUMENTS_H
+#define VELSIFT_ENSEMBLE_ARGUMENTS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The messages, as the user sees them. */
+extern const char *const kMessageEnsembleArgumentCount;
+extern const char *const kMessageNoiseStrength;
+extern const char *const kMessageEnsemble;
+extern const char *const kMessageEnsembleColumns;
+extern const char *const kMessageEnsembleFinite;
+extern const char *const kMessageSeed;
+extern const char *const kMessageSeedWithNoise;
+extern const char *const kMessageThreads;
+/* Refusal of the decomposition after every check passed: a fault of ours. */
+extern const char *const kMessageEnsembleInternal;
+
+/* The accepted argument counts. */
+enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 9 };
+/* The most worker threads a call asks for, as on the command line. */
+enum { kEnsembleMostThreads = 1024 };
+
+/* What a front end has read of one argument. */
+typedef struct EnsembleArgument {
+    int present;          /* 0: not passed (seed and numThreads may be left out) */
+    int isRealDouble;     /* a full (not sparse) real double array */
+    int dimensions;       /* 2 for a matrix */
+    size_t rows;
+    size_t columns;       /* the product of all dimensions after the first */
+    const double *data;   /* rows x columns doubles, column-major; read only when isRealDouble */
+} EnsembleArgument;
+
+typedef struct EnsembleArgumentValues {
+    EnsembleArgument noiseStrength;
+    EnsembleArgument ensemble;
+    EnsembleArgument seed;
+    EnsembleArgument numThreads;
+    size_t signalLength;  /* N, already accepted by planEmdCall */
+} EnsembleArgumentValues;
+
+/* The accepted call. */
+typedef struct EnsembleCallPlan {
+    double noiseStrength;
+    int ensembleSize;            /* E */
+    uint64_t seed;
+    const double *suppliedNoise; /* NULL: generated; else the E x N matrix of `ensemble`,
+                                    column-major (member i's samples are row i) */
+    int numThreads;              /* 0: all cores */
+} EnsembleCallPlan;
+
+/*
+ * Checks noiseStrength, ensemble, seed and numThreads in this order. Returns
+ * NULL and fills *plan when they are accepted, else the message of the first
+ * failing check (and *plan is not written).
+ */
+const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallPlan *plan);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELSIFT_ENSEMBLE_ARGUMENTS_H */

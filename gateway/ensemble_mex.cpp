@@ -1,0 +1,152 @@
+// The shared body of velsift_eemd and velsift_ceemdan.
+//
+// mexErrMsgTxt does not come back (the host leaves by longjmp or by an
+// exception), so as in velsift's entry no object with a destructor lives in
+// this frame and our own buffers are freed before any error is raised.
+#include "ensemble_mex.h"
+
+#include <stdlib.h>
+
+#include "emd_arguments.h"
+#include "emd_mex_arguments.h"
+#include "ensemble_arguments.h"
+#include "velsift_ensemble.h"
+
+namespace {
+
+// What the argument checks need of one host array, read only where it is a
+// real double array with elements.
+EnsembleArgument readArgument(const mxArray *const prhs[], int nrhs, int position)
+{
+    EnsembleArgument a = {0, 0, 2, 0, 0, NULL};
+    if (position >= nrhs) {
+        return a;
+    }
+    const mxArray *array = prhs[position];
+    a.present = 1;
+    a.isRealDouble = isRealDoubleArray(array);
+    a.dimensions = mxGetNumberOfDimensions_700(array);
+    a.rows = mxGetM(array);
+    a.columns = mxGetN(array);
+    if (a.isRealDouble && a.rows > 0 && a.columns > 0) {
+        a.data = mxGetPr(array);
+    }
+    return a;
+}
+
+// The E x N matrix of the host, member after member as the ensemble reads it.
+void copyMembers(const double *matrix, size_t members, size_t n, double *noise)
+{
+    for (size_t i = 0; i < members; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            noise[i * n + j] = matrix[j * members + i];
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *plhs[], int nrhs,
+                                    const mxArray *prhs[])
+{
+    (void)nlhs;  // the matrix goes to plhs[0] however many outputs were asked for
+
+    if (nrhs < kEnsembleFewestArguments || nrhs > kEnsembleMostArguments) {
+        mexErrMsgTxt(kMessageEnsembleArgumentCount);
+    }
+    EmdCallPlan emd;
+    const char *message = planEmdHostCall(prhs, &emd);
+    if (message != NULL) {
+        mexErrMsgTxt(message);
+    }
+
+    EnsembleArgumentValues values;
+    values.noiseStrength = readArgument(prhs, nrhs, 5);
+    values.ensemble = readArgument(prhs, nrhs, 6);
+    values.seed = readArgument(prhs, nrhs, 7);
+    values.numThreads = readArgument(prhs, nrhs, 8);
+    values.signalLength = (size_t)emd.signalLength;
+    EnsembleCallPlan ensemble;
+    message = planEnsembleCall(&values, &ensemble);
+    if (message != NULL) {
+        mexErrMsgTxt(message);
+    }
+
+    // The host may raise an error while creating the matrix, so it is made
+    // before any buffer of ours exists.
+    const int n = emd.signalLength;
+    const int numIMF = emd.numIMF;
+    mxArray *output = mxCreateDoubleMatrix_700(n, numIMF, mxREAL);
+    plhs[0] = output;
+    if (n == 0 || numIMF == 0) {
+        // Nothing to decompose: the empty N x numIMF matrix is the answer.
+        if (emd.printNotice) {
+            mexPrintf("%s", kNoticeAutomaticCount);
+        }
+        return;
+    }
+
+    const size_t samples = (size_t)n;
+    const size_t columnTotal = (size_t)numIMF;
+    const size_t members = (size_t)ensemble.ensembleSize;
+    if (!fitsInSize(columnTotal, sizeof(double *)) ||
+        (ensemble.suppliedNoise != NULL &&
+         (!fitsInSize(members, samples) || !fitsInSize(members * samples, sizeof(double))))) {
+        mexErrMsgTxt(kMessageOutOfMemory);
+    }
+    double **columns = (double **)malloc(columnTotal * sizeof(double *));
+    if (columns == NULL) {
+        mexErrMsgTxt(kMessageOutOfMemory);
+    }
+    double *data = mxGetPr(output);
+    for (size_t k = 0; k < columnTotal; ++k) {
+        columns[k] = data + k * samples;
+    }
+    double *noise = NULL;
+    if (ensemble.suppliedNoise != NULL) {
+        noise = (double *)malloc(members * samples * sizeof(double));
+        if (noise == NULL) {
+            free(columns);
+            mexErrMsgTxt(kMessageOutOfMemory);
+        }
+        copyMembers(ensemble.suppliedNoise, members, samples, noise);
+    }
+
+    EnsembleSettings settings;
+    initEnsembleSettings(&settings);
+    settings.toModifyBC = emd.toModifyBC;
+    settings.typeSpline = emd.typeSpline;
+    settings.numIMF = numIMF;
+    settings.numIteration = emd.numIteration;
+    settings.autoIMF = emd.autoIMF;
+    settings.noiseStrength = ensemble.noiseStrength;
+    settings.ensembleSize = ensemble.ensembleSize;
+    settings.seed = ensemble.seed;
+    settings.noise = noise;
+    settings.numThreads = ensemble.numThreads;
+    // No progress callback: the call reports nothing until it returns.
+    settings.progress = NULL;
+    settings.progressContext = NULL;
+
+    if (emd.printNotice) {
+        mexPrintf("%s", kNoticeAutomaticCount);
+    }
+    const double *signal = mxGetPr(prhs[0]);
+    const int status = (method == kEnsembleMethodCeemdan)
+                           ? runCeemdan(VELSIFT_CALL_GUARD, &settings, n, signal, columns)
+                           : runEemd(VELSIFT_CALL_GUARD, &settings, n, signal, columns);
+    // Every column is written, the residue in the last one.
+    const int finite = status != 1 || decompositionIsFinite(samplesAreFinite(signal, samples),
+                                                            columns, numIMF, samples);
+    free(noise);
+    free(columns);
+    if (status < 0) {
+        mexErrMsgTxt(kMessageOutOfMemory);
+    }
+    if (status == 0) {
+        mexErrMsgTxt(kMessageEnsembleInternal);
+    }
+    if (!finite) {
+        mexErrMsgTxt(kMessageMagnitude);
+    }
+}

@@ -1,0 +1,31 @@
+/*
+ * The body of the ensemble MEX entries, shared by velsift_eemd and
+ * velsift_ceemdan, whose mexFunction only names the method:
+ *
+ *   imf = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration,
+ *                      noiseStrength, ensemble [, seed [, numThreads]])
+ *
+ * The first five arguments are velsift's, checked as velsift checks them;
+ * the others are checked by planEnsembleCall. Only the calling thread talks
+ * to the host: the ensemble's worker threads never call the MEX interface.
+ */
+#ifndef VELSIFT_ENSEMBLE_MEX_H
+#define VELSIFT_ENSEMBLE_MEX_H
+
+#include "mex_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum EnsembleMethod { kEnsembleMethodEemd = 0, kEnsembleMethodCeemdan = 1 } EnsembleMethod;
+
+/* The entry of `method`, with mexFunction's arguments; raises the host's error on a refusal. */
+void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *plhs[], int nrhs,
+                         const mxArray *prhs[]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELSIFT_ENSEMBLE_MEX_H */

@@ -1,0 +1,77 @@
+%VELSIFT_EEMD  Ensemble empirical mode decomposition (EEMD) of a signal.
+%   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble)
+%   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed)
+%   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads)
+%   decomposes the row vector SIGNAL by EEMD (Wu and Huang 2009): each of E
+%   members decomposes SIGNAL + a * w_i with VELSIFT's sifting, where w_i is
+%   member i's white noise and a = noiseStrength * std(signal); column k of
+%   IMF is the mean of the members' columns k, taken in member order. The
+%   noise averages out as 1/sqrt(E), so the columns add up to SIGNAL only
+%   approximately.
+%
+%   Arguments 1 to 5 are VELSIFT's, checked as VELSIFT checks them (see
+%   HELP VELSIFT):
+%     signal        1 x N row vector of real doubles.
+%     toModifyBC    0 none, 1 modified linear extrapolation, 2 mirror.
+%     typeSpline    1 clamped, 2 not-a-knot, 3 natural.
+%     numIMF        output columns; 0 or negative: the largest k with
+%                   2^k <= N, and the notice below is printed.
+%     numIteration  sifting passes per IMF, an integer >= 1.
+%   The further arguments (real double scalars unless said otherwise):
+%     noiseStrength the noise's size in standard deviations of SIGNAL:
+%                   finite, at least 0 (0.2 is usual).
+%     ensemble      either the number of members E, a whole number >= 1,
+%                   whose noise is generated from SEED; or an E x N matrix
+%                   whose row i is member i's noise, used as given (finite;
+%                   no SEED then). A 1 x 1 ENSEMBLE is always the count,
+%                   also for N = 1: give one sample of noise per member as
+%                   an E x 1 matrix with E >= 2.
+%     seed          seed of the generated noise, a whole number from 0 to
+%                   2^53 (default 0; [] also gives the default).
+%     numThreads    worker threads, a whole number from 0 to 1024; 0 (the
+%                   default; also []) uses all cores.
+%
+%   Output:
+%     IMF           N x numIMF real double matrix: the mean IMFs, the
+%                   residue always in the last column (columns after an
+%                   early stop of every member are zero). An empty signal
+%                   gives an empty 0 x numIMF matrix (0 x 0 with the
+%                   automatic count). The input signal is never changed.
+%
+%   With an automatic count the line
+%     Automatically determine number of IMF.....
+%   is printed once every argument is accepted, just before the
+%   decomposition.
+%
+%   Noise and threads: member i's generated noise is a function of SEED and
+%   i alone, made with integer arithmetic and +, -, *, / and sqrt only, so
+%   every build gives the same bits; the members run on worker threads and
+%   are added up in member order, so any numThreads gives the same bits.
+%   The result is bit for bit that of the command line
+%     velsift --method eemd --ensemble E --noise-strength S --seed R ...
+%   (or --noise FILE, with N rows and E columns, for a matrix ENSEMBLE).
+%   A call cannot be interrupted: Ctrl-C takes effect when it returns.
+%
+%   Errors, checked in this order (the first problem found is raised):
+%     ERROR : number of arguments should be 7, 8 or 9
+%     the errors of VELSIFT on arguments 1 to 5, in VELSIFT's order
+%     ERROR : noiseStrength must be a real double scalar, finite and at least 0.
+%     ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double matrix of noise with one row per member.
+%     ERROR : ensemble noise must have N columns, one per sample of the signal.
+%     ERROR : ensemble noise must be finite (no NaN or Inf).
+%     ERROR : seed must be absent or [] when ensemble holds the noise.
+%     ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].
+%     ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].
+%     ERROR : out of memory.
+%     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
+%       (raised after the decomposition)
+%
+%   Example:
+%     t = 0:999;
+%     x = sin(2*pi*t/25) + (mod(t, 250) < 60) .* sin(2*pi*t/4);
+%     imf = velsift_eemd(x, 2, 2, 8, 10, 0.2, 100, 7);   % 1000 x 8
+%     plot(t, imf(:, 1));
+%
+%   See also VELSIFT, VELSIFT_CEEMDAN.
+
+% This file holds the help text only; velsift_eemd.mex in the same folder is what runs.

@@ -1,0 +1,406 @@
+// The mexFunction of velsift_eemd or velsift_ceemdan (VELSIFT_TEST_CEEMDAN
+// picks which one this program links) through the in-process test host: the
+// refusals and their order, the notice, the shapes of the result, the
+// decomposition against the ensemble's own C API bit for bit, and memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "allocation_counter.h"
+#include "expected_messages.h"
+#include "test_host.h"
+#include "velsift_ensemble.h"
+
+namespace {
+
+// The suite is named after the entry, so that both programs' tests have names of their own.
+#if VELSIFT_TEST_CEEMDAN
+#define VELSIFT_ENTRY_SUITE CeemdanMex
+int (*const runMethod)(int32_t, const EnsembleSettings *, int, const double *, double **) = runCeemdan;
+#else
+#define VELSIFT_ENTRY_SUITE EemdMex
+int (*const runMethod)(int32_t, const EnsembleSettings *, int, const double *, double **) = runEemd;
+#endif
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// The messages of the further arguments, as the user reads them.
+const char *const kCount = "ERROR : number of arguments should be 7, 8 or 9";
+const char *const kStrength = "ERROR : noiseStrength must be a real double scalar, finite and at least 0.";
+const char *const kEnsemble =
+    "ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double "
+    "matrix of noise with one row per member.";
+const char *const kColumns = "ERROR : ensemble noise must have N columns, one per sample of the signal.";
+const char *const kFinite = "ERROR : ensemble noise must be finite (no NaN or Inf).";
+const char *const kSeed = "ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].";
+const char *const kSeedWithNoise = "ERROR : seed must be absent or [] when ensemble holds the noise.";
+const char *const kThreads =
+    "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+
+const int kN = 64;
+
+std::vector<double> testSignal(int n)
+{
+    std::vector<double> x((size_t)n);
+    for (int i = 0; i < n; ++i) x[(size_t)i] = std::sin(0.37 * i) + 0.02 * i + 0.3 * std::sin(2.1 * i);
+    return x;
+}
+
+// An E x N matrix of distinct values, column-major as the host keeps it.
+std::vector<double> noiseMatrix(int members, int n)
+{
+    std::vector<double> m((size_t)members * (size_t)n);
+    for (size_t k = 0; k < m.size(); ++k) m[k] = std::cos(1.3 * (double)k) * 0.9;
+    return m;
+}
+
+mxArray *scalar(double v)
+{
+    return testHostCreateScalar(v);
+}
+
+mxArray *ofClass(TestHostClass c, int isComplex = 0, int isSparse = 0)
+{
+    return testHostCreateArray(c, 1, 1, isComplex, isSparse);
+}
+
+mxArray *doubles(size_t rows, size_t cols, const std::vector<double> &values)
+{
+    return testHostCreateDoubles(rows, cols, values.data());
+}
+
+// Nine arguments, all accepted; numIMF 0, so that any premature notice shows.
+struct Call {
+    std::vector<mxArray *> arrays;
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+    explicit Call(int n = kN)
+    {
+        const std::vector<double> x = testSignal(n);
+        arrays = {doubles(1, (size_t)n, x), scalar(2), scalar(2), scalar(0), scalar(5),
+                  scalar(0.2),          scalar(4), scalar(7), scalar(2)};
+    }
+    ~Call()
+    {
+        for (mxArray *a : arrays) testHostDestroyArray(a);
+    }
+    // Argument `position` (1-based, as the user counts) becomes `a`.
+    Call &set(int position, mxArray *a)
+    {
+        testHostDestroyArray(arrays[(size_t)position - 1]);
+        arrays[(size_t)position - 1] = a;
+        return *this;
+    }
+};
+
+struct Outcome {
+    int failed = -1;
+    std::string message;
+    std::string printed;
+    bool placed = false;
+    size_t rows = 0, cols = 0;
+    std::vector<double> data;
+    long leakedBlocks = 0;
+    long allocations = 0;
+    long liveArrays = 0;
+};
+
+Outcome run(const Call &c, int nrhs = -1)
+{
+    if (nrhs < 0) nrhs = (int)c.arrays.size();
+    testHostClearPrinted();
+    char message[512] = "";
+    mxArray *plhs[1] = {nullptr};
+    const size_t arraysBefore = testHostLiveArrays();
+    const long balanceBefore = allocationBalance();
+    const long attemptsBefore = allocationsAttempted();
+    const int failed = testHostCall(1, plhs, nrhs, const_cast<const mxArray **>(c.arrays.data()),
+                                    message, sizeof message);
+    Outcome o;
+    o.allocations = allocationsAttempted() - attemptsBefore;
+    o.failed = failed;
+    o.message = message;
+    o.printed = testHostPrinted();
+    o.placed = plhs[0] != nullptr;
+    if (o.placed) {
+        o.rows = testHostRows(plhs[0]);
+        o.cols = testHostColumns(plhs[0]);
+        const double *d = (const double *)testHostData(plhs[0]);
+        if (d != nullptr) o.data.assign(d, d + o.rows * o.cols);
+    }
+    testHostDestroyArray(plhs[0]);
+    o.leakedBlocks = allocationBalance() - balanceBefore;
+    o.liveArrays = (long)testHostLiveArrays() - (long)arraysBefore;
+    return o;
+}
+
+// The C API on the same settings; noise member after member.
+std::vector<double> direct(const std::vector<double> &x, int bc, int spline, int imfs, int passes,
+                           int autoIMF, double strength, int members, uint64_t seed,
+                           const double *noise, int threads)
+{
+    EnsembleSettings s;
+    initEnsembleSettings(&s);
+    s.toModifyBC = bc;
+    s.typeSpline = spline;
+    s.numIMF = imfs;
+    s.numIteration = passes;
+    s.autoIMF = autoIMF;
+    s.noiseStrength = strength;
+    s.ensembleSize = members;
+    s.seed = seed;
+    s.noise = noise;
+    s.numThreads = threads;
+    const size_t n = x.size();
+    std::vector<double> out(n * (size_t)imfs, 99.0);
+    std::vector<double *> columns((size_t)imfs);
+    for (int k = 0; k < imfs; ++k) columns[(size_t)k] = out.data() + (size_t)k * n;
+    EXPECT_EQ(runMethod(VELSIFT_CALL_GUARD, &s, (int)n, x.data(), columns.data()), 1);
+    return out;
+}
+
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+class VELSIFT_ENTRY_SUITE : public ::testing::Test {
+protected:
+    void SetUp() override { testHostReset(); }
+    void TearDown() override
+    {
+        EXPECT_EQ(testHostMisuses(), 0u);
+        failAllocation(0);
+        testHostReset();
+    }
+};
+
+}  // namespace
+
+TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
+{
+    const std::vector<double> wrongWidth = noiseMatrix(3, kN - 1);
+    std::vector<double> holdingNaN = noiseMatrix(3, kN);
+    holdingNaN[100] = kNaN;
+    std::vector<double> holdingInf = noiseMatrix(3, kN);
+    holdingInf[5] = -kInf;
+    const size_t ndShape[3] = {3, kN, 2};
+    struct Change {
+        int position;
+        mxArray *array;
+    };
+    struct Case {
+        const char *what;
+        int nrhs;
+        std::vector<Change> changes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no arguments", 0, {}, kCount},
+        {"five arguments", 5, {}, kCount},
+        {"six arguments", 6, {}, kCount},
+        {"ten arguments", 10, {}, kCount},
+        {"six arguments, bad ones", 6, {{3, scalar(7)}, {6, scalar(-1)}}, kCount},
+        // velsift's own checks of the first five, before any further argument.
+        {"signal single", 9, {{1, ofClass(kTestHostSingle)}, {6, scalar(-1)}}, expected::kNotDouble[0]},
+        {"numIMF empty", 9, {{4, testHostCreateDoubles(0, 0, nullptr)}}, expected::kNotDouble[3]},
+        {"typeSpline 7", 9, {{3, scalar(7)}, {7, scalar(0)}}, expected::kSpline},
+        {"numIteration 0", 9, {{5, scalar(0)}}, expected::kIteration},
+        {"toModifyBC 3 before noiseStrength", 9, {{2, scalar(3)}, {6, scalar(-1)}}, expected::kBoundary},
+        {"column signal", 9, {{1, doubles(kN, 1, testSignal(kN))}}, expected::kRowMajor},
+        // noiseStrength
+        {"noiseStrength -1", 9, {{6, scalar(-1)}, {7, scalar(0)}}, kStrength},
+        {"noiseStrength NaN", 9, {{6, scalar(kNaN)}}, kStrength},
+        {"noiseStrength Inf", 9, {{6, scalar(kInf)}}, kStrength},
+        {"noiseStrength single", 9, {{6, ofClass(kTestHostSingle)}}, kStrength},
+        {"noiseStrength complex", 9, {{6, ofClass(kTestHostDouble, 1)}}, kStrength},
+        {"noiseStrength sparse", 9, {{6, ofClass(kTestHostDouble, 0, 1)}}, kStrength},
+        {"noiseStrength char", 9, {{6, ofClass(kTestHostChar)}}, kStrength},
+        {"noiseStrength cell", 9, {{6, ofClass(kTestHostCell)}}, kStrength},
+        {"noiseStrength empty", 9, {{6, testHostCreateDoubles(0, 0, nullptr)}}, kStrength},
+        {"noiseStrength 1 x 2", 9, {{6, doubles(1, 2, {0.1, 0.2})}}, kStrength},
+        // ensemble
+        {"ensemble 0", 9, {{7, scalar(0)}, {8, scalar(-1)}}, kEnsemble},
+        {"ensemble -2", 9, {{7, scalar(-2)}}, kEnsemble},
+        {"ensemble 2.5", 9, {{7, scalar(2.5)}}, kEnsemble},
+        {"ensemble NaN", 9, {{7, scalar(kNaN)}}, kEnsemble},
+        {"ensemble 2^31", 9, {{7, scalar(2147483648.0)}}, kEnsemble},
+        {"ensemble logical", 9, {{7, ofClass(kTestHostLogical)}}, kEnsemble},
+        {"ensemble int8", 9, {{7, ofClass(kTestHostInt8)}}, kEnsemble},
+        {"ensemble complex", 9, {{7, ofClass(kTestHostDouble, 1)}}, kEnsemble},
+        {"ensemble empty", 9, {{7, testHostCreateDoubles(0, 0, nullptr)}}, kEnsemble},
+        {"ensemble 0 x N", 9, {{7, testHostCreateDoubles(0, kN, nullptr)}}, kEnsemble},
+        {"ensemble 3 x N x 2", 9, {{7, testHostCreateNdDoubles(3, ndShape, nullptr)}}, kEnsemble},
+        {"ensemble 3 x (N - 1)", 9, {{7, doubles(3, kN - 1, wrongWidth)}}, kColumns},
+        {"ensemble N x 1", 9, {{7, doubles(kN, 1, testSignal(kN))}}, kColumns},
+        {"ensemble holding NaN", 9, {{7, doubles(3, kN, holdingNaN)}}, kFinite},
+        {"ensemble holding -Inf", 9, {{7, doubles(3, kN, holdingInf)}, {9, scalar(-1)}}, kFinite},
+        // seed
+        {"seed -1", 9, {{8, scalar(-1)}, {9, scalar(-1)}}, kSeed},
+        {"seed 0.5", 9, {{8, scalar(0.5)}}, kSeed},
+        {"seed 2^53 + 2", 9, {{8, scalar(9007199254740994.0)}}, kSeed},
+        {"seed NaN", 9, {{8, scalar(kNaN)}}, kSeed},
+        {"seed Inf", 9, {{8, scalar(kInf)}}, kSeed},
+        {"seed single", 9, {{8, ofClass(kTestHostSingle)}}, kSeed},
+        {"seed sparse", 9, {{8, ofClass(kTestHostDouble, 0, 1)}}, kSeed},
+        {"seed empty char", 9, {{8, testHostCreateArray(kTestHostChar, 0, 0, 0, 0)}}, kSeed},
+        {"seed 1 x 2", 9, {{8, doubles(1, 2, {1, 2})}}, kSeed},
+        {"seed with a noise matrix", 8, {{7, doubles(3, kN, noiseMatrix(3, kN))}}, kSeedWithNoise},
+        {"seed 0 with a noise matrix", 9, {{7, doubles(2, kN, noiseMatrix(2, kN))}, {8, scalar(0)}},
+         kSeedWithNoise},
+        // numThreads
+        {"numThreads -1", 9, {{9, scalar(-1)}}, kThreads},
+        {"numThreads 1.5", 9, {{9, scalar(1.5)}}, kThreads},
+        {"numThreads 1025", 9, {{9, scalar(1025)}}, kThreads},
+        {"numThreads NaN", 9, {{9, scalar(kNaN)}}, kThreads},
+        {"numThreads logical", 9, {{9, ofClass(kTestHostLogical)}}, kThreads},
+        {"numThreads 1 x 2", 9, {{9, doubles(1, 2, {1, 2})}}, kThreads},
+    };
+    for (const Case &c : cases) {
+        Call call;
+        call.arrays.push_back(scalar(1));  // a tenth, passed only by "ten arguments"
+        for (const Change &change : c.changes) call.set(change.position, change.array);
+        const Outcome o = run(call, c.nrhs);
+        EXPECT_EQ(o.failed, 1) << c.what;
+        EXPECT_EQ(o.message, c.message) << c.what;
+        EXPECT_EQ(o.printed, "") << c.what;  // the notice waits for the whole call
+        EXPECT_FALSE(o.placed) << c.what;
+        EXPECT_EQ(o.leakedBlocks, 0) << c.what;
+        EXPECT_EQ(o.liveArrays, 0) << c.what;
+    }
+}
+
+TEST_F(VELSIFT_ENTRY_SUITE, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
+{
+    const std::vector<double> x = testSignal(kN);
+    const std::vector<double> expected = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 1);
+    for (double threads : {1.0, 2.0, 3.0, 0.0}) {
+        Call call;
+        call.set(9, scalar(threads));
+        const Outcome o = run(call);
+        ASSERT_EQ(o.failed, 0) << o.message;
+        EXPECT_EQ(o.printed, expected::kNotice);
+        EXPECT_EQ(o.rows, (size_t)kN);
+        EXPECT_EQ(o.cols, 6u);  // 2^6 <= 64
+        EXPECT_TRUE(sameBits(o.data, expected)) << threads << " threads";
+    }
+    // Left out or [], seed and numThreads take 0 and all cores.
+    const std::vector<double> seedZero = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 0, nullptr, 0);
+    EXPECT_FALSE(sameBits(seedZero, expected));
+    Call defaults;
+    Outcome o = run(defaults, 7);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_TRUE(sameBits(o.data, seedZero));
+    Call empties;
+    empties.set(8, testHostCreateDoubles(0, 0, nullptr)).set(9, testHostCreateDoubles(1, 0, nullptr));
+    o = run(empties);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_TRUE(sameBits(o.data, seedZero));
+}
+
+TEST_F(VELSIFT_ENTRY_SUITE, SuppliedNoiseIsTakenRowByRow)
+{
+    const int members = 3;
+    const std::vector<double> x = testSignal(kN);
+    const std::vector<double> matrix = noiseMatrix(members, kN);
+    std::vector<double> byMember((size_t)members * kN);
+    for (int i = 0; i < members; ++i) {
+        for (int j = 0; j < kN; ++j) byMember[(size_t)i * kN + j] = matrix[(size_t)j * members + i];
+    }
+    const std::vector<double> expected = direct(x, 1, 3, 4, 6, 0, 0.5, members, 0, byMember.data(), 2);
+    Call call;
+    call.set(2, scalar(1)).set(3, scalar(3)).set(4, scalar(4)).set(5, scalar(6)).set(6, scalar(0.5));
+    call.set(7, doubles(members, kN, matrix)).set(8, testHostCreateDoubles(0, 0, nullptr));
+    const Outcome o = run(call);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_EQ(o.printed, "");
+    EXPECT_EQ(o.cols, 4u);
+    EXPECT_TRUE(sameBits(o.data, expected));
+    // The seed cannot change supplied noise, so leaving it out gives the same.
+    const Outcome withoutSeed = run(call, 7);
+    ASSERT_EQ(withoutSeed.failed, 0) << withoutSeed.message;
+    EXPECT_TRUE(sameBits(withoutSeed.data, expected));
+}
+
+TEST_F(VELSIFT_ENTRY_SUITE, EmptyAndOneSampleSignals)
+{
+    // N = 0: the empty N x numIMF matrix, as velsift gives it.
+    Call empty(0);
+    Outcome o = run(empty);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_EQ(o.printed, expected::kNotice);
+    EXPECT_TRUE(o.placed);
+    EXPECT_EQ(o.rows, 0u);
+    EXPECT_EQ(o.cols, 0u);
+    empty.set(4, scalar(3));
+    o = run(empty);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_EQ(o.rows, 0u);
+    EXPECT_EQ(o.cols, 3u);
+    // An E x 0 matrix is the noise of E members for N = 0.
+    empty.set(7, testHostCreateDoubles(2, 0, nullptr)).set(8, testHostCreateDoubles(0, 0, nullptr));
+    o = run(empty);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_EQ(o.cols, 3u);
+
+    // N = 1: a 1 x 1 ensemble is the count, never one sample of noise.
+    const std::vector<double> x = {2.5};
+    Call one(1);
+    one.set(1, doubles(1, 1, x)).set(7, scalar(3));
+    o = run(one);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_EQ(o.rows, 1u);
+    EXPECT_EQ(o.cols, 1u);
+    EXPECT_TRUE(sameBits(o.data, direct(x, 2, 2, 1, 5, 1, 0.2, 3, 7, nullptr, 2)));
+    // E members of one sample each are an E x 1 matrix.
+    const std::vector<double> noise = {0.5, -1.0};
+    one.set(7, doubles(2, 1, noise)).set(8, testHostCreateDoubles(0, 0, nullptr));
+    o = run(one);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_TRUE(sameBits(o.data, direct(x, 2, 2, 1, 5, 1, 0.2, 2, 0, noise.data(), 1)));
+}
+
+TEST_F(VELSIFT_ENTRY_SUITE, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
+{
+    const std::vector<double> spikes = {0, 1.5e308, 0, -1.5e308, 0, 1.5e308, 0, -1.5e308};
+    Call call;
+    call.set(1, doubles(1, spikes.size(), spikes)).set(4, scalar(2));
+    const Outcome o = run(call);
+    EXPECT_EQ(o.failed, 1);
+    EXPECT_EQ(o.message, expected::kMagnitude);
+    EXPECT_EQ(o.leakedBlocks, 0);
+    EXPECT_EQ(o.liveArrays, 0);
+}
+
+TEST_F(VELSIFT_ENTRY_SUITE, EveryFailedAllocationIsReportedAndLeaksNothing)
+{
+    if (!kAllocationCounting) GTEST_SKIP() << "allocations are not counted on this platform";
+    // One worker, so that the allocations come in the same order every time;
+    // supplied noise, so that its member-major copy is among them.
+    Call call;
+    call.set(4, scalar(3)).set(7, doubles(2, kN, noiseMatrix(2, kN)));
+    call.set(8, testHostCreateDoubles(0, 0, nullptr)).set(9, scalar(1));
+    const Outcome full = run(call);
+    ASSERT_EQ(full.failed, 0) << full.message;
+    ASSERT_GT(full.allocations, 4);
+    for (long nth = 1; nth <= full.allocations; ++nth) {
+        failAllocation(nth);
+        const Outcome o = run(call);
+        failAllocation(0);
+        // The host's matrix record and data come first and raise its own message.
+        EXPECT_EQ(o.failed, 1) << "allocation " << nth;
+        EXPECT_EQ(o.message, nth <= 2 ? kTestHostOutOfMemory : expected::kOutOfMemory)
+            << "allocation " << nth;
+        EXPECT_FALSE(o.placed);
+        EXPECT_EQ(o.leakedBlocks, 0) << "allocation " << nth;
+        EXPECT_EQ(o.liveArrays, 0) << "allocation " << nth;
+    }
+    const Outcome again = run(call);
+    ASSERT_EQ(again.failed, 0) << again.message;
+    EXPECT_TRUE(sameBits(again.data, full.data));
+}
