@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the MEX module for MATLAB on Windows with MinGW-w64, from the
+# Cross-builds the MEX modules for MATLAB on Windows with MinGW-w64, from the
 # same sources as every other build:
 #
-#   build/win64/velsift.mexw64   64-bit x86 Windows
-#   build/win32/velsift.mexw32   32-bit x86 Windows (SSE2 arithmetic)
+#   build/win64/velsift.mexw64          64-bit x86 Windows
+#   build/win64/velsift_eemd.mexw64     (and velsift_ceemdan.mexw64)
+#   build/win32/velsift.mexw32          32-bit x86 Windows (SSE2 arithmetic)
+#   build/win32/velsift_eemd.mexw32     (and velsift_ceemdan.mexw32)
+#
+# each with its help file (velsift.m, ...) beside it.
 #
 # Usage: scripts/build-windows.sh [--out DIR] [--with-test-host] [--jobs N]
 #
@@ -17,7 +21,7 @@
 # (x86_64-w64-mingw32-g++-posix, i686-w64-mingw32-g++-posix: packages
 # g++-mingw-w64-x86-64-posix and g++-mingw-w64-i686-posix), their dlltool,
 # and cmake. Each build is a CMake build of the whole project
-# with a toolchain file from cmake/toolchains/; only the module is built.
+# with a toolchain file from cmake/toolchains/; only the modules are built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -29,7 +33,7 @@ while [ "$#" -gt 0 ]; do
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --with-test-host) with_test_host=1; shift ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "build-windows.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -45,13 +49,13 @@ if [ "${#missing[@]}" -gt 0 ]; then
   exit 1
 fi
 
-targets=(velsift_mexw)
+targets=(velsift_mexw velsift_eemd_mexw velsift_ceemdan_mexw)
 if [ "$with_test_host" = 1 ]; then
   targets+=(velsift_wine_harness)
 fi
 
 build() {
-  local folder=$1 processor=$2 module=$3
+  local folder=$1 processor=$2 suffix=$3
   cmake -S "$root" -B "$out/$folder" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-$processor.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
@@ -59,8 +63,10 @@ build() {
     -DVELSIFT_BUILD_TESTS=OFF -DVELSIFT_BUILD_BENCH=OFF -DVELSIFT_BUILD_CLI=OFF \
     -DVELSIFT_WITH_OCTAVE=OFF -DVELSIFT_WITH_MATLAB=OFF >/dev/null
   cmake --build "$out/$folder" -j"$jobs" --target "${targets[@]}"
-  echo "build-windows.sh: $out/$folder/$module"
+  for module in velsift velsift_eemd velsift_ceemdan; do
+    echo "build-windows.sh: $out/$folder/$module.$suffix"
+  done
 }
 
-build win64 x86_64 velsift.mexw64
-build win32 i686 velsift.mexw32
+build win64 x86_64 mexw64
+build win32 i686 mexw32

@@ -10,6 +10,7 @@
 
 #include "co2_record.h"
 #include "expected_messages.h"
+#include "mex_case_run.h"
 #include "report_format.h"
 #include "signals.h"
 
@@ -20,73 +21,6 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using namespace expected;
-const char *const kHostOutOfMemory = "testhost: out of memory for the requested matrix.";
-
-// The report and the log of one section.
-struct Run {
-    TestHostEntry entry;
-    std::FILE *report;
-    std::FILE *log;
-    int failures = 0;
-    std::string currentCase;
-
-    Run(TestHostEntry e, std::FILE *r, std::FILE *l) : entry(e), report(r), log(l) {}
-
-    void write(const std::string &text) { std::fwrite(text.data(), 1, text.size(), report); }
-
-    void fail(const std::string &what)
-    {
-        ++failures;
-        std::string line = "FAILED: " + currentCase + ": " + what + "\n";
-        std::fwrite(line.data(), 1, line.size(), log);
-    }
-
-    void check(bool ok, const std::string &what)
-    {
-        if (!ok) fail(what);
-    }
-};
-
-void writeOutcome(Run &run, const MexOutcome &o)
-{
-    std::string text = "case " + run.currentCase + "\n";
-    text += "failed " + decimal((unsigned long long)o.failed) + " message " + quoted(o.message) +
-            " printed " + quoted(o.printed) + " calls " + decimal(o.printCalls) + "\n";
-    text += "placed " + decimal(o.placed ? 1 : 0) + " rows " + decimal(o.rows) + " cols " +
-            decimal(o.cols) + "\n";
-    run.write(text);
-    if (o.data.size() != o.rows * o.cols) return;
-    run.write(matrixLines(o.data.data(), o.rows, o.cols));
-}
-
-// What every call must leave behind, whatever it did: no misuse of the MEX
-// operations and no host array of its own still alive.
-void checkHousekeeping(Run &run, const MexOutcome &o)
-{
-    run.check(o.misuses == 0, "the entry misused the MEX operations " + decimal(o.misuses) + " times");
-    run.check(o.liveArraysLeft == 0, "host arrays left alive: " + decimal((unsigned long long)o.liveArraysLeft));
-}
-
-void expectRefused(Run &run, const MexOutcome &o, const char *message)
-{
-    run.check(o.failed == 1, "the call was not refused");
-    run.check(o.message == message, "message " + quoted(o.message) + ", expected " + quoted(message));
-    run.check(o.printed.empty(), "printed " + quoted(o.printed) + " before refusing");
-    run.check(!o.placed, "an output was placed");
-    checkHousekeeping(run, o);
-}
-
-void expectAccepted(Run &run, const MexOutcome &o, size_t rows, size_t cols, bool notice)
-{
-    run.check(o.failed == 0, "refused with " + quoted(o.message));
-    run.check(o.placed, "no output placed");
-    run.check(o.rows == rows && o.cols == cols,
-              "shape " + decimal(o.rows) + " x " + decimal(o.cols) + ", expected " + decimal(rows) +
-                  " x " + decimal(cols));
-    run.check(o.printed == (notice ? kNotice : ""), "printed " + quoted(o.printed));
-    run.check(o.printCalls == (notice ? 1u : 0u), "mexPrintf called " + decimal(o.printCalls) + " times");
-    checkHousekeeping(run, o);
-}
 
 // The automatic count: the largest k with 2^k <= n, at least 1.
 size_t automaticCount(size_t n)
@@ -107,7 +41,7 @@ std::vector<double> line(int n, double slope, double offset)
 }
 
 // The argument checks and their order, and the notice.
-void runArguments(Run &run)
+void runArguments(MexCaseRun &run)
 {
     struct Case {
         const char *what;
@@ -202,7 +136,7 @@ void runArguments(Run &run)
 
 // Signals of more than two dimensions, and finite signals whose
 // decomposition overflows.
-void runShapesAndMagnitudes(Run &run)
+void runShapesAndMagnitudes(MexCaseRun &run)
 {
     struct Case {
         const char *what;
@@ -257,7 +191,7 @@ void runShapesAndMagnitudes(Run &run)
 }
 
 // Arrays that are not real, full doubles, and empty scalar arguments.
-void runRefusals(Run &run)
+void runRefusals(MexCaseRun &run)
 {
     struct Kind {
         const char *name;
@@ -312,7 +246,7 @@ void runRefusals(Run &run)
 
 // Whole decompositions: every end condition and spline kind over noise of
 // several lengths and the CO2 record, and a few calls with given counts.
-int runDecompositions(Run &run, const char *co2Path)
+int runDecompositions(MexCaseRun &run, const char *co2Path)
 {
     struct Signal {
         std::string name;
@@ -437,7 +371,7 @@ int runMexCaseSection(TestHostEntry entry, const char *section, const char *co2P
                       std::FILE *report, std::FILE *log)
 {
     const std::string name = section != nullptr ? section : "";
-    Run run(entry, report, log);
+    MexCaseRun run(entry, report, log);
     bool known = false;
     if (name == "arguments" || name == "all") {
         known = true;

@@ -1,6 +1,8 @@
 // The Linux side of the Wine comparisons: the case sections run through the
-// native build's mexFunction under the in-process test host, and the
-// ensemble library's cases (section "ensemble_library").
+// native build's entries under the in-process test host (velsift's
+// mexFunction; "eemd" and "ceemdan": the ensemble entries' cases through the
+// body of velsift_eemd's or velsift_ceemdan's mexFunction), and the ensemble
+// library's cases (section "ensemble_library").
 //
 //   velsift_wine_reference SECTION REPORT [CO2_CSV]
 //
@@ -12,9 +14,22 @@
 #include <cstring>
 
 #include "ensemble_library_cases.h"
+#include "ensemble_mex.h"
+#include "ensemble_mex_cases.h"
 #include "mex_cases.h"
 
 namespace {
+
+// What the mexFunction of velsift_eemd and of velsift_ceemdan do.
+void eemdEntry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    ensembleMexFunction(kEnsembleMethodEemd, nlhs, plhs, nrhs, prhs);
+}
+
+void ceemdanEntry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    ensembleMexFunction(kEnsembleMethodCeemdan, nlhs, plhs, nrhs, prhs);
+}
 
 // The entries of /proc/self/task, one per thread.
 int countProcessThreads()
@@ -43,9 +58,16 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *co2 = argc > 3 ? argv[3] : nullptr;
-    const int failures = std::strcmp(argv[1], "ensemble_library") == 0
-                             ? runEnsembleLibraryCases(co2, countProcessThreads, report, stderr)
-                             : runMexCaseSection(mexFunction, argv[1], co2, report, stderr);
+    const char *section = argv[1];
+    int failures;
+    if (std::strcmp(section, "ensemble_library") == 0) {
+        failures = runEnsembleLibraryCases(co2, countProcessThreads, report, stderr);
+    } else if (std::strcmp(section, "eemd") == 0 || std::strcmp(section, "ceemdan") == 0) {
+        failures = runEnsembleMexCases(std::strcmp(section, "eemd") == 0 ? eemdEntry : ceemdanEntry, co2,
+                                       report, stderr);
+    } else {
+        failures = runMexCaseSection(mexFunction, section, co2, report, stderr);
+    }
     const bool written = std::fclose(report) == 0;
     if (failures < 0 || !written) {
         std::fprintf(stderr, "the %s section could not run\n", argv[1]);

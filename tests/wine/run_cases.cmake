@@ -51,7 +51,7 @@ if(NOT EXISTS "${windows_report}")
   message(FATAL_ERROR "the host program wrote no report:\n${out}\n${err}")
 endif()
 
-if(SECTION STREQUAL "stack")
+if(SECTION MATCHES "^(stack|ensemble_stack)$")
   file(READ "${windows_report}" report)
   message(STATUS "${report}")
   return()
