@@ -156,12 +156,15 @@ void runDecompositions(MexCaseRun &run, const std::vector<double> &co2)
     const std::vector<double> none;
     const Optional absent = kAbsentArgument;
     const EnsembleCall calls[] = {
-        {"noise 1000, mirror, not-a-knot, 6 columns, generated", &noise, 2, 2, 6, 10, 0.2, 8, 0, 0, given(7), absent, 9},
+        // Seeds beyond 2^32 and the largest, 2^53: 32-bit x86 converts them in two halves.
+        {"noise 1000, mirror, not-a-knot, 6 columns, seed 2^32 + 5", &noise, 2, 2, 6, 10, 0.2, 8, 0, 0,
+         given(4294967301.0), absent, 9},
         {"two tones 4097, extrapolated, natural, automatic count, seed []", &tones, 1, 3, 0, 10, 0.1, 6, 0, 0,
          kEmptyArgument, absent, 9},
         {"co2 weekly, no end knots, clamped, supplied 5 x N", &co2, 0, 1, 5, 5, 0.3, 0, 5, co2.size(), absent, absent, 9},
         {"co2 weekly, mirror, seed left out", &co2, 2, 2, 7, 10, 0.2, 4, 0, 0, absent, absent, 7},
-        {"plateaus 300, 9 columns (the ensemble may stop early)", &steps, 2, 2, 9, 10, 0.2, 4, 0, 0, given(2), absent, 9},
+        {"plateaus 300, 9 columns (the ensemble may stop early), seed 2^53", &steps, 2, 2, 9, 10, 0.2, 4, 0, 0,
+         given(9007199254740992.0), absent, 9},
         {"one sample, supplied 3 x 1", &one, 2, 2, 2, 10, 0.2, 0, 3, 1, absent, absent, 9},
         {"empty signal, 3 columns", &none, 2, 2, 3, 10, 0.2, 4, 0, 0, given(1), absent, 9},
     };
