@@ -134,17 +134,6 @@ void runRefusals(MexCaseRun &run, const std::vector<double> &signal)
     }
 }
 
-// The automatic count: the largest k with 2^k <= n, at least 1.
-size_t automaticCount(size_t n)
-{
-    size_t k = 0;
-    while (n > 1) {
-        n >>= 1;
-        ++k;
-    }
-    return k < 1 ? 1 : k;
-}
-
 // Whole decompositions: each on 1, 2 and 4 threads, and with numThreads left
 // out (all cores), the seed left out or given as the call has it.
 void runDecompositions(MexCaseRun &run, const std::vector<double> &co2)

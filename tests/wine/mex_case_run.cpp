@@ -43,3 +43,14 @@ void expectAccepted(MexCaseRun &run, const MexOutcome &o, size_t rows, size_t co
     run.check(o.printCalls == (notice ? 1u : 0u), "mexPrintf called " + decimal(o.printCalls) + " times");
     checkHousekeeping(run, o);
 }
+
+// The automatic count: the largest k with 2^k <= n, at least 1.
+size_t automaticCount(size_t n)
+{
+    size_t k = 0;
+    while (n > 1) {
+        n >>= 1;
+        ++k;
+    }
+    return k < 1 ? 1 : k;
+}

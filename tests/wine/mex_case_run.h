@@ -52,4 +52,7 @@ void expectRefused(MexCaseRun &run, const MexOutcome &o, const char *message);
 // once when `notice`, else nothing.
 void expectAccepted(MexCaseRun &run, const MexOutcome &o, size_t rows, size_t cols, bool notice);
 
+// The column count of numIMF 0: the largest k with 2^k <= n, at least 1.
+size_t automaticCount(size_t n);
+
 #endif

@@ -22,17 +22,6 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using namespace expected;
 
-// The automatic count: the largest k with 2^k <= n, at least 1.
-size_t automaticCount(size_t n)
-{
-    size_t k = 0;
-    while (n > 1) {
-        n >>= 1;
-        ++k;
-    }
-    return k < 1 ? 1 : k;
-}
-
 std::vector<double> line(int n, double slope, double offset)
 {
     std::vector<double> x((size_t)n);
