@@ -40,7 +40,7 @@ host_groups=(
   "^octave_emd_front_end_plot\$|octave octave-dev gnuplot-nox|the Octave figure test of velsift_emd"
   "^octave_parcellfun\$|octave octave-dev octave-parallel|the Octave parallel test"
   "^valgrind_octave\$|octave octave-dev valgrind|the Valgrind test of the Octave module"
-  "^wine\\.|mingw-w64 unzip wine wine64 wine32:i386|the Windows tests under Wine"
+  "^wine\\.|mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix unzip wine wine64 wine32:i386|the Windows tests under Wine"
   "^arm64\\.|g++-aarch64-linux-gnu qemu-user|the ARM64 tests under qemu"
 )
 

@@ -25,42 +25,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <vector>
-#if !defined(VELSIFT_ENSEMBLE_SERIAL)
-#include <condition_variable>
 #include <thread>
-#endif
+#include <vector>
 
 #include "velsift.h"
 #include "velsift_ensemble.h"
 
 namespace velsift {
 namespace {
-
-#if defined(VELSIFT_ENSEMBLE_SERIAL)
-// A toolchain without std::thread (MinGW-w64's win32 thread model): every
-// call runs on the calling thread, with the same bits as with workers.
-struct Mutex {
-    void lock() {}
-    void unlock() {}
-};
-struct CondVar {
-    void notify_one() {}
-    void notify_all() {}
-    void wait(std::unique_lock<Mutex> &) {}
-};
-struct Thread {
-    void join() {}
-};
-#else
-typedef std::mutex Mutex;
-typedef std::condition_variable CondVar;
-typedef std::thread Thread;
-#endif
 
 // The ring: a slot for each worker's member in flight, and a quarter more
 // (at least 2) so that a worker that finishes before the members ahead of it
@@ -220,9 +197,8 @@ public:
         std::fill(finished_.begin(), finished_.end(), -1);
         std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
         std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
-        std::vector<Thread> &workers = workers_;
+        std::vector<std::thread> &workers = workers_;
         workers.clear();
-#if !defined(VELSIFT_ENSEMBLE_SERIAL)
         for (int t = 0; t < threads_; ++t) {
             try {
                 workers.emplace_back(&MemberRun::loop, this, t, false);
@@ -232,7 +208,6 @@ public:
                 break;
             }
         }
-#endif
         if (workers.empty()) {
             loop(0, true);
             return;
@@ -241,7 +216,7 @@ public:
         for (;;) {
             int added;
             {
-                std::unique_lock<Mutex> lock(mutex_);
+                std::unique_lock<std::mutex> lock(mutex_);
                 while (added_ == reported ||
                        (progress_.call->progress == nullptr && added_ < members_)) {
                     toCaller_.wait(lock);
@@ -254,7 +229,7 @@ public:
                 break;
             }
         }
-        for (Thread &w : workers) {
+        for (std::thread &w : workers) {
             w.join();
         }
         workers.clear();
@@ -287,7 +262,7 @@ private:
     // progress itself (outside the lock) and never waits.
     void loop(int t, bool alone)
     {
-        std::unique_lock<Mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         long long reported = 0;
         for (;;) {
             const int c = readyChunk();
@@ -355,15 +330,15 @@ private:
     const int chunks_;
     const int threads_;
     Progress &progress_;
-    Mutex mutex_;
-    CondVar toWorkers_;
-    CondVar toCaller_;
+    std::mutex mutex_;
+    std::condition_variable toWorkers_;
+    std::condition_variable toCaller_;
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
     std::vector<int> finished_;
     std::vector<int> chunkNext_;
     std::vector<unsigned char> chunkBusy_;
-    std::vector<Thread> workers_;
+    std::vector<std::thread> workers_;
 };
 
 // Everything a call allocates, released on every path.
@@ -473,11 +448,7 @@ int threadCount(const EnsembleSettings *s, int work)
 {
     long long t = s->numThreads;
     if (t <= 0) {
-#if defined(VELSIFT_ENSEMBLE_SERIAL)
-        t = 1;
-#else
         t = (long long)std::thread::hardware_concurrency();
-#endif
     }
     if (t < 1) {
         t = 1;
@@ -617,7 +588,7 @@ struct CeemdanStage : MemberJob {
     double *sum;
     double *sharedRedo;     // K columns for a thread that cannot make its own
     double **sharedRedoColumns;
-    Mutex *sharedRedoMutex;
+    std::mutex *sharedRedoMutex;
 
     // E_k(w_i) into b.first.
     void noiseMode(ThreadBuffers &b, int i)
@@ -664,7 +635,7 @@ struct CeemdanStage : MemberJob {
     {
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
-        std::unique_lock<Mutex> lock;
+        std::unique_lock<std::mutex> lock;
         if (b.redo == nullptr) {
             b.redo = allocDoubles((size_t)c->columns * (size_t)n);
             b.redoColumns = (double **)malloc((size_t)c->columns * sizeof(double *));
@@ -672,7 +643,7 @@ struct CeemdanStage : MemberJob {
         double *base = b.redo;
         double **pc = b.redoColumns;
         if (base == nullptr || pc == nullptr) {
-            lock = std::unique_lock<Mutex>(*sharedRedoMutex);
+            lock = std::unique_lock<std::mutex>(*sharedRedoMutex);
             base = sharedRedo;
             pc = sharedRedoColumns;
         }
@@ -781,7 +752,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         return -1;
     }
     std::vector<double *> sharedRedoColumns((size_t)K);
-    Mutex sharedRedoMutex;
+    std::mutex sharedRedoMutex;
 
     CeemdanStage job;
     job.c = &c;

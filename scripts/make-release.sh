@@ -2,12 +2,15 @@
 # Makes the Windows release of velsift: build/velsift-<version>-windows.zip
 # holding one folder velsift/ (the name MATLAB's `ver velsift` looks for) with
 #
-#   velsift.mexw64  velsift.mexw32  the MEX modules (scripts/build-windows.sh)
-#   velsift.m                       the help text that `help velsift` prints
+#   velsift.mexw64  velsift.mexw32  the MEX modules (scripts/build-windows.sh):
+#   velsift_eemd.mexw64 ...         velsift, velsift_eemd and velsift_ceemdan,
+#   velsift_ceemdan.mexw32          64- and 32-bit
+#   velsift.m  velsift_eemd.m       their help texts, which `help NAME` prints
+#   velsift_ceemdan.m
 #   velsift_emd.m                   the front end with name-value options
 #   Contents.m                      the toolbox name and version that `ver` shows
 #   README.md  LICENSE
-#   SHA256SUMS                      checksums of the seven files above (sha256sum -c)
+#   SHA256SUMS                      checksums of the thirteen files above (sha256sum -c)
 #
 # Usage: scripts/make-release.sh [--out DIR] [--no-build]
 #
@@ -27,7 +30,7 @@ while [ "$#" -gt 0 ]; do
   case "$1" in
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --no-build) build=0; shift ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "make-release.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -42,8 +45,11 @@ fail() {
 if [ "$build" = 1 ]; then
   bash "$root/scripts/build-windows.sh" --out "$out"
 fi
-for module in "$out/win64/velsift.mexw64" "$out/win32/velsift.mexw32"; do
-  [ -f "$module" ] || fail "$module is missing (run scripts/build-windows.sh --out $out)"
+modules=(velsift velsift_eemd velsift_ceemdan)
+for module in "${modules[@]}"; do
+  for path in "$out/win64/$module.mexw64" "$out/win32/$module.mexw32"; do
+    [ -f "$path" ] || fail "$path is missing (run scripts/build-windows.sh --out $out)"
+  done
 done
 
 # Contents.m is made by each build from matlab/Contents.m.in with the version
@@ -65,9 +71,13 @@ stage=$out/velsift-release-staging
 zip=$out/velsift-$version-windows.zip
 rm -rf "$stage"
 mkdir -p "$stage/$name"
-files=(velsift.mexw64 velsift.mexw32 velsift.m velsift_emd.m Contents.m README.md LICENSE)
-cp "$out/win64/velsift.mexw64" "$out/win32/velsift.mexw32" "$stage/$name/"
-cp "$root/matlab/velsift.m" "$root/matlab/velsift_emd.m" "$contents" "$root/README.md" "$root/LICENSE" "$stage/$name/"
+files=()
+for module in "${modules[@]}"; do
+  files+=("$module.mexw64" "$module.mexw32" "$module.m")
+  cp "$out/win64/$module.mexw64" "$out/win32/$module.mexw32" "$root/matlab/$module.m" "$stage/$name/"
+done
+files+=(velsift_emd.m Contents.m README.md LICENSE)
+cp "$root/matlab/velsift_emd.m" "$contents" "$root/README.md" "$root/LICENSE" "$stage/$name/"
 (cd "$stage/$name" && chmod 644 "${files[@]}" && sha256sum "${files[@]}" > SHA256SUMS)
 
 rm -f "$zip"

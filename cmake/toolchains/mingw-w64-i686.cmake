@@ -1,4 +1,5 @@
-# Cross build for 32-bit x86 Windows with Debian's MinGW-w64 (package mingw-w64).
+# Cross build for 32-bit x86 Windows with Debian's MinGW-w64 (packages mingw-w64,
+# g++-mingw-w64-i686-posix).
 #
 #   cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake
 #
@@ -10,8 +11,12 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(VELSIFT_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${VELSIFT_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${VELSIFT_MINGW_PREFIX}-g++)
+# The compilers of the posix thread model: the ensembles' worker threads are
+# std::thread, which the default (win32 model) compilers lack. Linked with
+# -static, the threads' runtime goes into the module and it imports no
+# libwinpthread-1.dll.
+set(CMAKE_C_COMPILER ${VELSIFT_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELSIFT_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${VELSIFT_MINGW_PREFIX}-windres)
 set(CMAKE_DLLTOOL ${VELSIFT_MINGW_PREFIX}-dlltool)
 set(CMAKE_OBJDUMP ${VELSIFT_MINGW_PREFIX}-objdump)

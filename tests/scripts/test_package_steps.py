@@ -18,7 +18,8 @@ import tempfile
 CORE = "cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3 pkg-config".split()
 BUILD = "cmake g++ make".split()
 OCTAVE = "octave octave-dev gnuplot-nox".split()
-HOSTS = ("octave octave-dev octave-parallel gnuplot-nox valgrind mingw-w64 unzip wine wine64 wine32:i386"
+HOSTS = ("octave octave-dev octave-parallel gnuplot-nox valgrind"
+         " mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix unzip wine wine64 wine32:i386"
          " g++-aarch64-linux-gnu qemu-user").split()
 TOOLS = "awk bash cat chmod cp dirname basename env grep mkdir mktemp nproc rm sed sort tail tr".split()
 
@@ -142,7 +143,8 @@ def main():
         "skipped: the Octave parallel test (sudo apt-get install octave octave-dev octave-parallel)",
         "skipped: the Valgrind test of the Octave module (sudo apt-get install octave octave-dev valgrind)",
         "skipped: the Windows tests under Wine (sudo dpkg --add-architecture i386 && sudo apt-get update"
-        " && sudo apt-get install mingw-w64 unzip wine wine64 wine32:i386)",
+        " && sudo apt-get install mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix"
+        " unzip wine wine64 wine32:i386)",
         "skipped: the ARM64 tests under qemu (sudo apt-get install g++-aarch64-linux-gnu qemu-user)",
     ]
     check(skip_lines(output) == expected, case, "skip lines %r" % skip_lines(output), output, log)

@@ -28,7 +28,7 @@ if(NOT status EQUAL 0 OR NOT EXISTS "${zip}")
   message(FATAL_ERROR "make-release.sh failed (status ${status}):\n${out}\n${err}")
 endif()
 
-# The listing: exactly the eight files, in one folder velsift/ (the folder
+# The listing: exactly the fourteen files, in one folder velsift/ (the folder
 # name is what MATLAB's `ver velsift` looks for).
 execute_process(COMMAND ${UNZIP} -Z1 "${zip}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -37,7 +37,15 @@ endif()
 string(REPLACE "\n" ";" entries "${listing}")
 list(REMOVE_ITEM entries "")
 list(SORT entries)
-set(files velsift.mexw64 velsift.mexw32 velsift.m velsift_emd.m Contents.m README.md LICENSE SHA256SUMS)
+set(modules velsift velsift_eemd velsift_ceemdan)
+set(files velsift_emd.m Contents.m README.md LICENSE SHA256SUMS)
+set(origin_velsift_emd.m "${SOURCE}/matlab/velsift_emd.m")
+foreach(module IN LISTS modules)
+  list(APPEND files ${module}.mexw64 ${module}.mexw32 ${module}.m)
+  set(origin_${module}.mexw64 "${OUT}/win64/${module}.mexw64")
+  set(origin_${module}.mexw32 "${OUT}/win32/${module}.mexw32")
+  set(origin_${module}.m "${SOURCE}/matlab/${module}.m")
+endforeach()
 set(expected "")
 foreach(file IN LISTS files)
   list(APPEND expected "${name}/${file}")
@@ -80,10 +88,6 @@ if(NOT summed STREQUAL want_summed)
   problem("SHA256SUMS covers [${summed}], expected [${want_summed}]")
 endif()
 
-set(origin_velsift.mexw64 "${OUT}/win64/velsift.mexw64")
-set(origin_velsift.mexw32 "${OUT}/win32/velsift.mexw32")
-set(origin_velsift.m "${SOURCE}/matlab/velsift.m")
-set(origin_velsift_emd.m "${SOURCE}/matlab/velsift_emd.m")
 set(origin_Contents.m "${OUT}/win64/matlab/Contents.m")
 set(origin_README.md "${SOURCE}/README.md")
 set(origin_LICENSE "${SOURCE}/LICENSE")
@@ -107,11 +111,11 @@ if(NOT version_line MATCHES "^% Version ${VERSION} [0-3][0-9]-(Jan|Feb|Mar|Apr|M
 endif()
 
 # The checksums catch a changed file.
-file(APPEND "${folder}/velsift.mexw32" "x")
+file(APPEND "${folder}/velsift_ceemdan.mexw32" "x")
 execute_process(COMMAND ${SHA256SUM} --quiet -c SHA256SUMS WORKING_DIRECTORY "${folder}"
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
 if(status EQUAL 0)
-  problem("sha256sum -c accepted a changed velsift.mexw32")
+  problem("sha256sum -c accepted a changed velsift_ceemdan.mexw32")
 endif()
 
 if(problems)

@@ -1,9 +1,12 @@
 # What a Windows module links to and exports, and how it was compiled.
 #
-#   cmake -DOBJDUMP=...-objdump -DBITS=64|32 -DMODULE=velsift.mexwNN -DBUILD=DIR -P check_tables.cmake
+#   cmake -DOBJDUMP=...-objdump -DBITS=64|32 -DMODULE=NAME.mexwNN -DBUILD=DIR [-DTHREADED=1]
+#         -P check_tables.cmake
 #
 # - imports: only libmx.dll and libmex.dll (exactly the calls the entry uses)
-#   and Windows' own DLLs; no MinGW runtime DLL;
+#   and Windows' own DLLs; no MinGW runtime DLL (with THREADED, the module
+#   starts its worker threads through msvcrt's _beginthreadex, the runtime
+#   of its std::thread linked in);
 # - exports: mexFunction and nothing else, under its plain C name;
 # - every compile line of our sources (from the build's compile_commands.json)
 #   keeps the floating-point flags, and on 32-bit computes with SSE2 and
@@ -96,6 +99,14 @@ foreach(library libmx libmex)
   endif()
 endforeach()
 
+if(THREADED)
+  if("_beginthreadex" IN_LIST imports_msvcrt.dll)
+    message(STATUS "worker threads: _beginthreadex from msvcrt.dll")
+  else()
+    problem("does not import _beginthreadex from msvcrt.dll: no worker threads linked in")
+  endif()
+endif()
+
 message(STATUS "exports: ${exports}")
 if(NOT exports STREQUAL "mexFunction")
   problem("exports [${exports}], expected exactly [mexFunction] (no @N, no underscore)")
@@ -116,7 +127,7 @@ else()
   math(EXPR last "${count} - 1")
   foreach(i RANGE ${last})
     string(JSON file GET "${json}" ${i} file)
-    if(NOT file MATCHES "/(core|spline|gateway)/[^/]+\\.cpp$")
+    if(NOT file MATCHES "/(core|spline|gateway|ensemble)/[^/]+\\.cpp$")
       continue()
     endif()
     string(JSON command GET "${json}" ${i} command)
@@ -134,10 +145,10 @@ else()
     math(EXPR checked "${checked} + 1")
   endforeach()
   message(STATUS "compile lines checked: ${checked}")
-  # The module is made of seven sources of these folders: fewer means the
+  # velsift is made of seven sources of these folders: fewer means the
   # database was not the module's.
   if(checked LESS 7)
-    problem("only ${checked} compile lines of core, spline and gateway found")
+    problem("only ${checked} compile lines of core, spline, gateway and ensemble found")
   endif()
 endif()
 
@@ -145,10 +156,19 @@ if(BITS EQUAL 32)
   # No x87 arithmetic in our own code (loading a double into st(0) to return
   # it is the calling convention, not arithmetic).
   file(GLOB_RECURSE objects
-    "${BUILD}/core/CMakeFiles/*.obj" "${BUILD}/spline/CMakeFiles/*.obj" "${BUILD}/gateway/CMakeFiles/*.obj")
+    "${BUILD}/core/CMakeFiles/*.obj" "${BUILD}/spline/CMakeFiles/*.obj" "${BUILD}/gateway/CMakeFiles/*.obj"
+    "${BUILD}/ensemble/CMakeFiles/*.obj")
   list(LENGTH objects object_count)
   if(object_count LESS 7)
-    problem("only ${object_count} objects of core, spline and gateway found")
+    problem("only ${object_count} objects of core, spline, gateway and ensemble found")
+  endif()
+  if(THREADED)
+    set(ensemble_objects ${objects})
+    list(FILTER ensemble_objects INCLUDE REGEX "/ensemble/CMakeFiles/")
+    list(LENGTH ensemble_objects ensemble_object_count)
+    if(ensemble_object_count LESS 2)
+      problem("only ${ensemble_object_count} objects of the ensemble library found")
+    endif()
   endif()
   foreach(object IN LISTS objects)
     execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${object}" OUTPUT_VARIABLE code)

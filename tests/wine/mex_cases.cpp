@@ -8,7 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#include "co2_record.h"
 #include "expected_messages.h"
+#include "mex_case_run.h"
+#include "report_format.h"
 #include "signals.h"
 
 const char *const kMexCaseSections[3] = {"arguments", "refusals", "decompositions"};
@@ -18,141 +21,6 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using namespace expected;
-const char *const kHostOutOfMemory = "testhost: out of memory for the requested matrix.";
-
-// The report and the log of one section.
-struct Run {
-    TestHostEntry entry;
-    std::FILE *report;
-    std::FILE *log;
-    int failures = 0;
-    std::string currentCase;
-
-    Run(TestHostEntry e, std::FILE *r, std::FILE *l) : entry(e), report(r), log(l) {}
-
-    void write(const std::string &text) { std::fwrite(text.data(), 1, text.size(), report); }
-
-    void fail(const std::string &what)
-    {
-        ++failures;
-        std::string line = "FAILED: " + currentCase + ": " + what + "\n";
-        std::fwrite(line.data(), 1, line.size(), log);
-    }
-
-    void check(bool ok, const std::string &what)
-    {
-        if (!ok) fail(what);
-    }
-};
-
-std::string decimal(unsigned long long value)
-{
-    char digits[24];
-    int length = 0;
-    do {
-        digits[length++] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    std::string text;
-    while (length > 0) text += digits[--length];
-    return text;
-}
-
-std::string hexBits(double value)
-{
-    static const char kHex[] = "0123456789abcdef";
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i) {
-        text[(size_t)i] = kHex[bits & 15u];
-        bits >>= 4;
-    }
-    return text;
-}
-
-// Text as one report field: printable ASCII stays, everything else is escaped.
-std::string quoted(const std::string &text)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (c >= 32 && c < 127) {
-            out += (char)c;
-        } else {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15u];
-        }
-    }
-    return out + "\"";
-}
-
-void writeOutcome(Run &run, const MexOutcome &o)
-{
-    std::string text = "case " + run.currentCase + "\n";
-    text += "failed " + decimal((unsigned long long)o.failed) + " message " + quoted(o.message) +
-            " printed " + quoted(o.printed) + " calls " + decimal(o.printCalls) + "\n";
-    text += "placed " + decimal(o.placed ? 1 : 0) + " rows " + decimal(o.rows) + " cols " +
-            decimal(o.cols) + "\n";
-    run.write(text);
-    if (o.data.size() != o.rows * o.cols) return;
-    for (size_t i = 0; i < o.rows; ++i) {
-        std::string line;
-        line.reserve(o.cols * 17 + 1);
-        for (size_t k = 0; k < o.cols; ++k) {
-            if (k > 0) line += ' ';
-            line += hexBits(o.data[k * o.rows + i]);
-        }
-        line += '\n';
-        run.write(line);
-    }
-}
-
-// What every call must leave behind, whatever it did: no misuse of the MEX
-// operations and no host array of its own still alive.
-void checkHousekeeping(Run &run, const MexOutcome &o)
-{
-    run.check(o.misuses == 0, "the entry misused the MEX operations " + decimal(o.misuses) + " times");
-    run.check(o.liveArraysLeft == 0, "host arrays left alive: " + decimal((unsigned long long)o.liveArraysLeft));
-}
-
-void expectRefused(Run &run, const MexOutcome &o, const char *message)
-{
-    run.check(o.failed == 1, "the call was not refused");
-    run.check(o.message == message, "message " + quoted(o.message) + ", expected " + quoted(message));
-    run.check(o.printed.empty(), "printed " + quoted(o.printed) + " before refusing");
-    run.check(!o.placed, "an output was placed");
-    checkHousekeeping(run, o);
-}
-
-void expectAccepted(Run &run, const MexOutcome &o, size_t rows, size_t cols, bool notice)
-{
-    run.check(o.failed == 0, "refused with " + quoted(o.message));
-    run.check(o.placed, "no output placed");
-    run.check(o.rows == rows && o.cols == cols,
-              "shape " + decimal(o.rows) + " x " + decimal(o.cols) + ", expected " + decimal(rows) +
-                  " x " + decimal(cols));
-    run.check(o.printed == (notice ? kNotice : ""), "printed " + quoted(o.printed));
-    run.check(o.printCalls == (notice ? 1u : 0u), "mexPrintf called " + decimal(o.printCalls) + " times");
-    checkHousekeeping(run, o);
-}
-
-// The automatic count: the largest k with 2^k <= n, at least 1.
-size_t automaticCount(size_t n)
-{
-    size_t k = 0;
-    while (n > 1) {
-        n >>= 1;
-        ++k;
-    }
-    return k < 1 ? 1 : k;
-}
 
 std::vector<double> line(int n, double slope, double offset)
 {
@@ -161,49 +29,8 @@ std::vector<double> line(int n, double slope, double offset)
     return x;
 }
 
-// data/co2_weekly.csv: one decimal number per line, read exactly: the digits
-// as an integer m and the count d of decimals, then m / 10^d, one correctly
-// rounded division, which is what strtod gives for the same text.
-bool readCo2(const char *path, std::vector<double> &samples)
-{
-    std::FILE *file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) return false;
-    samples.clear();
-    bool ok = true;
-    uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    auto finish = [&]() {
-        if (digits == 0) return;
-        double scale = 1.0;
-        for (int i = 0; i < decimals; ++i) scale *= 10.0;
-        samples.push_back((double)mantissa / scale);
-        mantissa = 0;
-        digits = decimals = 0;
-        point = false;
-    };
-    int c;
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c >= '0' && c <= '9') {
-            if (digits >= 15) ok = false;  // beyond what m / 10^d reads exactly
-            mantissa = mantissa * 10u + (uint64_t)(c - '0');
-            ++digits;
-            if (point) ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else if (c == '\n' || c == '\r') {
-            finish();
-        } else {
-            ok = false;
-        }
-    }
-    finish();
-    std::fclose(file);
-    return ok && !samples.empty();
-}
-
 // The argument checks and their order, and the notice.
-void runArguments(Run &run)
+void runArguments(MexCaseRun &run)
 {
     struct Case {
         const char *what;
@@ -298,7 +125,7 @@ void runArguments(Run &run)
 
 // Signals of more than two dimensions, and finite signals whose
 // decomposition overflows.
-void runShapesAndMagnitudes(Run &run)
+void runShapesAndMagnitudes(MexCaseRun &run)
 {
     struct Case {
         const char *what;
@@ -353,7 +180,7 @@ void runShapesAndMagnitudes(Run &run)
 }
 
 // Arrays that are not real, full doubles, and empty scalar arguments.
-void runRefusals(Run &run)
+void runRefusals(MexCaseRun &run)
 {
     struct Kind {
         const char *name;
@@ -408,7 +235,7 @@ void runRefusals(Run &run)
 
 // Whole decompositions: every end condition and spline kind over noise of
 // several lengths and the CO2 record, and a few calls with given counts.
-int runDecompositions(Run &run, const char *co2Path)
+int runDecompositions(MexCaseRun &run, const char *co2Path)
 {
     struct Signal {
         std::string name;
@@ -533,7 +360,7 @@ int runMexCaseSection(TestHostEntry entry, const char *section, const char *co2P
                       std::FILE *report, std::FILE *log)
 {
     const std::string name = section != nullptr ? section : "";
-    Run run(entry, report, log);
+    MexCaseRun run(entry, report, log);
     bool known = false;
     if (name == "arguments" || name == "all") {
         known = true;

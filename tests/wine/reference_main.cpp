@@ -1,13 +1,50 @@
 // The Linux side of the Wine comparisons: the case sections run through the
-// native build's mexFunction under the in-process test host.
+// native build's entries under the in-process test host (velsift's
+// mexFunction; "eemd" and "ceemdan": the ensemble entries' cases through the
+// body of velsift_eemd's or velsift_ceemdan's mexFunction), and the ensemble
+// library's cases (section "ensemble_library").
 //
 //   velsift_wine_reference SECTION REPORT [CO2_CSV]
 //
 // Exit status: 0 when every check passed, 1 when one failed, 2 when the run
 // could not start.
-#include <cstdio>
+#include <dirent.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "ensemble_library_cases.h"
+#include "ensemble_mex.h"
+#include "ensemble_mex_cases.h"
 #include "mex_cases.h"
+
+namespace {
+
+// What the mexFunction of velsift_eemd and of velsift_ceemdan do.
+void eemdEntry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    ensembleMexFunction(kEnsembleMethodEemd, nlhs, plhs, nrhs, prhs);
+}
+
+void ceemdanEntry(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
+{
+    ensembleMexFunction(kEnsembleMethodCeemdan, nlhs, plhs, nrhs, prhs);
+}
+
+// The entries of /proc/self/task, one per thread.
+int countProcessThreads()
+{
+    DIR *tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return 0;
+    int count = 0;
+    while (const dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,8 +57,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 2;
     }
-    const int failures = runMexCaseSection(mexFunction, argv[1], argc > 3 ? argv[3] : nullptr,
-                                           report, stderr);
+    const char *co2 = argc > 3 ? argv[3] : nullptr;
+    const char *section = argv[1];
+    int failures;
+    if (std::strcmp(section, "ensemble_library") == 0) {
+        failures = runEnsembleLibraryCases(co2, countProcessThreads, report, stderr);
+    } else if (std::strcmp(section, "eemd") == 0 || std::strcmp(section, "ceemdan") == 0) {
+        failures = runEnsembleMexCases(std::strcmp(section, "eemd") == 0 ? eemdEntry : ceemdanEntry, co2,
+                                       report, stderr);
+    } else {
+        failures = runMexCaseSection(mexFunction, section, co2, report, stderr);
+    }
     const bool written = std::fclose(report) == 0;
     if (failures < 0 || !written) {
         std::fprintf(stderr, "the %s section could not run\n", argv[1]);

@@ -1,6 +1,7 @@
-# One section of the Wine cases through a Windows module.
+# One section of the Wine cases through a Windows module, or through a
+# Windows program of its own (no MODULE: the program runs SECTION itself).
 #
-#   cmake -DWINE=wine -DRECORD=FILE -DHOST=velsift_wine_host.exe -DMODULE=velsift.mexwNN
+#   cmake -DWINE=wine -DRECORD=FILE -DHOST=velsift_wine_host.exe [-DMODULE=velsift.mexwNN]
 #         -DSECTION=NAME -DWORK=DIR [-DCO2=FILE -DREFERENCE=velsift_wine_reference]
 #         -P run_cases.cmake
 #
@@ -9,14 +10,18 @@
 # the two reports must be the same bytes: every message, every printed line,
 # every shape and every bit of every matrix.
 cmake_minimum_required(VERSION 3.25)
-foreach(variable WINE RECORD HOST MODULE SECTION WORK)
+foreach(variable WINE RECORD HOST SECTION WORK)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "run_cases.cmake: -D${variable}=... is needed")
   endif()
 endforeach()
-foreach(file HOST MODULE)
-  if(NOT EXISTS "${${file}}")
-    message(FATAL_ERROR "${${file}} does not exist (wine.build_windows builds it)")
+set(module_argument "")
+if(DEFINED MODULE)
+  set(module_argument "${MODULE}")
+endif()
+foreach(file "${HOST}" ${module_argument})
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "${file} does not exist (wine.build_windows builds it)")
   endif()
 endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/wine_environment.cmake)
@@ -33,7 +38,7 @@ if(DEFINED CO2)
 endif()
 
 string(TIMESTAMP started "%s")
-execute_process(COMMAND ${WINE} ${HOST} ${MODULE} ${SECTION} ${windows_report} ${data_argument}
+execute_process(COMMAND ${WINE} ${HOST} ${module_argument} ${SECTION} ${windows_report} ${data_argument}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(TIMESTAMP finished "%s")
 math(EXPR seconds "${finished} - ${started}")
@@ -46,7 +51,7 @@ if(NOT EXISTS "${windows_report}")
   message(FATAL_ERROR "the host program wrote no report:\n${out}\n${err}")
 endif()
 
-if(SECTION STREQUAL "stack")
+if(SECTION MATCHES "^(stack|ensemble_stack)$")
   file(READ "${windows_report}" report)
   message(STATUS "${report}")
   return()

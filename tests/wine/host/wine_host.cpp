@@ -5,9 +5,12 @@
 //
 //   velsift_wine_host MODULE SECTION REPORT [CO2_CSV]
 //
-// SECTION is one of the case sections (arguments, refusals, decompositions,
-// all; see tests/wine/mex_cases.h) or "stack": the same calls made directly
-// and from a misaligned stack (32-bit only) must give the same bits.
+// SECTION is one of velsift's case sections (arguments, refusals,
+// decompositions, all; see tests/wine/mex_cases.h), "eemd" or "ceemdan" (the
+// ensemble entries' cases, tests/wine/ensemble_mex_cases.h, through the
+// module's entry, which is the one the name says), or "stack" and
+// "ensemble_stack": velsift's or an ensemble entry's calls made directly and
+// from a misaligned stack (32-bit only), which must give the same bits.
 // Exit status: 0 when every check passed, 1 when one failed, 2 when the run
 // could not start (usage, a module that does not load, unreadable data).
 #include <windows.h>
@@ -17,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "ensemble_mex_cases.h"
+#include "expected_messages.h"
+#include "mex_case_run.h"
 #include "mex_cases.h"
 #include "misaligned_call.h"
 #include "signals.h"
@@ -35,36 +41,59 @@ std::string windowsPath(const char *path)
     return text;
 }
 
-const char *const kCount = "ERROR : number of arguments should be as 5";
-const char *const kSpline =
-    "ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).";
-const char *const kHostOutOfMemory = "testhost: out of memory for the requested matrix.";
-
+// A call of the stack sections: the signal as a row, then scalars.
 struct StackCall {
     const char *what;
     std::vector<double> signal;
-    double bc, spline, imfs, iterations;
-    int given;            // arguments passed
-    const char *message;  // NULL: accepted
+    std::vector<double> scalars;  // velsift's four, and an ensemble entry's further ones
+    const char *message;          // NULL: accepted
 };
+
+std::vector<mxArray *> makeStackArguments(const StackCall &c)
+{
+    std::vector<mxArray *> args;
+    args.push_back(testHostCreateDoubles(1, c.signal.size(), c.signal.data()));
+    for (double v : c.scalars) args.push_back(testHostCreateScalar(v));
+    return args;
+}
+
+std::vector<StackCall> velsiftStackCalls()
+{
+    return {
+        {"noise 4097, extrapolated ends, natural, automatic", whiteNoise(4097, 77), {1, 3, 0, 10}, nullptr},
+        {"two tones 1000, mirror, not-a-knot, 6 columns", twoTones(1000), {2, 2, 6, 10}, nullptr},
+        {"noise 257, no end knots, clamped, automatic", whiteNoise(257, 78), {0, 1, 0, 4}, nullptr},
+        {"four arguments", whiteNoise(8, 79), {2, 2, 0}, expected::kCount},
+        {"typeSpline 7", whiteNoise(8, 79), {2, 7, 0, 10}, expected::kSpline},
+        {"2^30 columns: the host raises inside the module's call", whiteNoise(10, 80), {2, 2, 1073741824.0, 10},
+         kHostOutOfMemory},
+    };
+}
+
+// The ensemble entries' calls: noiseStrength, ensemble, seed, numThreads
+// after velsift's four; the decompositions on several worker threads.
+std::vector<StackCall> ensembleStackCalls()
+{
+    return {
+        {"noise 4097, mirror, not-a-knot, 6 columns, E 6, 4 threads", whiteNoise(4097, 81),
+         {2, 2, 6, 10, 0.2, 6, 3, 4}, nullptr},
+        {"two tones 1000, extrapolated ends, natural, automatic, E 4, 2 threads", twoTones(1000),
+         {1, 3, 0, 10, 0.2, 4, 1, 2}, nullptr},
+        {"six arguments", whiteNoise(8, 82), {2, 2, 0, 10, 0.2}, expected::ensemble::kCount},
+        {"numThreads 2000", whiteNoise(8, 82), {2, 2, 0, 10, 0.2, 4, 0, 2000}, expected::ensemble::kThreads},
+        {"2^30 columns: the host raises inside the module's call", whiteNoise(10, 83),
+         {2, 2, 1073741824.0, 10, 0.2, 2, 0, 2}, kHostOutOfMemory},
+    };
+}
 
 // Each call made directly and then from the stack shifted by 0, 4, 8 and 12
 // bytes: the same outcome, bit for bit, and the shift seen by the entry.
-int runStack(TestHostEntry entry, std::FILE *report)
+int runStack(TestHostEntry entry, const std::vector<StackCall> &calls, std::FILE *report)
 {
     if (!misalignedCallsAvailable()) {
         std::fprintf(stderr, "the stack section is for the 32-bit module only\n");
         return -1;
     }
-    const StackCall calls[] = {
-        {"noise 4097, extrapolated ends, natural, automatic", whiteNoise(4097, 77), 1, 3, 0, 10, 5, nullptr},
-        {"two tones 1000, mirror, not-a-knot, 6 columns", twoTones(1000), 2, 2, 6, 10, 5, nullptr},
-        {"noise 257, no end knots, clamped, automatic", whiteNoise(257, 78), 0, 1, 0, 4, 5, nullptr},
-        {"four arguments", whiteNoise(8, 79), 2, 2, 0, 10, 4, kCount},
-        {"typeSpline 7", whiteNoise(8, 79), 2, 7, 0, 10, 5, kSpline},
-        {"2^30 columns: the host raises inside the module's call", whiteNoise(10, 80), 2, 2,
-         1073741824.0, 10, 5, kHostOutOfMemory},
-    };
     const unsigned shifts[] = {0, 4, 8, 12};
     int failures = 0;
     auto fail = [&failures](const std::string &what) {
@@ -74,8 +103,7 @@ int runStack(TestHostEntry entry, std::FILE *report)
     unsigned misalignedSeen = 0;
     for (const StackCall &c : calls) {
         testHostReset();
-        std::vector<mxArray *> args = makeCallArguments(c.signal, c.bc, c.spline, c.imfs, c.iterations);
-        const std::vector<mxArray *> given(args.begin(), args.begin() + c.given);
+        std::vector<mxArray *> given = makeStackArguments(c);
         const MexOutcome direct = callMexEntry(entry, given);
         const bool directOk = c.message == nullptr ? direct.failed == 0 && direct.placed
                                                    : direct.failed == 1 && direct.message == c.message;
@@ -105,10 +133,10 @@ int runStack(TestHostEntry entry, std::FILE *report)
                 fail(label + ": misused the MEX operations or left arrays alive");
             }
         }
-        destroyArguments(args);
+        destroyArguments(given);
     }
     // Three misaligned shifts per call, each seen by the entry.
-    const unsigned wanted = 3u * (unsigned)(sizeof calls / sizeof calls[0]);
+    const unsigned wanted = 3u * (unsigned)calls.size();
     if (misalignedSeen != wanted) {
         fail("misaligned calls made: " + std::to_string(misalignedSeen) + " of " + std::to_string(wanted));
     }
@@ -153,7 +181,11 @@ int main(int argc, char **argv)
     }
     int failures;
     if (std::strcmp(section, "stack") == 0) {
-        failures = runStack(entry, report);
+        failures = runStack(entry, velsiftStackCalls(), report);
+    } else if (std::strcmp(section, "ensemble_stack") == 0) {
+        failures = runStack(entry, ensembleStackCalls(), report);
+    } else if (std::strcmp(section, "eemd") == 0 || std::strcmp(section, "ceemdan") == 0) {
+        failures = runEnsembleMexCases(entry, co2Path.empty() ? nullptr : co2Path.c_str(), report, stderr);
     } else {
         failures = runMexCaseSection(entry, section, co2Path.empty() ? nullptr : co2Path.c_str(),
                                      report, stderr);
