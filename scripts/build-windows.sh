@@ -56,6 +56,13 @@ fi
 
 build() {
   local folder=$1 processor=$2 suffix=$3
+  # A folder configured with another compiler (such as the win32 thread
+  # model's, which has no std::thread) keeps it in its cache: start afresh.
+  if [ -f "$out/$folder/CMakeCache.txt" ] &&
+    ! grep -qs "^set(CMAKE_CXX_COMPILER \".*/$processor-w64-mingw32-g++-posix\")" \
+      "$out/$folder"/CMakeFiles/*/CMakeCXXCompiler.cmake; then
+    rm -rf "$out/$folder/CMakeCache.txt" "$out/$folder/CMakeFiles"
+  fi
   cmake -S "$root" -B "$out/$folder" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64-$processor.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
