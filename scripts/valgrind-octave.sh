@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # scripts/valgrind-octave.sh [MEX_FOLDER [WORK_FOLDER]]
 #
-# Runs a set of velsift calls in GNU Octave (tests/valgrind/
-# velsift_memcheck_calls.m: good and bad inputs, early stops, every option)
-# under Valgrind's memcheck, and fails when memcheck finds an invalid read or
-# write, an invalid free, a use of an uninitialised value or a definite leak
-# whose stack reaches velsift.mex or our sources. Octave's own reports are
-# counted and shown, not failed on (tests/valgrind/octave.supp silences the
-# known ones). Also fails when a call does not do what it should.
+# Runs a set of velsift, velsift_eemd and velsift_ceemdan calls in GNU Octave
+# (tests/valgrind/velsift_memcheck_calls.m: good and bad inputs, early stops,
+# every option) under Valgrind's memcheck, and fails when memcheck finds an
+# invalid read or write, an invalid free, a use of an uninitialised value or a
+# definite leak whose stack reaches one of the modules or our sources.
+# Octave's own reports are counted and shown, not failed on (tests/valgrind/
+# octave.supp silences the known ones). Also fails when a call does not do
+# what it should.
 #
-#   MEX_FOLDER   the folder of velsift.mex (default build/octave)
+#   MEX_FOLDER   the folder of the .mex modules (default build/octave)
 #   WORK_FOLDER  where the report goes (default build/valgrind)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,10 +19,12 @@ work=${2:-$root/build/valgrind}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-if [ ! -f "$mex_folder/velsift.mex" ]; then
-  echo "valgrind-octave.sh: no velsift.mex in $mex_folder (build with Octave's development files)" >&2
-  exit 2
-fi
+for module in velsift velsift_eemd velsift_ceemdan; do
+  if [ ! -f "$mex_folder/$module.mex" ]; then
+    echo "valgrind-octave.sh: no $module.mex in $mex_folder (build with Octave's development files)" >&2
+    exit 2
+  fi
+done
 for tool in valgrind octave-cli python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "valgrind-octave.sh: $tool is not installed" >&2

@@ -17,9 +17,12 @@
 
 namespace {
 
+// The suite is named after the entry, so that both programs' tests have names of their own.
 #if VELSIFT_TEST_CEEMDAN
+#define VELSIFT_ENTRY_SUITE CeemdanMex
 int (*const runMethod)(int32_t, const EnsembleSettings *, int, const double *, double **) = runCeemdan;
 #else
+#define VELSIFT_ENTRY_SUITE EemdMex
 int (*const runMethod)(int32_t, const EnsembleSettings *, int, const double *, double **) = runEemd;
 #endif
 
@@ -166,7 +169,7 @@ bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-class EnsembleMex : public ::testing::Test {
+class VELSIFT_ENTRY_SUITE : public ::testing::Test {
 protected:
     void SetUp() override { testHostReset(); }
     void TearDown() override
@@ -179,7 +182,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EnsembleMex, RefusalsComeInOrderWithTheirMessages)
+TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
 {
     const std::vector<double> wrongWidth = noiseMatrix(3, kN - 1);
     std::vector<double> holdingNaN = noiseMatrix(3, kN);
@@ -272,7 +275,7 @@ TEST_F(EnsembleMex, RefusalsComeInOrderWithTheirMessages)
     }
 }
 
-TEST_F(EnsembleMex, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
+TEST_F(VELSIFT_ENTRY_SUITE, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
 {
     const std::vector<double> x = testSignal(kN);
     const std::vector<double> expected = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 1);
@@ -300,7 +303,7 @@ TEST_F(EnsembleMex, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
     EXPECT_TRUE(sameBits(o.data, seedZero));
 }
 
-TEST_F(EnsembleMex, SuppliedNoiseIsTakenRowByRow)
+TEST_F(VELSIFT_ENTRY_SUITE, SuppliedNoiseIsTakenRowByRow)
 {
     const int members = 3;
     const std::vector<double> x = testSignal(kN);
@@ -324,7 +327,7 @@ TEST_F(EnsembleMex, SuppliedNoiseIsTakenRowByRow)
     EXPECT_TRUE(sameBits(withoutSeed.data, expected));
 }
 
-TEST_F(EnsembleMex, EmptyAndOneSampleSignals)
+TEST_F(VELSIFT_ENTRY_SUITE, EmptyAndOneSampleSignals)
 {
     // N = 0: the empty N x numIMF matrix, as velsift gives it.
     Call empty(0);
@@ -362,7 +365,7 @@ TEST_F(EnsembleMex, EmptyAndOneSampleSignals)
     EXPECT_TRUE(sameBits(o.data, direct(x, 2, 2, 1, 5, 1, 0.2, 2, 0, noise.data(), 1)));
 }
 
-TEST_F(EnsembleMex, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
+TEST_F(VELSIFT_ENTRY_SUITE, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
 {
     const std::vector<double> spikes = {0, 1.5e308, 0, -1.5e308, 0, 1.5e308, 0, -1.5e308};
     Call call;
@@ -374,7 +377,7 @@ TEST_F(EnsembleMex, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
     EXPECT_EQ(o.liveArrays, 0);
 }
 
-TEST_F(EnsembleMex, EveryFailedAllocationIsReportedAndLeaksNothing)
+TEST_F(VELSIFT_ENTRY_SUITE, EveryFailedAllocationIsReportedAndLeaksNothing)
 {
     if (!kAllocationCounting) GTEST_SKIP() << "allocations are not counted on this platform";
     // One worker, so that the allocations come in the same order every time;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks memcheck_report.py on small reports: an error with a frame in
-velsift.mex or in one of our source folders fails the run, Octave's own
+"""Checks memcheck_report.py on small reports: an error with a frame in one
+of our modules or in one of our source folders fails the run, Octave's own
 errors and leaks other than definite ones do not, and an unfinished run or
 an unreadable report is an error of its own."""
 import os
@@ -34,6 +34,9 @@ def report(errors, finished=True):
 
 OCTAVE = frame("octave::tree_evaluator::visit", "/usr/lib/liboctinterp.so.10")
 MEX = frame("mexFunction", "/build/octave/velsift.mex")
+EEMD_MEX = frame("mexFunction", "/build/octave/velsift_eemd.mex")
+CEEMDAN_MEX = frame("mexFunction", "/build/octave/velsift_ceemdan.mex")
+ENSEMBLE_SOURCE = frame("runEemd", "/build/octave/other.so", ROOT + "/ensemble", "ensemble.cpp")
 SOURCE = frame("runEmd", "/build/octave/other.so", ROOT + "/core", "run_emd.cpp")
 ELSEWHERE = frame("runEmd", "/usr/lib/x.so", "/elsewhere/core", "run_emd.cpp")
 
@@ -41,6 +44,10 @@ CASES = [
     ("invalid write in velsift.mex", [error("InvalidWrite", MEX, OCTAVE)], True, 1),
     ("invalid read below Octave, called from velsift.mex",
      [error("InvalidRead", OCTAVE, MEX)], True, 1),
+    ("invalid write in velsift_eemd.mex", [error("InvalidWrite", EEMD_MEX, OCTAVE)], True, 1),
+    ("invalid read below Octave, called from velsift_ceemdan.mex",
+     [error("InvalidRead", OCTAVE, CEEMDAN_MEX)], True, 1),
+    ("invalid read in the ensembles' source", [error("InvalidRead", ENSEMBLE_SOURCE)], True, 1),
     ("definite leak allocated by our source", [error("Leak_DefinitelyLost", SOURCE, OCTAVE)], True, 1),
     ("uninitialised value in our source", [error("UninitCondition", SOURCE)], True, 1),
     ("Octave's own invalid read", [error("InvalidRead", OCTAVE)], True, 0),

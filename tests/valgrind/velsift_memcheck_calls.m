@@ -3,8 +3,9 @@ function velsift_memcheck_calls()
 % entry once: every end condition and spline, automatic and given counts,
 % early stops, one sample and none, NaN and infinities, no output asked for,
 % every refusal of a class, a shape or a value, a decomposition that
-% overflows, and a result matrix the host cannot make. Raises an error (exit status 1) when a call does not do what
-% it should, so that a broken module cannot pass as a clean one.
+% overflows, and a result matrix the host cannot make; then the same for the
+% ensemble entries. Raises an error (exit status 1) when a call does not do
+% what it should, so that a broken module cannot pass as a clean one.
   n = 240;
   t = 0:n-1;
   x = sin(t / 3) + 0.5 * sin(t / 17) + 0.01 * t;
@@ -73,6 +74,54 @@ function velsift_memcheck_calls()
     check(raised, 'refusal %d: no error raised', k);
   end
   printf('memcheck calls: 18 decompositions and %d refusals ran\n', numel(refusals));
+  ensembleCalls(x(1:64));
+end
+
+% velsift_eemd and velsift_ceemdan: generated noise on 1 and 2 threads (the
+% same bits), supplied noise, the empty signal, and a refusal of each kind of
+% further argument, the last ones after the noise has been copied.
+function ensembleCalls(x)
+  n = numel(x);
+  noise = reshape(cos(1:3 * n), 3, n);
+  names = {'velsift_eemd', 'velsift_ceemdan'};
+  for m = 1:numel(names)
+    entry = str2func(names{m});
+    one = entry(x, 2, 2, 4, 5, 0.2, 3, 7, 1);
+    two = entry(x, 1, 3, 4, 5, 0.2, 3, 7, 2);
+    check(isequal(size(one), [n 4]) && isequal(size(two), [n 4]), '%s: sizes', names{m});
+    check(isequal(one, entry(x, 2, 2, 4, 5, 0.2, 3, 7, 2)), '%s: 1 and 2 threads differ', names{m});
+    y = entry(x, 0, 1, 0, 5, 0.3, noise, [], 2);
+    check(isequal(size(y), [n 6]), '%s: supplied noise: size %s', names{m}, mat2str(size(y)));
+    y = entry(zeros(1, 0), 2, 2, 3, 5, 0.2, 3);
+    check(isequal(size(y), [0 3]), '%s: empty signal: size %s', names{m}, mat2str(size(y)));
+    bad = noise;
+    bad(2, 5) = NaN;
+    refusals = {
+      @() entry(x, 2, 2, 4, 5, 0.2)
+      @() entry(x, 2, 0, 4, 5, 0.2, 3)
+      @() entry(x, 2, 2, 4, 5, -1, 3)
+      @() entry(x, 2, 2, 4, 5, 0.2, 0)
+      @() entry(x, 2, 2, 4, 5, 0.2, noise(:, 2:end))
+      @() entry(x, 2, 2, 4, 5, 0.2, bad)
+      @() entry(x, 2, 2, 4, 5, 0.2, noise, 7)
+      @() entry(x, 2, 2, 4, 5, 0.2, 3, -1)
+      @() entry(x, 2, 2, 4, 5, 0.2, 3, 7, 1.5)
+      @() entry(x, 2, 2, 4, 5, 0.2, 3, 7, single(1))
+      @() entry([0 1.5e308 0 -1.5e308 0 1.5e308 0], 0, 3, 2, 10, 0.2, noise(:, 1:7), [], 2)
+    };
+    for k = 1:numel(refusals)
+      raised = false;
+      try
+        refusals{k}();
+      catch err
+        raised = true;
+        check(strncmp(err.message, [names{m} ': ERROR'], numel(names{m}) + 7), ...
+              '%s refusal %d: "%s"', names{m}, k, err.message);
+      end
+      check(raised, '%s refusal %d: no error raised', names{m}, k);
+    end
+  end
+  printf('memcheck calls: 8 ensemble decompositions and %d refusals ran\n', 2 * numel(refusals));
 end
 
 function check(condition, varargin)

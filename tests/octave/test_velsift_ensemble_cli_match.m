@@ -1,0 +1,84 @@
+function test_velsift_ensemble_cli_match(cli, workFolder)
+% velsift_eemd and velsift_ceemdan give the command-line tool's doubles, bit
+% for bit: with generated noise for the same seed (and the same bits for 1,
+% 2 and all threads), and with supplied noise (an E x N matrix here, a file
+% of N rows and E columns there).
+  signalFile = fullfile(workFolder, 'ensemble_cli_signal.csv');
+  noiseFile = fullfile(workFolder, 'ensemble_cli_noise.csv');
+  output = fullfile(workFolder, 'ensemble_cli_output.csv');
+  n = 300;
+  t = 0:n - 1;
+  x = sin(2 * pi * t / 40) + (mod(t, 100) < 30) .* sin(2 * pi * t / 5) + t / 300;
+  writeCsv(signalFile, x');
+
+  % {method, bc, spline, imfs, iterations, strength, E, seed}
+  generated = {
+    'eemd',    2, 2, 0, 10, 0.2,  6, 7
+    'eemd',    1, 1, 5, 4,  0.45, 5, 2^53
+    'ceemdan', 2, 2, 0, 10, 0.2,  6, 7
+    'ceemdan', 0, 3, 4, 6,  1.5,  3, 12345
+  };
+  for k = 1:rows(generated)
+    [method, bc, spline, imfs, iterations, strength, members, seed] = generated{k, :};
+    entry = str2func(['velsift_' method]);
+    options = sprintf('--method %s --bc %d --spline %d --imfs %d --iterations %d --noise-strength %.17g --ensemble %d --seed %d', ...
+                      method, bc, spline, imfs, iterations, strength, members, seed);
+    fromTool = runTool(cli, [options ' --threads 2'], signalFile, output);
+    for threads = [1 2 0]
+      evalc('imf = entry(x, bc, spline, imfs, iterations, strength, members, seed, threads);');
+      checkSame(fromTool, imf, sprintf('%s, numThreads %d', options, threads));
+    end
+  end
+
+  % {method, bc, spline, imfs, iterations, strength, E}
+  supplied = {
+    'eemd',    2, 2, 6, 10, 0.3, 4
+    'ceemdan', 1, 3, 0, 8,  0.2, 3
+  };
+  for k = 1:rows(supplied)
+    [method, bc, spline, imfs, iterations, strength, members] = supplied{k, :};
+    entry = str2func(['velsift_' method]);
+    noise = cos(0.7 * (1:members)' * (1:n) + (1:members)');  % row i is member i's
+    writeCsv(noiseFile, noise');
+    options = sprintf('--method %s --bc %d --spline %d --imfs %d --iterations %d --noise-strength %.17g --noise "%s"', ...
+                      method, bc, spline, imfs, iterations, strength, noiseFile);
+    fromTool = runTool(cli, options, signalFile, output);
+    evalc('imf = entry(x, bc, spline, imfs, iterations, strength, noise);');
+    checkSame(fromTool, imf, options);
+    evalc('imf = entry(x, bc, spline, imfs, iterations, strength, noise, [], 1);');
+    checkSame(fromTool, imf, [options ', seed [] and one thread']);
+    % The noise as given, not the generator's: a generated ensemble of the same size differs.
+    evalc('other = entry(x, bc, spline, imfs, iterations, strength, members);');
+    velsift_check(~isequal(other, imf), '%s: supplied noise gives the generated result', options);
+  end
+  delete(signalFile);
+  delete(noiseFile);
+  delete(output);
+  printf('test_velsift_ensemble_cli_match: %d calls identical to the tool''s\n', ...
+         3 * rows(generated) + 2 * rows(supplied));
+end
+
+function fromTool = runTool(cli, options, signalFile, output)
+  if exist(output, 'file')
+    delete(output);
+  end
+  [status, text] = system(sprintf('"%s" %s --quiet -o "%s" "%s" 2>&1', cli, options, output, signalFile));
+  velsift_check(status == 0, '%s: the tool failed (%d): %s', options, status, text);
+  fromTool = dlmread(output);
+end
+
+function checkSame(fromTool, fromModule, what)
+  velsift_check(isequal(size(fromTool), size(fromModule)), '%s: sizes %s and %s', what, ...
+                mat2str(size(fromTool)), mat2str(size(fromModule)));
+  same = typecast(fromTool(:), 'uint64') == typecast(fromModule(:), 'uint64');
+  velsift_check(all(same), '%s: %d of %d values differ', what, sum(~same), numel(same));
+end
+
+% Rows of the matrix as lines of comma-separated %.17g values, which read back exactly.
+function writeCsv(file, matrix)
+  handle = fopen(file, 'w');
+  velsift_check(handle >= 0, 'cannot write %s', file);
+  format = [repmat('%.17g,', 1, columns(matrix) - 1) '%.17g\n'];
+  fprintf(handle, format, matrix');
+  fclose(handle);
+end
