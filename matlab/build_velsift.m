@@ -15,13 +15,13 @@ function build_velsift(outputFolder)
 %   for mex (run "mex -setup C++" once): MinGW-w64 or Microsoft Visual C++
 %   on Windows, GCC on Linux, Clang on macOS; the modules use the
 %   32-bit-index compatibility API (-compatibleArrayDims). velsift_eemd and
-%   velsift_ceemdan run worker threads (std::thread): with MinGW-w64 that
-%   needs a MinGW-w64 with the posix thread model, which the build checks
-%   first. In Octave it needs Octave's development files (mkoctfile). The
-%   code is compiled as C++17, without fused multiply-add contraction and
-%   without fast-math (and with SSE2 rather than x87 on 32-bit x86), so
-%   that the results are the same bits as those of every other build of
-%   velsift.
+%   velsift_ceemdan run worker threads (std::thread): with MinGW-w64 they
+%   need a MinGW-w64 with the posix thread model, which the build checks
+%   before it compiles them. In Octave it needs Octave's development files
+%   (mkoctfile). The code is compiled as C++17, without fused multiply-add
+%   contraction and without fast-math (and with SSE2 rather than x87 on
+%   32-bit x86), so that the results are the same bits as those of every
+%   other build of velsift.
 %
 %   See also VELSIFT, VELSIFT_EEMD, VELSIFT_CEEMDAN, MEX.
 
@@ -70,7 +70,8 @@ mkdir(generated);
 removeGenerated = onCleanup(@() rmdir(generated, 's'));
 includes{end + 1} = ['-I' generated];
 
-% velsift_eemd and velsift_ceemdan start std::threads.
+% velsift_eemd and velsift_ceemdan start std::threads; what each compiler
+% needs for them is said with its options.
 isMinGW = false;
 if isOctave
     % Octave's mex is mkoctfile --mex, which takes the compiler's options
