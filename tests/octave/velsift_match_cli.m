@@ -14,8 +14,8 @@ function velsift_match_cli(cli, goldenFile, dataFolder, workFolder, moduleFolder
   signals = goldenSignals(goldenFile);
   names = fieldnames(signals);
   velsift_check(numel(names) >= 3, 'only %d signals stored in full in %s', numel(names), goldenFile);
-  % {signal name, data file or samples, bc, spline, imfs, iterations}:
-  % every end condition and spline kind on the first, a few on the others.
+  % {golden signal name or data file, bc, spline, imfs, iterations}: every
+  % end condition and spline kind on the first, a few on the others.
   cases = {};
   for bc = 0:2
     for spline = 1:3
@@ -26,7 +26,8 @@ function velsift_match_cli(cli, goldenFile, dataFolder, workFolder, moduleFolder
   cases(end + 1, :) = {names{3}, 2, 3, 0, 3};
   cases(end + 1, :) = {fullfile(dataFolder, 'co2_weekly.csv'), 1, 2, 0, 10};
   cases(end + 1, :) = {fullfile(dataFolder, 'two_tones.csv'), 2, 1, 6, 10};
-  % The same with the ensemble's method, members, strength, seed and threads.
+  % The same (or the samples themselves), then the ensemble's method,
+  % members, strength, seed and threads.
   ensembles = {
     names{1},                             2, 2, 5, 10, 'eemd',    6, 0.2,  7,  1
     names{1},                             2, 2, 5, 10, 'eemd',    6, 0.2,  7,  2
