@@ -1,23 +1,29 @@
 function build_velsift(outputFolder)
-%BUILD_VELSIFT  Compile the velsift MEX module with the host's mex command.
-%   BUILD_VELSIFT compiles velsift from the C++ sources of this source tree
-%   into velsift.<mexext> in the folder of this file, beside the help file
-%   velsift.m. It runs in MATLAB and in GNU Octave alike.
+%BUILD_VELSIFT  Compile the MEX modules of velsift with the host's mex command.
+%   BUILD_VELSIFT compiles velsift, velsift_eemd and velsift_ceemdan from the
+%   C++ sources of this source tree into velsift.<mexext>, velsift_eemd.<mexext>
+%   and velsift_ceemdan.<mexext> in the folder of this file, beside their help
+%   files velsift.m, velsift_eemd.m and velsift_ceemdan.m. It runs in MATLAB
+%   and in GNU Octave alike.
 %
-%   BUILD_VELSIFT(OUTPUTFOLDER) writes the module into OUTPUTFOLDER and
-%   copies velsift.m and the front end velsift_emd.m beside it.
+%   BUILD_VELSIFT(OUTPUTFOLDER) writes the modules into OUTPUTFOLDER and
+%   copies their help files and the front end velsift_emd.m beside them.
 %
-%   The sources are those listed in cmake/module_sources.txt, the list the
-%   Octave package builds from too. In MATLAB it needs a C++ compiler set up
+%   The modules and their sources are those listed in
+%   cmake/module_sources.txt, the list the Octave package builds from too;
+%   each module is one mex call. In MATLAB it needs a C++ compiler set up
 %   for mex (run "mex -setup C++" once): MinGW-w64 or Microsoft Visual C++
-%   on Windows, GCC on Linux, Clang on macOS; the module uses the 32-bit-index
-%   compatibility API (-compatibleArrayDims). In Octave it needs Octave's
-%   development files (mkoctfile). The code is compiled as C++17, without
-%   fused multiply-add contraction and without fast-math (and with SSE2
-%   rather than x87 on 32-bit x86), so that the results are the same bits as
-%   those of every other build of velsift.
+%   on Windows, GCC on Linux, Clang on macOS; the modules use the
+%   32-bit-index compatibility API (-compatibleArrayDims). velsift_eemd and
+%   velsift_ceemdan run worker threads (std::thread): with MinGW-w64 they
+%   need a MinGW-w64 with the posix thread model, which the build checks
+%   before it compiles them. In Octave it needs Octave's development files
+%   (mkoctfile). The code is compiled as C++17, without fused multiply-add
+%   contraction and without fast-math (and with SSE2 rather than x87 on
+%   32-bit x86), so that the results are the same bits as those of every
+%   other build of velsift.
 %
-%   See also VELSIFT, MEX.
+%   See also VELSIFT, VELSIFT_EEMD, VELSIFT_CEEMDAN, MEX.
 
 here = fileparts(mfilename('fullpath'));
 root = fileparts(here);
@@ -36,21 +42,22 @@ else
     is32BitX86 = any(strcmp(arch, {'win32', 'glnx86'}));
     isX86 = is32BitX86 || any(strcmp(arch, {'win64', 'glnxa64', 'maci64'}));
 end
-conditions = {};
+machine = {};
 if isOctave
-    conditions{end + 1} = 'octave';
+    machine{end + 1} = 'octave';
 end
 if isX86
-    conditions{end + 1} = 'x86';
+    machine{end + 1} = 'x86';
 end
-[sources, definitions] = moduleSources(fullfile(root, 'cmake', 'module_sources.txt'), root, conditions);
+listFile = fullfile(root, 'cmake', 'module_sources.txt');
+[modules, lines] = readSourceList(listFile);
 includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'include', 'velsift')], ...
             ['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'spline')]};
 
 % The version is written only in project() of CMakeLists.txt. What a CMake
 % build makes from it with configure_file is made here the same way: the
 % header velsift_version.h that velsift.h includes, in a temporary folder,
-% and Contents.m, which `ver` reads, beside the module.
+% and Contents.m, which `ver` reads, beside the modules.
 cmakeLists = fileread(fullfile(root, 'CMakeLists.txt'));
 version = regexp(cmakeLists, 'project\(velsift VERSION ([0-9.]+)', 'tokens', 'once');
 releaseDate = regexp(cmakeLists, 'set\(VELSIFT_RELEASE_DATE ([^)\s]+)\)', 'tokens', 'once');
@@ -63,17 +70,22 @@ mkdir(generated);
 removeGenerated = onCleanup(@() rmdir(generated, 's'));
 includes{end + 1} = ['-I' generated];
 
+% velsift_eemd and velsift_ceemdan start std::threads; what each compiler
+% needs for them is said with its options.
+isMinGW = false;
 if isOctave
     % Octave's mex is mkoctfile --mex, which takes the compiler's options
     % from the environment (replacing its defaults, hence -O2) and names
-    % the output with -o.
+    % the output with -o. For the threads it adds nothing: mkoctfile puts
+    % the -pthread that Octave was built with (its XTRA_CXXFLAGS) on every
+    % compile and link line, and the modules run inside Octave, which has
+    % the threads library loaded in any case.
     gnuFlags = ['-O2 -std=c++17 ' gnuFloatingPoint(is32BitX86)];
     savedFlags = getenv('CXXFLAGS');
     restoreFlags = onCleanup(@() setenv('CXXFLAGS', savedFlags));
     setenv('CXXFLAGS', strtrim([savedFlags ' ' gnuFlags]));
     hostName = 'Octave''s mkoctfile';
     flags = {};
-    output = {'-o', fullfile(outputFolder, ['velsift.' mexext])};
 else
     compiler = mex.getCompilerConfigurations('C++', 'Selected');
     if isempty(compiler)
@@ -83,15 +95,28 @@ else
     if ~isempty(strfind(lower(compiler.Manufacturer), 'microsoft'))
         % Visual C++: precise floating point (no contraction, no
         % reassociation); its 32-bit code generation uses SSE2 by default.
+        % std::thread needs no option.
         flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
     else
         % GCC (MinGW-w64 on Windows) and Clang take the same options; the
         % later -std wins over the one of mex's defaults.
         gnuFlags = ['-std=c++17 ' gnuFloatingPoint(is32BitX86)];
-        flags = {['CXXFLAGS=$CXXFLAGS ' gnuFlags], ['CFLAGS=$CFLAGS ' gnuFlags]};
+        isMinGW = ~isempty(strfind(lower(compiler.Name), 'mingw'));
+        if isMinGW
+            % MinGW's runtime linked in: otherwise a module that starts a
+            % std::thread imports libwinpthread-1.dll, which MATLAB does
+            % not ship.
+            linkFlags = '-static';
+        else
+            % -pthread on the compile and the link line, where glibc before
+            % 2.34 keeps the threads in a library of their own.
+            gnuFlags = [gnuFlags ' -pthread'];
+            linkFlags = '-pthread';
+        end
+        flags = {['CXXFLAGS=$CXXFLAGS ' gnuFlags], ['CFLAGS=$CFLAGS ' gnuFlags], ...
+                 ['LDFLAGS=$LDFLAGS ' linkFlags]};
     end
     flags = [{'-compatibleArrayDims', '-O'}, flags];
-    output = {'-outdir', outputFolder, '-output', 'velsift'};
 end
 
 if ~exist(outputFolder, 'dir')
@@ -101,17 +126,54 @@ writeConfigured(fullfile(root, 'cmake', 'velsift_version.h.in'), ...
                 fullfile(generated, 'velsift_version.h'), version{1}, releaseDate{1});
 writeConfigured(fullfile(here, 'Contents.m.in'), fullfile(outputFolder, 'Contents.m'), ...
                 version{1}, releaseDate{1});
-fprintf('Building velsift.%s with %s\n', mexext, hostName);
-mex(flags{:}, includes{:}, definitions{:}, output{:}, sources{:});
-
-% The help file and the front end go beside the module.
-for name = {'velsift.m', 'velsift_emd.m'}
-    shipped = fullfile(here, name{1});
-    if ~strcmp(fullfile(outputFolder, name{1}), shipped)
-        copyfile(shipped, outputFolder);
+threadsChecked = false;
+for m = 1:numel(modules)
+    name = modules(m).name;
+    [sources, definitions] = moduleSources(lines, [machine, modules(m).conditions], root, name, listFile);
+    if isMinGW && ~threadsChecked && any(strcmp(modules(m).conditions, 'ensemble'))
+        requireStdThread(flags, generated, hostName);
+        threadsChecked = true;
     end
+    if isOctave
+        output = {'-o', fullfile(outputFolder, [name '.' mexext])};
+    else
+        output = {'-outdir', outputFolder, '-output', name};
+    end
+    fprintf('Building %s.%s with %s\n', name, mexext, hostName);
+    mex(flags{:}, includes{:}, definitions{:}, output{:}, sources{:});
+
+    helpFile = fullfile(here, [name '.m']);
+    if ~strcmp(fullfile(outputFolder, [name '.m']), helpFile)
+        copyfile(helpFile, outputFolder);
+    end
+    fprintf('Built %s\n', fullfile(outputFolder, [name '.' mexext]));
 end
-fprintf('Built %s\n', fullfile(outputFolder, ['velsift.' mexext]));
+
+% The front end over the modules goes beside them.
+frontEnd = fullfile(here, 'velsift_emd.m');
+if ~strcmp(fullfile(outputFolder, 'velsift_emd.m'), frontEnd)
+    copyfile(frontEnd, outputFolder);
+end
+end
+
+function requireStdThread(flags, folder, hostName)
+% A MinGW-w64 of the win32 thread model has no std::thread; velsift_eemd
+% and velsift_ceemdan cannot be built with it. One small unit tells, before
+% the long compile lines would.
+probe = fullfile(folder, 'thread_probe.cpp');
+fid = fopen(probe, 'w');
+if fid < 0
+    error('velsift:build', 'Cannot write %s.', probe);
+end
+fprintf(fid, '#include <thread>\nvoid velsiftThreadProbe() { std::thread t([] {}); t.join(); }\n');
+fclose(fid);
+try
+    mex(flags{:}, '-c', '-outdir', folder, probe);
+catch
+    error('velsift:build', ['%s has no std::thread, which velsift_eemd and velsift_ceemdan ' ...
+          'need: they need a MinGW-w64 with the posix thread model (one of the win32 thread ' ...
+          'model has no std::thread).'], hostName);
+end
 end
 
 function writeConfigured(template, target, version, releaseDate)
@@ -137,17 +199,38 @@ if is32BitX86
 end
 end
 
-function [sources, definitions] = moduleSources(listFile, root, conditions)
-% The lines of the source list whose conditions all hold here: the sources
-% as full paths and their NAME=VALUE words as -D options.
-sources = {};
-definitions = {};
-lines = regexp(fileread(listFile), '\r?\n', 'split');
-for k = 1:numel(lines)
-    words = regexp(regexp(lines{k}, '^[^#]*', 'match', 'once'), '\S+', 'match');
+function [modules, lines] = readSourceList(listFile)
+% The "module NAME CONDITION..." lines of the source list, as a struct array
+% of name and conditions, and its other lines, each as a cell of words.
+modules = struct('name', {}, 'conditions', {});
+lines = {};
+text = regexp(fileread(listFile), '\r?\n', 'split');
+for k = 1:numel(text)
+    words = regexp(regexp(text{k}, '^[^#]*', 'match', 'once'), '\S+', 'match');
     if isempty(words)
         continue;
     end
+    if strcmp(words{1}, 'module')
+        if numel(words) < 2
+            error('velsift:build', 'A module line without a name in %s.', listFile);
+        end
+        modules(end + 1) = struct('name', words{2}, 'conditions', {words(3:end)}); %#ok<AGROW>
+    else
+        lines{end + 1} = words; %#ok<AGROW>
+    end
+end
+if isempty(modules)
+    error('velsift:build', 'No modules listed in %s.', listFile);
+end
+end
+
+function [sources, definitions] = moduleSources(lines, conditions, root, name, listFile)
+% The source lines whose conditions are all among CONDITIONS: the sources
+% as full paths and their NAME=VALUE words as -D options.
+sources = {};
+definitions = {};
+for k = 1:numel(lines)
+    words = lines{k};
     required = {};
     defined = {};
     for w = 2:numel(words)
@@ -163,6 +246,6 @@ for k = 1:numel(lines)
     end
 end
 if isempty(sources)
-    error('velsift:build', 'No sources listed in %s.', listFile);
+    error('velsift:build', 'No sources of %s listed in %s.', name, listFile);
 end
 end

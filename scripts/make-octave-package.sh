@@ -5,10 +5,13 @@
 #
 #   DESCRIPTION  INDEX  COPYING (the LICENSE)
 #   src/   the sources that cmake/module_sources.txt lists, every header of
-#          gateway/, core/, spline/ and include/, that list, and the Makefile
-#          (hosts/octave/package/) that builds velsift.mex with mkoctfile
-#   inst/  velsift.m (the text of `help velsift`), the front end velsift_emd.m,
-#          velsift_demo.m and the demo's data/co2_weekly.csv with data/README.md
+#          gateway/, core/, spline/, ensemble/ and include/, that list, and
+#          the Makefile (hosts/octave/package/) that builds the modules it
+#          lists (velsift.mex, velsift_eemd.mex, velsift_ceemdan.mex) with mkoctfile
+#   inst/  each module's help file (velsift.m, the text of `help velsift`, and
+#          so on), the front end velsift_emd.m, the demos velsift_demo.m and
+#          velsift_ensemble_demo.m, and the CO2 demo's data/co2_weekly.csv with
+#          data/README.md
 #
 # Usage: scripts/make-octave-package.sh [--out DIR]   (default: build/octave-package)
 #
@@ -51,13 +54,15 @@ cp "$root/LICENSE" "$package/COPYING"
 src=$package/src
 cp "$root/hosts/octave/package/Makefile" "$root/hosts/octave/package/module_sources.awk" "$src/"
 cp "$root/cmake/module_sources.txt" "$src/"
-# Every line of the list, whatever its conditions: make chooses on the machine that builds.
-for source in $(sed -e 's/#.*//' "$root/cmake/module_sources.txt" | awk 'NF { print $1 }'); do
+# Every source of the list, whatever its conditions: make chooses on the machine that builds.
+modules=$(sed -e 's/#.*//' "$root/cmake/module_sources.txt" | awk '$1 == "module" { print $2 }')
+[ -n "$modules" ] || fail "cmake/module_sources.txt names no module"
+for source in $(sed -e 's/#.*//' "$root/cmake/module_sources.txt" | awk 'NF && $1 != "module" { print $1 }'); do
   [ -f "$root/$source" ] || fail "cmake/module_sources.txt names $source, which is not in the tree"
   mkdir -p "$src/$(dirname "$source")"
   cp "$root/$source" "$src/$source"
 done
-(cd "$root" && find gateway core spline include \( -name '*.h' -o -name '*.inc' \) -type f) |
+(cd "$root" && find gateway core spline ensemble include \( -name '*.h' -o -name '*.inc' \) -type f) |
   while read -r header; do
     mkdir -p "$src/$(dirname "$header")"
     cp "$root/$header" "$src/$header"
@@ -66,7 +71,11 @@ done
 sed -e "s/@PROJECT_VERSION@/$version/g" -e "s/@VELSIFT_RELEASE_DATE@/$release_date/g" \
   "$root/cmake/velsift_version.h.in" > "$src/include/velsift/velsift_version.h"
 
-cp "$root/matlab/velsift.m" "$root/matlab/velsift_emd.m" "$root/matlab/velsift_demo.m" "$package/inst/"
+for module in $modules; do
+  [ -f "$root/matlab/$module.m" ] || fail "module $module has no help file matlab/$module.m"
+  cp "$root/matlab/$module.m" "$package/inst/"
+done
+cp "$root/matlab/velsift_emd.m" "$root/matlab/velsift_demo.m" "$root/matlab/velsift_ensemble_demo.m" "$package/inst/"
 cp "$root/data/co2_weekly.csv" "$root/data/README.md" "$package/inst/data/"
 
 mkdir -p "$out"

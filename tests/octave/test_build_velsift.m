@@ -1,9 +1,10 @@
 function test_build_velsift(sourceRoot, cli, workFolder, compiledFile)
-% matlab/build_velsift.m builds the module in Octave from the source tree
-% into a fresh folder; every compile line has C++17 and the floating-point
-% options; the module it made gives the command-line tool's bits. The
-% sources and definitions it compiled are written to COMPILEDFILE, for the
-% source list's check.
+% matlab/build_velsift.m builds the modules velsift, velsift_eemd and
+% velsift_ceemdan in Octave from the source tree into a fresh folder, each
+% with its help file; every compile line has C++17 and the floating-point
+% options; the modules it made give the command-line tool's bits. The
+% sources and definitions it compiled into each module are written to
+% COMPILEDFILE, for the source list's check.
   folder = tempname(workFolder);
   mkdir(folder);
   removeFolder = onCleanup(@() rmdir(folder, 's'));
@@ -17,7 +18,8 @@ function test_build_velsift(sourceRoot, cli, workFolder, compiledFile)
   build_velsift(moduleFolder);
   rmpath(fullfile(sourceRoot, 'matlab'));
   setenv('CXX', savedCxx);
-  for name = {'velsift.mex', 'velsift.m', 'velsift_emd.m', 'Contents.m'}
+  modules = {'velsift', 'velsift_eemd', 'velsift_ceemdan'};
+  for name = [strcat(modules, '.mex'), strcat(modules, '.m'), {'velsift_emd.m', 'Contents.m'}]
     velsift_check(exist(fullfile(moduleFolder, name{1}), 'file') ~= 0, '%s was not made', name{1});
   end
   velsift_compiled_sources(logFile, sourceRoot, compiledFile);
@@ -25,6 +27,6 @@ function test_build_velsift(sourceRoot, cli, workFolder, compiledFile)
   addpath(moduleFolder);
   velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...
                     fullfile(sourceRoot, 'data'), folder, moduleFolder);
-  clear velsift;
+  clear velsift velsift_eemd velsift_ceemdan;
   rmpath(moduleFolder);
 end

@@ -1,11 +1,12 @@
 function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile, runDemo)
 % scripts/make-octave-package.sh writes velsift-VERSION.tar.gz in Octave's
 % package layout; pkg install builds it (every compile line with C++17 and
-% the floating-point options; the sources are written to COMPILEDFILE for
-% the source list's check) into a throw-away package prefix; after pkg load,
-% velsift is the package's module, help velsift prints its help, the module
-% gives the command-line tool's bits, and (RUNDEMO) the demo finds its data
-% in the package; pkg uninstall removes it all.
+% the floating-point options; each module's sources are written to
+% COMPILEDFILE for the source list's check) into a throw-away package
+% prefix; after pkg load, velsift, velsift_eemd and velsift_ceemdan are the
+% package's modules, help prints each one's help, the modules give the
+% command-line tool's bits, and (RUNDEMO) the demo finds its data in the
+% package; pkg uninstall removes it all.
   folder = tempname(workFolder);
   mkdir(folder);
   removeFolder = onCleanup(@() rmdir(folder, 's'));
@@ -18,8 +19,10 @@ function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile,
   [status, listing] = system(sprintf('tar -tzf "%s"', tarball));
   velsift_check(status == 0, 'tar -t failed: %s', listing);
   top = sprintf('velsift-%s/', version);
-  for name = {'DESCRIPTION', 'COPYING', 'INDEX', 'src/Makefile', 'src/module_sources.txt', ...
-              'inst/velsift.m', 'inst/velsift_emd.m', 'inst/velsift_demo.m', 'inst/data/co2_weekly.csv'}
+  modules = {'velsift', 'velsift_eemd', 'velsift_ceemdan'};
+  for name = [{'DESCRIPTION', 'COPYING', 'INDEX', 'src/Makefile', 'src/module_sources.txt', ...
+               'inst/velsift_emd.m', 'inst/velsift_demo.m', 'inst/velsift_ensemble_demo.m', ...
+               'inst/data/co2_weekly.csv'}, strcat('inst/', modules, '.m')]
     velsift_check(any(strcmp(strsplit(listing, "\n"), [top name{1}])), 'the tarball lacks %s%s', top, name{1});
   end
 
@@ -39,8 +42,12 @@ function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile,
   velsift_check(numel(ours) == 1 && strcmp(ours{1}.version, version) ...
                 && strncmp(ours{1}.dir, prefix, numel(prefix)), 'pkg list does not show velsift %s in %s', version, prefix);
   pkg('load', 'velsift');
-  text = evalc('help velsift');
-  velsift_check(~isempty(strfind(text, 'VELSIFT  Empirical mode decomposition')), 'help velsift: %s', text);
+  helpLines = {'VELSIFT  Empirical mode decomposition', 'VELSIFT_EEMD  Ensemble empirical mode decomposition', ...
+               'VELSIFT_CEEMDAN  Complete ensemble EMD with adaptive noise'};
+  for k = 1:numel(modules)
+    text = evalc(['help ' modules{k}]);
+    velsift_check(~isempty(strfind(text, helpLines{k})), 'help %s: %s', modules{k}, text);
+  end
   % The front end of the package runs the package's module.
   velsift_check(strncmp(which('velsift_emd'), prefix, numel(prefix)), 'velsift_emd is %s', which('velsift_emd'));
   signal = sin((0:299) / 5) + 0.4 * sin((0:299) / 23);
@@ -54,13 +61,18 @@ function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile,
     packaged = fullfile(prefix, 'share', ['velsift-' version], 'data', 'co2_weekly.csv');
     velsift_check(~isempty(strfind(text, [packaged ': 2284 samples'])), 'the demo did not read %s: %s', packaged, text);
     velsift_check(strcmp(stats(end).name, 'residue') && exist(pngFile, 'file') == 2, 'the demo made no figure');
+    pngFile = fullfile(folder, 'velsift_ensemble_demo.png');
+    evalc('stats = velsift_ensemble_demo('''', pngFile);');
+    velsift_check(numel(stats) == 2 && exist(pngFile, 'file') == 2, 'the ensemble demo made no figure');
   end
 
-  clear velsift;
+  clear velsift velsift_eemd velsift_ceemdan;
   pkg('unload', 'velsift');
   pkg('uninstall', 'velsift');
   velsift_check(isempty(listed('velsift')), 'velsift is still listed after pkg uninstall');
-  velsift_check(exist('velsift') == 0, 'velsift is still found after pkg uninstall: %s', which('velsift'));
+  for k = 1:numel(modules)
+    velsift_check(exist(modules{k}) == 0, '%s is still found after pkg uninstall: %s', modules{k}, which(modules{k}));
+  end
   for part = {'share', 'arch'}
     left = dir(fullfile(prefix, part{1}));
     velsift_check(numel(left) <= 2, 'pkg uninstall left %s in %s', strjoin({left(3:end).name}, ', '), part{1});

@@ -1,34 +1,54 @@
 function velsift_compiled_sources(logFile, sourceRoot, compiledFile)
-% Checks that every compile line of LOGFILE (see velsift_compiler_log) has
+% velsift_compiled_sources(LOGFILE, SOURCEROOT, COMPILEDFILE)
+% checks that every compile line of LOGFILE (see velsift_compiler_log) has
 % C++17, -O2 and the floating-point options and compiles one source of the
-% tree, and writes "source PATH" (relative to SOURCEROOT, or as given when
-% relative) and "define NAME=VALUE" lines to COMPILEDFILE for
+% tree into one object, and that every link line of a module (-o NAME.mex)
+% links only such objects. For each module linked it writes to COMPILEDFILE
+% a "module NAME" line, then "source PATH" (relative to SOURCEROOT, or as
+% given when relative) and "define NAME=VALUE" lines of its objects, for
 % tests/matlab/check_module_sources.py.
-  compiled = {};
+  objects = containers.Map();
+  links = {};
   lines = strsplit(strtrim(fileread(logFile)), "\n");
   for k = 1:numel(lines)
     words = strsplit(lines{k}, ' ');
-    if ~any(strcmp(words, '-c'))
-      continue;  % the link, or the Makefile asking for the predefined macros
+    output = find(strcmp(words, '-o'), 1, 'last');
+    if any(strcmp(words, '-c'))
+      for flag = {'-std=c++17', '-ffp-contract=off', '-fno-fast-math', '-O2'}
+        velsift_check(any(strcmp(words, flag{1})), 'a compile line lacks %s: %s', flag{1}, lines{k});
+      end
+      sources = words(~cellfun(@isempty, regexp(words, '\.(c|cc|cpp)$')));
+      velsift_check(numel(sources) == 1 && ~isempty(output) && output < numel(words), ...
+                    'a compile line names %d sources or no object: %s', numel(sources), lines{k});
+      source = sources{1};
+      if source(1) == '/'
+        velsift_check(strncmp(source, [sourceRoot '/'], numel(sourceRoot) + 1), ...
+                      'a source outside the tree: %s', source);
+        source = source(numel(sourceRoot) + 2:end);
+      end
+      definitions = words(strncmp(words, '-DVELSIFT_', 10));
+      compiled = [{['source ' source]}, cellfun(@(d) ['define ' d(3:end)], definitions, 'UniformOutput', false)];
+      objects(words{output + 1}) = compiled;
+    elseif ~isempty(output) && output < numel(words) && ~isempty(regexp(words{output + 1}, '\.mex$', 'once'))
+      links(end + 1, :) = {words{output + 1}, words(~cellfun(@isempty, regexp(words, '\.o$')))};
     end
-    for flag = {'-std=c++17', '-ffp-contract=off', '-fno-fast-math', '-O2'}
-      velsift_check(any(strcmp(words, flag{1})), 'a compile line lacks %s: %s', flag{1}, lines{k});
-    end
-    sources = words(~cellfun(@isempty, regexp(words, '\.(c|cc|cpp)$')));
-    velsift_check(numel(sources) == 1, 'a compile line names %d sources: %s', numel(sources), lines{k});
-    source = sources{1};
-    if source(1) == '/'
-      velsift_check(strncmp(source, [sourceRoot '/'], numel(sourceRoot) + 1), ...
-                    'a source outside the tree: %s', source);
-      source = source(numel(sourceRoot) + 2:end);
-    end
-    compiled{end + 1} = ['source ' source];
-    definitions = words(strncmp(words, '-DVELSIFT_', 10));
-    compiled = [compiled, cellfun(@(d) ['define ' d(3:end)], definitions, 'UniformOutput', false)];
+    % Any other line: the Makefile asking for the predefined macros.
   end
-  velsift_check(numel(compiled) > 0, 'nothing was compiled (%s)', logFile);
+  velsift_check(rows(links) > 0, 'no module was linked (%s)', logFile);
+
+  text = {};
+  for k = 1:rows(links)
+    [~, module] = fileparts(links{k, 1});
+    text{end + 1} = ['module ' module];
+    linked = links{k, 2};
+    velsift_check(~isempty(linked), '%s links no object', links{k, 1});
+    for j = 1:numel(linked)
+      velsift_check(isKey(objects, linked{j}), '%s links %s, which no compile line made', links{k, 1}, linked{j});
+      text = [text, objects(linked{j})];
+    end
+  end
   handle = fopen(compiledFile, 'w');
   velsift_check(handle >= 0, 'cannot write %s', compiledFile);
-  fprintf(handle, '%s\n', compiled{:});
+  fprintf(handle, '%s\n', text{:});
   fclose(handle);
 end

@@ -1,17 +1,21 @@
 function velsift_match_cli(cli, goldenFile, dataFolder, workFolder, moduleFolder)
 % velsift_match_cli(CLI, GOLDENFILE, DATAFOLDER, WORKFOLDER, MODULEFOLDER)
-% checks that the velsift on the path is the module in MODULEFOLDER and that
-% it gives the doubles of the command-line tool CLI, bit for bit, on the
-% golden signals stored in full in GOLDENFILE and on the bundled data.
-  where = which('velsift');
-  velsift_check(strncmp(where, moduleFolder, numel(moduleFolder)) && strcmp(where(end-3:end), '.mex'), ...
-                'velsift is "%s", not the module in %s', where, moduleFolder);
+% checks that velsift, velsift_eemd and velsift_ceemdan on the path are the
+% modules in MODULEFOLDER and that they give the doubles of the command-line
+% tool CLI, bit for bit: velsift on the golden signals stored in full in
+% GOLDENFILE and on the bundled data, the ensembles with generated noise on
+% a few of them, on one and on two threads, and on a single sample.
+  for name = {'velsift', 'velsift_eemd', 'velsift_ceemdan'}
+    where = which(name{1});
+    velsift_check(strncmp(where, moduleFolder, numel(moduleFolder)) && strcmp(where(end-3:end), '.mex'), ...
+                  '%s is "%s", not the module in %s', name{1}, where, moduleFolder);
+  end
 
   signals = goldenSignals(goldenFile);
   names = fieldnames(signals);
   velsift_check(numel(names) >= 3, 'only %d signals stored in full in %s', numel(names), goldenFile);
-  % {signal name or data file, bc, spline, imfs, iterations}: every end
-  % condition and spline kind on the first, a few on the others.
+  % {golden signal name or data file, bc, spline, imfs, iterations}: every
+  % end condition and spline kind on the first, a few on the others.
   cases = {};
   for bc = 0:2
     for spline = 1:3
@@ -22,13 +26,36 @@ function velsift_match_cli(cli, goldenFile, dataFolder, workFolder, moduleFolder
   cases(end + 1, :) = {names{3}, 2, 3, 0, 3};
   cases(end + 1, :) = {fullfile(dataFolder, 'co2_weekly.csv'), 1, 2, 0, 10};
   cases(end + 1, :) = {fullfile(dataFolder, 'two_tones.csv'), 2, 1, 6, 10};
+  % The same (or the samples themselves), then the ensemble's method,
+  % members, strength, seed and threads.
+  ensembles = {
+    names{1},                             2, 2, 5, 10, 'eemd',    6, 0.2,  7,  1
+    names{1},                             2, 2, 5, 10, 'eemd',    6, 0.2,  7,  2
+    fullfile(dataFolder, 'two_tones.csv'), 1, 3, 0, 8,  'eemd',    5, 0.35, 3,  2
+    names{2},                             1, 2, 4, 10, 'ceemdan', 4, 0.2,  11, 1
+    names{2},                             1, 2, 4, 10, 'ceemdan', 4, 0.2,  11, 2
+    names{3},                             0, 1, 0, 5,  'ceemdan', 8, 0.1,  0,  2
+    0.5,                                  2, 2, 3, 10, 'ceemdan', 4, 0.2,  5,  2
+  };
 
   input = fullfile(workFolder, 'match_cli_input.csv');
   output = fullfile(workFolder, 'match_cli_output.csv');
-  for k = 1:rows(cases)
-    [source, bc, spline, imfs, iterations] = cases{k, :};
-    if isfield(signals, source)
-      signal = signals.(source);
+  for k = 1:rows(cases) + rows(ensembles)
+    if k <= rows(cases)
+      [source, bc, spline, imfs, iterations] = cases{k, :};
+      more = {};
+    else
+      [source, bc, spline, imfs, iterations, method, members, strength, seed, threads] = ...
+          ensembles{k - rows(cases), :};
+      more = {struct('method', method, 'members', members, 'strength', strength, 'seed', seed, 'threads', threads)};
+    end
+    if isnumeric(source) || isfield(signals, source)
+      if isnumeric(source)
+        signal = source;
+        source = sprintf('%d samples', numel(signal));
+      else
+        signal = signals.(source);
+      end
       handle = fopen(input, 'w');
       velsift_check(handle >= 0, 'cannot write %s', input);
       fprintf(handle, '%.17g\n', signal);
@@ -40,13 +67,17 @@ function velsift_match_cli(cli, goldenFile, dataFolder, workFolder, moduleFolder
       signal = signal(:)';
     end
     what = sprintf('%s --bc %d --spline %d --imfs %d --iterations %d', source, bc, spline, imfs, iterations);
-    velsift_same_as_cli(cli, what, file, signal, bc, spline, imfs, iterations, output);
+    if ~isempty(more)
+      what = sprintf('%s --method %s --ensemble %d --seed %d --threads %d', what, method, members, seed, threads);
+    end
+    velsift_same_as_cli(cli, what, file, signal, bc, spline, imfs, iterations, output, more{:});
   end
   delete(output);
   if exist(input, 'file')
     delete(input);
   end
-  printf('velsift_match_cli: %d decompositions of %s identical to the tool''s\n', rows(cases), where);
+  printf('velsift_match_cli: %d decompositions and %d ensembles of the modules in %s identical to the tool''s\n', ...
+         rows(cases), rows(ensembles), moduleFolder);
 end
 
 function signals = goldenSignals(goldenFile)
