@@ -35,6 +35,7 @@
 #include <thread>
 #endif
 
+#include "noise.h"
 #include "velsift.h"
 #include "velsift_ensemble.h"
 
@@ -122,19 +123,24 @@ struct Call {
     void *progressContext;
 };
 
-// Member i's noise vector w_i into dst.
-void memberNoise(const Call &c, int i, double *dst)
+// Member i's noise vector w_i into dst; with x, x + a * w_i instead, in the
+// same pass.
+void memberNoise(const Call &c, int i, double *dst, const double *x = nullptr, double a = 0.0)
 {
     const size_t n = (size_t)c.n;
     if (c.noise != nullptr) {
-        memcpy(dst, c.noise + (size_t)i * n, n * sizeof(double));
-    } else if (c.pairs && (i & 1)) {
-        ensembleNoise(c.seed, (long long)i - 1, c.n, dst);
-        for (size_t k = 0; k < n; ++k) {
-            dst[k] = -dst[k];
+        const double *w = c.noise + (size_t)i * n;
+        if (x == nullptr) {
+            memcpy(dst, w, n * sizeof(double));
+        } else {
+            for (size_t k = 0; k < n; ++k) {
+                dst[k] = x[k] + a * w[k];
+            }
         }
+    } else if (c.pairs && (i & 1)) {
+        memberNoiseInto(c.seed, (long long)i - 1, c.n, true, x, a, dst);
     } else {
-        ensembleNoise(c.seed, i, c.n, dst);
+        memberNoiseInto(c.seed, i, c.n, false, x, a, dst);
     }
 }
 
@@ -512,11 +518,7 @@ struct EemdJob : MemberJob {
         const int n = c->n;
         double *y = b.input;
         // The noisy signal is built straight into runEmd's input.
-        memberNoise(*c, member, y);
-        const double a = amplitude;
-        for (int k = 0; k < n; ++k) {
-            y[k] = x[k] + a * y[k];
-        }
+        memberNoise(*c, member, y, x, amplitude);
         clearEnvelopes(b.ws, n);
         int written = 0;
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, c->columns, c->passes, c->autoIMF, n, y,
