@@ -30,6 +30,9 @@
 #include <new>
 #include <system_error>
 #include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #if !defined(VELSIFT_ENSEMBLE_SERIAL)
 #include <condition_variable>
 #include <thread>
@@ -97,6 +100,26 @@ double standardDeviation(const double *y, int n)
     return std::sqrt(squares / (double)(n - 1));
 }
 
+// Only the whole 2 MiB pages inside the block are advised, and only in a
+// block of several; failure changes nothing.
+void adviseHugePages(void *p, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t huge = (uintptr_t)2 << 20;
+    if (p == nullptr || bytes < 2 * huge) {
+        return;
+    }
+    const uintptr_t from = ((uintptr_t)p + huge - 1) & ~(huge - 1);
+    const uintptr_t to = ((uintptr_t)p + bytes) & ~(huge - 1);
+    if (to > from) {
+        (void)madvise((void *)from, to - from, MADV_HUGEPAGE);
+    }
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 // What a worker thread owns for the whole call.
 struct ThreadBuffers {
     EmdWorkspace *ws = nullptr;
@@ -151,9 +174,12 @@ void clearEnvelopes(EmdWorkspace *ws, int n)
     memset(ws->lower, 0, (size_t)n * sizeof(double));
 }
 
-// One run of members. work() computes member i into a slot; accumulate()
-// adds a slot's result to the sums over samples [begin, end).
+// One run of members. prepare() makes a worker's buffers on that worker
+// (false: it could not, and the worker leaves its share to the others);
+// work() computes member i into a slot; accumulate() adds a slot's result
+// to the sums over samples [begin, end).
 struct MemberJob {
+    virtual bool prepare(int thread) = 0;
     virtual void work(int thread, int member, int slot) = 0;
     virtual void accumulate(int member, int slot, int begin, int end) = 0;
     virtual ~MemberJob() {}
@@ -198,22 +224,27 @@ void addInOrder(double *sum, const double *v, int member, int begin, int end)
     }
 }
 
-// Runs members 0..E-1 of `job` on up to `threads` workers (slot = member mod
-// `slots`). The sums are split into chunks of samples, each adding the
-// members in member order; different chunks may be adding different members
-// at once, so the adding is spread over the workers and pipelined instead of
-// being one thread's serial task. A worker first adds what a chunk is ready
-// for, else takes the next member once its slot is free. The calling thread
-// only reports progress, as members reach every chunk. A thread that cannot
-// be started leaves its share to the others; with none started the calling
-// thread does all the work itself.
+// Runs members 0..E-1 of `job` on up to `threads` workers, each member
+// into a free slot of the ring. The sums are split into chunks of samples,
+// each adding the members in member order; different chunks may be adding
+// different members at once, so the adding is spread over the workers and
+// pipelined instead of being one thread's serial task. A worker first adds
+// what a chunk is ready for (the member it has just computed first, while
+// its result is in that worker's cache), else takes the next member once a
+// slot is free. Freed slots are taken last in, first out, so that a run
+// with few members in flight keeps writing memory that is still cached.
+// The calling thread only reports progress, as members reach every chunk.
+// A thread that cannot be started, or cannot make its buffers, leaves its
+// share to the others; with no worker started the calling thread does all
+// the work itself (worker 0's buffers are made before the run).
 class MemberRun {
 public:
     // Allocates the bookkeeping (may throw std::bad_alloc, before anything
     // is written); run() allocates nothing but the threads.
     MemberRun(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
         : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunkCount(n, threads)),
-          threads_(threads), progress_(progress), finished_((size_t)slots), chunkNext_((size_t)chunks_),
+          threads_(threads), progress_(progress), memberSlot_((size_t)members),
+          memberDone_((size_t)members), freeSlots_((size_t)slots), chunkNext_((size_t)chunks_),
           chunkBusy_((size_t)chunks_)
     {
         workers_.reserve((size_t)threads);
@@ -223,7 +254,12 @@ public:
     {
         nextClaim_ = 0;
         added_ = 0;
-        std::fill(finished_.begin(), finished_.end(), -1);
+        std::fill(memberDone_.begin(), memberDone_.end(), 0);
+        // Slot 0 on top: a run on one thread uses it alone.
+        for (int k = 0; k < slots_; ++k) {
+            freeSlots_[(size_t)k] = slots_ - 1 - k;
+        }
+        freeCount_ = slots_;
         std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
         std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
         std::vector<Thread> &workers = workers_;
@@ -277,37 +313,50 @@ private:
         return c < 1 ? 1 : (int)c;
     }
 
-    // Under the lock: a chunk whose next member is computed, or -1.
-    int readyChunk() const
+    // Under the lock: a chunk whose next member is computed, one waiting
+    // for `mine` if there is such a chunk, or -1.
+    int readyChunk(int mine) const
     {
+        int any = -1;
         for (int c = 0; c < chunks_; ++c) {
             const int i = chunkNext_[(size_t)c];
-            if (!chunkBusy_[(size_t)c] && i < members_ && finished_[(size_t)(i % slots_)] == i) {
-                return c;
+            if (!chunkBusy_[(size_t)c] && i < members_ && memberDone_[(size_t)i]) {
+                if (i == mine) {
+                    return c;
+                }
+                if (any < 0) {
+                    any = c;
+                }
             }
         }
-        return -1;
+        return any;
     }
 
     // alone: the calling thread with no worker started, which reports
     // progress itself (outside the lock) and never waits.
     void loop(int t, bool alone)
     {
+        if (t > 0 && !job_.prepare(t)) {
+            return;
+        }
         std::unique_lock<Mutex> lock(mutex_);
         long long reported = 0;
+        int mine = -1;  // the member this worker computed last
         for (;;) {
-            const int c = readyChunk();
+            const int c = readyChunk(mine);
             if (c >= 0) {
                 const int i = chunkNext_[(size_t)c];
                 chunkBusy_[(size_t)c] = 1;
                 lock.unlock();
                 const int begin = (int)((long long)n_ * c / chunks_);
                 const int end = (int)((long long)n_ * (c + 1) / chunks_);
-                job_.accumulate(i, i % slots_, begin, end);
+                job_.accumulate(i, memberSlot_[(size_t)i], begin, end);
                 lock.lock();
                 chunkBusy_[(size_t)c] = 0;
                 chunkNext_[(size_t)c] = i + 1;
-                toWorkers_.notify_one();  // the chunk may be ready for the next member
+                if (i + 1 < members_ && memberDone_[(size_t)i + 1]) {
+                    toWorkers_.notify_one();  // the chunk is ready for the next member
+                }
                 addedToChunk();
                 if (alone && added_ > reported) {
                     const int added = added_;
@@ -318,13 +367,20 @@ private:
                 }
                 continue;
             }
-            if (nextClaim_ < members_ && nextClaim_ - added_ < slots_) {
+            if (nextClaim_ < members_ && freeCount_ > 0) {
                 const int i = nextClaim_++;
+                const int slot = freeSlots_[(size_t)--freeCount_];
+                memberSlot_[(size_t)i] = slot;
                 lock.unlock();
-                job_.work(t, i, i % slots_);
+                job_.work(t, i, slot);
                 lock.lock();
-                finished_[(size_t)(i % slots_)] = i;
-                toWorkers_.notify_all();
+                memberDone_[(size_t)i] = 1;
+                mine = i;
+                // Waiting workers only have something new to do when this
+                // member is the next one of some chunk.
+                if (i == added_ || readyChunk(-1) >= 0) {
+                    toWorkers_.notify_all();
+                }
                 continue;
             }
             if (added_ == members_ || alone) {
@@ -345,6 +401,9 @@ private:
             }
         }
         if (lowest > added_) {
+            for (int i = added_; i < lowest; ++i) {
+                freeSlots_[(size_t)freeCount_++] = memberSlot_[(size_t)i];
+            }
             added_ = lowest;
             toWorkers_.notify_all();
             // Without a progress callback the calling thread only waits for the end.
@@ -366,11 +425,16 @@ private:
     CondVar toCaller_;
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
-    std::vector<int> finished_;
+    std::vector<int> memberSlot_;
+    std::vector<unsigned char> memberDone_;
+    std::vector<int> freeSlots_;  // a stack of freeCount_ slots
+    int freeCount_ = 0;
     std::vector<int> chunkNext_;
     std::vector<unsigned char> chunkBusy_;
     std::vector<Thread> workers_;
 };
+
+bool makeThreadBuffers(ThreadBuffers &b, int n, int bc, int columns);
 
 // Everything a call allocates, released on every path.
 struct Resources {
@@ -401,28 +465,46 @@ struct Resources {
         return p;
     }
 
-    // T workers' workspaces and buffers (`columns` of N beside the input).
+    // One block for many columns, in huge pages where the system leaves
+    // that to the program (Linux's transparent huge pages in "madvise"
+    // mode): a call's ring is fresh memory, touched first by the workers,
+    // and would otherwise take a page fault (and on return an unmapping
+    // the other cores hear of) for every 4 KiB.
+    double *largeBlock(size_t count)
+    {
+        double *p = block(count);
+        adviseHugePages(p, count * sizeof(double));
+        return p;
+    }
+
+    // Room for T workers' buffers, and worker 0's made; the others make
+    // their own (makeThreadBuffers), on their threads, at the same time.
     bool makeThreads(int count, int n, int bc, int columns)
     {
         threads.resize((size_t)count);
-        for (ThreadBuffers &b : threads) {
-            if (createWorkspace(&b.ws, n, bc != VELSIFT_BC_NONE) != 1) {
-                return false;
-            }
-            b.input = allocDoubles((size_t)n);
-            if (b.input == nullptr) {
-                return false;
-            }
-            if (columns >= 1 && (b.first = allocDoubles((size_t)n)) == nullptr) {
-                return false;
-            }
-            if (columns >= 2 && (b.second = allocDoubles((size_t)n)) == nullptr) {
-                return false;
-            }
-        }
-        return true;
+        return makeThreadBuffers(threads[0], n, bc, columns);
     }
 };
+
+// A worker's workspace and buffers (`columns` of N beside the input), those
+// it does not have yet.
+bool makeThreadBuffers(ThreadBuffers &b, int n, int bc, int columns)
+{
+    if (b.ws == nullptr && createWorkspace(&b.ws, n, bc != VELSIFT_BC_NONE) != 1) {
+        b.ws = nullptr;
+        return false;
+    }
+    if (b.input == nullptr && (b.input = allocDoubles((size_t)n)) == nullptr) {
+        return false;
+    }
+    if (columns >= 1 && b.first == nullptr && (b.first = allocDoubles((size_t)n)) == nullptr) {
+        return false;
+    }
+    if (columns >= 2 && b.second == nullptr && (b.second = allocDoubles((size_t)n)) == nullptr) {
+        return false;
+    }
+    return true;
+}
 
 // The checks of both calls. Returns 1 to run, 0 to refuse.
 int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
@@ -512,6 +594,8 @@ struct EemdJob : MemberJob {
     int *slotWritten;
     double **out;
 
+    bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 0); }
+
     void work(int t, int member, int slot) override
     {
         ThreadBuffers &b = threads[t];
@@ -553,16 +637,18 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     Resources r;
     std::vector<double *> slotColumns;
     std::vector<int> slotWritten;
-    r.blocks.reserve((size_t)slots * (size_t)c.columns);
+    r.blocks.reserve(1);
     slotColumns.resize((size_t)slots * (size_t)c.columns);
     slotWritten.assign((size_t)slots, 0);
     if (!r.makeThreads(threads, c.n, c.bc, 0)) {
         return -1;
     }
-    for (double *&col : slotColumns) {
-        if ((col = r.block((size_t)c.n)) == nullptr) {
-            return -1;
-        }
+    double *ring = r.largeBlock((size_t)slots * (size_t)c.columns * (size_t)c.n);
+    if (ring == nullptr) {
+        return -1;
+    }
+    for (size_t k = 0; k < slotColumns.size(); ++k) {
+        slotColumns[k] = ring + k * (size_t)c.n;
     }
     EemdJob job;
     job.c = &c;
@@ -620,6 +706,8 @@ struct CeemdanStage : MemberJob {
     double *sharedRedo;     // K columns for a thread that cannot make its own
     double **sharedRedoColumns;
     Mutex *sharedRedoMutex;
+
+    bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 2); }
 
     // E_k(w_i) into b.first.
     void noiseMode(ThreadBuffers &b, int i)
@@ -757,7 +845,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     std::vector<double *> residues;
     std::vector<unsigned char> exhausted;
     std::vector<double *> slotBuffers;
-    r.blocks.reserve((size_t)(keepResidues ? c.members : 0) + (size_t)slots + 3);
+    r.blocks.reserve(5);
     if (keepResidues) {
         residues.resize((size_t)c.members);
     }
@@ -766,15 +854,16 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     if (!r.makeThreads(threads, n, c.bc, 2)) {
         return -1;
     }
-    for (double *&p : residues) {
-        if ((p = r.block((size_t)n)) == nullptr) {
-            return -1;
-        }
+    double *residueBlock = keepResidues ? r.largeBlock((size_t)c.members * (size_t)n) : nullptr;
+    double *slotBlock = r.largeBlock((size_t)slots * (size_t)n);
+    if ((keepResidues && residueBlock == nullptr) || slotBlock == nullptr) {
+        return -1;
     }
-    for (double *&p : slotBuffers) {
-        if ((p = r.block((size_t)n)) == nullptr) {
-            return -1;
-        }
+    for (size_t i = 0; i < residues.size(); ++i) {
+        residues[i] = residueBlock + i * (size_t)n;
+    }
+    for (size_t i = 0; i < slotBuffers.size(); ++i) {
+        slotBuffers[i] = slotBlock + i * (size_t)n;
     }
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
