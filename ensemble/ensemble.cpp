@@ -234,6 +234,8 @@ void addInOrder(double *sum, const double *v, int member, int begin, int end)
 // slot is free. Freed slots are taken last in, first out, so that a run
 // with few members in flight keeps writing memory that is still cached.
 // The calling thread only reports progress, as members reach every chunk.
+// The workers are started by the first run and serve every later one of
+// the same call (CEEMDAN's stages), so a stage costs no thread start-up.
 // A thread that cannot be started, or cannot make its buffers, leaves its
 // share to the others; with no worker started the calling thread does all
 // the work itself (worker 0's buffers are made before the run).
@@ -249,29 +251,52 @@ public:
     {
         workers_.reserve((size_t)threads);
     }
+    MemberRun(const MemberRun &) = delete;
+    MemberRun &operator=(const MemberRun &) = delete;
+
+    // The workers, started by the first run, serve every run of the call.
+    ~MemberRun()
+    {
+        {
+            std::unique_lock<Mutex> lock(mutex_);
+            quit_ = true;
+        }
+        toWorkers_.notify_all();
+        for (Thread &w : workers_) {
+            w.join();
+        }
+    }
 
     void run()
     {
-        nextClaim_ = 0;
-        added_ = 0;
-        std::fill(memberDone_.begin(), memberDone_.end(), 0);
-        // Slot 0 on top: a run on one thread uses it alone.
-        for (int k = 0; k < slots_; ++k) {
-            freeSlots_[(size_t)k] = slots_ - 1 - k;
-        }
-        freeCount_ = slots_;
-        std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
-        std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
         std::vector<Thread> &workers = workers_;
-        workers.clear();
+        {
+            // The previous run is over: every member added, no worker busy.
+            std::unique_lock<Mutex> lock(mutex_);
+            nextClaim_ = 0;
+            added_ = 0;
+            std::fill(memberDone_.begin(), memberDone_.end(), 0);
+            // Slot 0 on top: a run on one thread uses it alone.
+            for (int k = 0; k < slots_; ++k) {
+                freeSlots_[(size_t)k] = slots_ - 1 - k;
+            }
+            freeCount_ = slots_;
+            std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
+            std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
+            ++generation_;
+        }
+        toWorkers_.notify_all();
 #if !defined(VELSIFT_ENSEMBLE_SERIAL)
-        for (int t = 0; t < threads_; ++t) {
-            try {
-                workers.emplace_back(&MemberRun::loop, this, t, false);
-            } catch (const std::system_error &) {
-                break;
-            } catch (const std::bad_alloc &) {
-                break;
+        if (!started_) {
+            started_ = true;
+            for (int t = 0; t < threads_; ++t) {
+                try {
+                    workers.emplace_back(&MemberRun::serve, this, t);
+                } catch (const std::system_error &) {
+                    break;
+                } catch (const std::bad_alloc &) {
+                    break;
+                }
             }
         }
 #endif
@@ -296,10 +321,6 @@ public:
                 break;
             }
         }
-        for (Thread &w : workers) {
-            w.join();
-        }
-        workers.clear();
     }
 
 private:
@@ -332,13 +353,34 @@ private:
         return any;
     }
 
-    // alone: the calling thread with no worker started, which reports
-    // progress itself (outside the lock) and never waits.
-    void loop(int t, bool alone)
+    // A worker: each run it has not taken part in yet, until the end.
+    void serve(int t)
     {
         if (t > 0 && !job_.prepare(t)) {
             return;
         }
+        std::unique_lock<Mutex> lock(mutex_);
+        long long seen = 0;
+        for (;;) {
+            if (quit_) {
+                return;
+            }
+            if (generation_ != seen) {
+                seen = generation_;
+                lock.unlock();
+                loop(t, false);
+                lock.lock();
+                continue;
+            }
+            toWorkers_.wait(lock);
+        }
+    }
+
+    // One run: returns when every member is added. alone: the calling
+    // thread with no worker started, which reports progress itself (outside
+    // the lock) and never waits.
+    void loop(int t, bool alone)
+    {
         std::unique_lock<Mutex> lock(mutex_);
         long long reported = 0;
         int mine = -1;  // the member this worker computed last
@@ -423,6 +465,9 @@ private:
     Mutex mutex_;
     CondVar toWorkers_;
     CondVar toCaller_;
+    long long generation_ = 0;  // runs begun
+    bool started_ = false;
+    bool quit_ = false;
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
     std::vector<int> memberSlot_;
