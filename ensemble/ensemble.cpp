@@ -176,12 +176,13 @@ void clearEnvelopes(EmdWorkspace *ws, int n)
 
 // One run of members. prepare() makes a worker's buffers on that worker
 // (false: it could not, and the worker leaves its share to the others);
-// work() computes member i into a slot; accumulate() adds a slot's result
-// to the sums over samples [begin, end).
+// work() computes member i into a slot; accumulate() adds the results of
+// members first .. first + count - 1 (in slots[0 .. count - 1]), in that
+// order, to the sums over samples [begin, end).
 struct MemberJob {
     virtual bool prepare(int thread) = 0;
     virtual void work(int thread, int member, int slot) = 0;
-    virtual void accumulate(int member, int slot, int begin, int end) = 0;
+    virtual void accumulate(int first, int count, const int *slots, int begin, int end) = 0;
     virtual ~MemberJob() {}
 };
 
@@ -224,11 +225,18 @@ void addInOrder(double *sum, const double *v, int member, int begin, int end)
     }
 }
 
+// Samples a sum is taken over while it stays in the first-level cache: the
+// members of a batch are added to one such block of a sum after another, so
+// the sum is read and written once per batch, not once per member (on all
+// cores the memory traffic of the adding, not the adding, is what costs).
+const int kSumBlock = 512;
+
 // Runs members 0..E-1 of `job` on up to `threads` workers, each member
 // into a free slot of the ring. The sums are split into chunks of samples,
 // each adding the members in member order; different chunks may be adding
 // different members at once, so the adding is spread over the workers and
-// pipelined instead of being one thread's serial task. A worker first adds
+// pipelined instead of being one thread's serial task; a chunk takes all the
+// computed members it is ready for (up to kBatch) at once. A worker first adds
 // what a chunk is ready for (the member it has just computed first, while
 // its result is in that worker's cache), else takes the next member once a
 // slot is free. Freed slots are taken last in, first out, so that a run
@@ -324,6 +332,8 @@ public:
     }
 
 private:
+    static const int kBatch = 8;
+
     // Chunks of at least 512 samples, a few per worker.
     static int chunkCount(int n, int threads)
     {
@@ -388,15 +398,20 @@ private:
             const int c = readyChunk(mine);
             if (c >= 0) {
                 const int i = chunkNext_[(size_t)c];
+                int count = 1;
+                while (count < kBatch && i + count < members_ && memberDone_[(size_t)(i + count)]) {
+                    ++count;
+                }
                 chunkBusy_[(size_t)c] = 1;
                 lock.unlock();
                 const int begin = (int)((long long)n_ * c / chunks_);
                 const int end = (int)((long long)n_ * (c + 1) / chunks_);
-                job_.accumulate(i, memberSlot_[(size_t)i], begin, end);
+                // These members' slots stay theirs until this chunk has them.
+                job_.accumulate(i, count, &memberSlot_[(size_t)i], begin, end);
                 lock.lock();
                 chunkBusy_[(size_t)c] = 0;
-                chunkNext_[(size_t)c] = i + 1;
-                if (i + 1 < members_ && memberDone_[(size_t)i + 1]) {
+                chunkNext_[(size_t)c] = i + count;
+                if (i + count < members_ && memberDone_[(size_t)(i + count)]) {
                     toWorkers_.notify_one();  // the chunk is ready for the next member
                 }
                 addedToChunk();
@@ -655,19 +670,27 @@ struct EemdJob : MemberJob {
         slotWritten[slot] = written;
     }
 
-    // The normalized columns: the residue in column K - 1, +0.0 between.
-    void accumulate(int member, int slot, int begin, int end) override
+    // Column k of the normalized columns: the residue in column K - 1,
+    // +0.0 (NULL) between it and the last IMF.
+    const double *normalized(int slot, int k) const
     {
         const int w = slotWritten[slot];
         double **cols = slotColumns + (size_t)slot * (size_t)c->columns;
+        if (k < w - 1) {
+            return cols[k];
+        }
+        return k == c->columns - 1 ? cols[w - 1] : nullptr;
+    }
+
+    void accumulate(int first, int count, const int *slots, int begin, int end) override
+    {
         for (int k = 0; k < c->columns; ++k) {
-            const double *src = nullptr;
-            if (k < w - 1) {
-                src = cols[k];
-            } else if (k == c->columns - 1) {
-                src = cols[w - 1];
+            for (int b = begin; b < end; b += kSumBlock) {
+                const int e = end - b < kSumBlock ? end : b + kSumBlock;
+                for (int m = 0; m < count; ++m) {
+                    addInOrder(out[k], normalized(slots[m], k), first + m, b, e);
+                }
             }
-            addInOrder(out[k], src, member, begin, end);
         }
     }
 };
@@ -853,9 +876,14 @@ struct CeemdanStage : MemberJob {
         }
     }
 
-    void accumulate(int member, int slot, int begin, int end) override
+    void accumulate(int first, int count, const int *memberSlots, int begin, int end) override
     {
-        addInOrder(sum, slots[slot], member, begin, end);
+        for (int b = begin; b < end; b += kSumBlock) {
+            const int e = end - b < kSumBlock ? end : b + kSumBlock;
+            for (int m = 0; m < count; ++m) {
+                addInOrder(sum, slots[memberSlots[m]], first + m, b, e);
+            }
+        }
     }
 };
 
