@@ -2,9 +2,9 @@
 //
 // The two-tone signal of bench_signals.h at N = 1e4 and 1e5, mirror ends,
 // not-a-knot splines, 10 passes per IMF, the automatic K (autoIMF 1), noise
-// strength 0.2, seed 0; each method on one thread and on all cores. The
-// "plain" case is runEmd on the same signal with the same arguments, one call
-// with a workspace made beforehand. The "members" case is runEmd on each of
+// strength 0.2, seed 0; each method on one thread, on 2, 4 and 8 threads and
+// on all cores. The "plain" case is runEmd on the same signal with the same
+// arguments, one call with a workspace made beforehand. The "members" case is runEmd on each of
 // EEMD's member signals x + a w_i in turn (made beforehand, untimed), with a
 // workspace per thread: on one thread what EEMD's members cost without the
 // ensemble around them, and on all cores a plain loop of independent calls,
@@ -22,8 +22,8 @@
 //                    ns_per_member_pass over plain's at the same N.
 //   member_over_members  (EEMD, one thread) ns_per_member_pass over members'
 //                    at the same N: a member against runEmd of its own signal.
-//   efficiency       (all cores) t1 / (T x tT), t1 from the one-thread case.
-//   peak_MiB         the memory one call adds at its peak: the maximum
+//   efficiency       (more threads) t1 / (T x tT), t1 from the one-thread case.
+//   peak_MiB         (one thread and all cores) the memory one call adds at its peak: the maximum
 //                    resident set of a child process that makes the call,
 //                    less its resident set before it (after malloc_trim).
 //
@@ -198,6 +198,15 @@ double eemdPasses(const Setup &setup)
     return passes;
 }
 
+// The same for every case of one N: counted once.
+double cachedEemdPasses(const Setup &setup)
+{
+    static std::map<size_t, double> counted;
+    const auto found = counted.find(setup.signal.size());
+    if (found != counted.end()) return found->second;
+    return counted[setup.signal.size()] = eemdPasses(setup);
+}
+
 // CEEMDAN's nominal passes: the modes written are the columns before the
 // residue that are not all +0.0.
 double ceemdanPasses(const Setup &setup)
@@ -293,13 +302,14 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
     seconds /= (double)state.iterations();
 
     const double passes = m == Method::Plain ? (double)(written - 1) * kPasses
-                          : m == Method::Eemd || m == Method::Members ? eemdPasses(setup)
+                          : m == Method::Eemd || m == Method::Members ? cachedEemdPasses(setup)
                                                                       : ceemdanPasses(setup);
     const double nsPerPass = passes > 0 ? seconds * 1e9 / ((double)n * passes) : 0.0;
     const unsigned cores = std::thread::hardware_concurrency();
     state.counters["seconds"] = seconds;
     state.counters["ns_per_member_pass"] = nsPerPass;
-    state.counters["threads"] = threads > 0 ? threads : (double)cores;
+    const double used = threads > 0 ? threads : (double)cores;
+    state.counters["threads"] = used;
     if (threads == 1) {
         gSeconds[key(m, n)] = seconds;
         gNsPerPass[key(m, n)] = nsPerPass;
@@ -313,11 +323,13 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
         }
     } else {
         const auto one = gSeconds.find(key(m, n));
-        if (one != gSeconds.end() && cores > 0) {
-            state.counters["efficiency"] = one->second / ((double)cores * seconds);
+        if (one != gSeconds.end() && used > 0) {
+            state.counters["efficiency"] = one->second / (used * seconds);
         }
     }
-    if (m == Method::Eemd || m == Method::Ceemdan) state.counters["peak_MiB"] = peakBytes(m, setup, threads) / 1048576.0;
+    if ((m == Method::Eemd || m == Method::Ceemdan) && (threads == 1 || threads == 0)) {
+        state.counters["peak_MiB"] = peakBytes(m, setup, threads) / 1048576.0;
+    }
 }
 
 bool hasFlag(int argc, char **argv, const char *prefix)
@@ -332,10 +344,14 @@ void registerAll(bool userMinTime)
 {
     for (int n : kLengths) {
         for (Method m : {Method::Plain, Method::Members, Method::Eemd, Method::Ceemdan}) {
-            for (int threads : {1, 0}) {
+            // 0: all cores; the steps between, for the scaling against the
+            // plain loop's at the same thread count.
+            for (int threads : {1, 2, 4, 8, 0}) {
                 if (m == Method::Plain && threads != 1) continue;
+                if (threads > 1 && threads >= (int)std::thread::hardware_concurrency()) continue;
                 const std::string name = std::string(methodName(m)) + "/n:" + std::to_string(n) +
-                                         "/threads:" + (threads == 1 ? "1" : "all");
+                                         "/threads:" +
+                                         (threads == 0 ? std::string("all") : std::to_string(threads));
                 auto *b = benchmark::RegisterBenchmark(
                     name.c_str(), [=](benchmark::State &st) { runCase(st, m, n, threads); });
                 b->UseManualTime()->Unit(benchmark::kMillisecond);

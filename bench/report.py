@@ -432,15 +432,21 @@ def ensemble_rows(data):
                 row["vs_members"] = row["ns_per_member_pass"] / alone["ns_per_member_pass"]
         elif one:
             row["efficiency"] = one["seconds"] / (row["threads"] * row["seconds"])
+            loop = rows.get(("members", n, threads))
+            if method == "eemd" and loop:
+                row["vs_members"] = row["seconds"] / loop["seconds"]
     return [(key, rows[key]) for key in sorted(rows, key=lambda k: (
         k[1], list(ENSEMBLE_METHODS).index(k[0]), k[2] != "1"))]
 
 
 def ensemble_table(data):
+    """One thread and all cores."""
     lines = ["| method | N | threads | seconds | ns/pass | vs plain | vs members | efficiency "
              "| peak MiB |",
              "| :--- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
-    for (method, n, _), row in ensemble_rows(data):
+    for (method, n, threads), row in ensemble_rows(data):
+        if threads not in ("1", "all"):
+            continue
         seconds = row["seconds"]
         cells = [ENSEMBLE_METHODS[method], n_text(n), str(int(row.get("threads", 1))),
                  f"{seconds:.3g}" if seconds >= 0.01 else f"{seconds:.2g}",
@@ -449,6 +455,24 @@ def ensemble_table(data):
                  fmt(row["vs_members"]) if "vs_members" in row else "",
                  fmt(row["efficiency"]) if "efficiency" in row else "",
                  f"{row['peak_MiB']:.3g}" if "peak_MiB" in row else ""]
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def scaling_table(data):
+    """The efficiency of every method at each thread count measured."""
+    rows = ensemble_rows(data)
+    counts = sorted({int(r["threads"]) for (_, _, t), r in rows if t != "1"})
+    if not counts:
+        return []
+    lines = ["| method | N | " + " | ".join(f"{t} threads" for t in counts) + " |",
+             "| :--- | ---: |" + " ---: |" * len(counts)]
+    for method, n in dict.fromkeys((m, n) for (m, n, t), _ in rows if m != "plain"):
+        cells = [ENSEMBLE_METHODS[method], n_text(n)]
+        for t in counts:
+            found = [r for (m, k, _), r in rows if m == method and k == n
+                     and int(r["threads"]) == t and "efficiency" in r]
+            cells.append(fmt(found[0]["efficiency"]) if found else "–")
         lines.append("| " + " | ".join(cells) + " |")
     return lines
 
@@ -463,6 +487,14 @@ def ensemble_machine_line(data, compiler, build_type, live, pin):
     return line[:-1] + (f"; {load}." if load else ".")
 
 
+def ensemble_section(block):
+    return ("## Ensembles\n\n"
+            "EEMD and CEEMDAN as `bench/bench_ensemble.cpp` runs them (E = 100, the\n"
+            "two-tone signal, 10 passes, the automatic K), from their own run of\n"
+            "`bench/report.py --ensemble`, which rewrites this section and the README's\n"
+            "ensemble table.\n\n" + ENSEMBLE_BEGIN + "\n" + block + ENSEMBLE_END + "\n")
+
+
 def load_text():
     """The machine's load average over the last 5 minutes, after the run."""
     try:
@@ -473,6 +505,10 @@ def load_text():
 
 def ensemble_block(data, compiler, build_type, live, pin, command, seconds):
     lines = ensemble_table(data)
+    scaling = scaling_table(data)
+    if scaling:
+        lines += ["", "Efficiency t1 / (T x tT) at each thread count T (members: the plain loop):",
+                  ""] + scaling
     lines += ["", ensemble_machine_line(data, compiler, build_type, live, pin)]
     made = f"Made by `{command}`"
     if seconds is not None:
@@ -552,15 +588,32 @@ def main():
     with open(args.readme) as f:
         readme = f.read()
     if args.ensemble:
-        readme = replace_block(readme, ensemble_block(data, compiler, build_type, live, pin,
-                                                      command, seconds), *markers)
+        block = ensemble_block(data, compiler, build_type, live, pin, command, seconds)
+        readme = replace_block(readme, block, *markers)
+        page = ""
+        if os.path.exists(args.results):
+            with open(args.results) as f:
+                page = f.read()
+        if ENSEMBLE_BEGIN in page:
+            page = replace_block(page, block, *markers)
+        else:
+            page = page.rstrip("\n") + "\n\n" + ensemble_section(block)
+        with open(args.results, "w") as f:
+            f.write(page)
         with open(args.readme, "w") as f:
             f.write(readme)
-        print(f"wrote the ensemble table of {args.readme}", file=sys.stderr)
+        print(f"wrote the ensemble tables of {args.results} and {args.readme}", file=sys.stderr)
         return
     readme = replace_block(readme, readme_block(data, compiler, build_type, live, pin, command,
                                                 seconds))
     page = results_page(data, compiler, build_type, live, pin, command, seconds)
+    # The ensembles' section, made by its own run, stays.
+    if os.path.exists(args.results):
+        with open(args.results) as f:
+            old = f.read()
+        begin = old.find("## Ensembles")
+        if begin >= 0 and ENSEMBLE_END in old:
+            page = page.rstrip("\n") + "\n\n" + old[begin:]
     with open(args.results, "w") as f:
         f.write(page)
     with open(args.readme, "w") as f:

@@ -79,6 +79,10 @@ def check_update(failures):
         before = "# Title\n\nText before.\n\n" + begin + "\n| old | table |\n" + end + "\n\nAfter.\n"
         with open(readme, "w") as f:
             f.write(before)
+        ensembles = ("## Ensembles\n\n<!-- ensemble benchmark table: made by bench/report.py "
+                     "--ensemble --update -->\n| EEMD |\n<!-- end of the ensemble benchmark table -->\n")
+        with open(results, "w") as f:
+            f.write("# Old page\n\n" + ensembles)
         subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--readme", readme,
                         "--results", results], capture_output=True, text=True, check=True)
         with open(readme) as f:
@@ -100,6 +104,8 @@ def check_update(failures):
             failures.append("results page: no summary or no cases:\n" + page)
         if "| 1000 | white | 1 clamped | 2 mirror | supplied | 110 | 3.00 | 6.00 |" not in page:
             failures.append("results page: no row of every case:\n" + page)
+        if not page.endswith("\n\n" + ensembles) or "# Old page" in page:
+            failures.append("results page: the ensembles' section not kept at its end:\n" + page)
 
         # A README without the markers: refused before anything is written.
         os.remove(results)
@@ -143,20 +149,33 @@ def check_ensemble(failures):
                 "| members | 1e4 | 15 | 0.02 | 0.20 |  |  | 0.67 |  |",
                 # 2.75 / 2.0 and 2.75 / 2.5
                 "| EEMD | 1e4 | 1 | 0.3 | 2.75 | 1.38 | 1.10 |  | 4 |",
-                # 0.3 / (15 x 0.05)
-                "| EEMD | 1e4 | 15 | 0.05 | 0.30 |  |  | 0.40 | 20 |"]
+                # 0.3 / (15 x 0.05), and 0.05 / 0.02 against the plain loop
+                "| EEMD | 1e4 | 15 | 0.05 | 0.30 |  | 2.50 | 0.40 | 20 |",
+                # the efficiencies at each thread count
+                "| members | 1e4 | 0.67 |",
+                "| EEMD | 1e4 | 0.40 |"]
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "run.json")
         readme = os.path.join(tmp, "README.md")
+        results = os.path.join(tmp, "RESULTS.md")
         with open(path, "w") as f:
             json.dump(data, f)
+        with open(results, "w") as f:
+            f.write("# Benchmark results\n\nThe core's.\n")
         before = core + "Text.\n" + begin + "\n| old |\n" + end + "\nAfter.\n"
         with open(readme, "w") as f:
             f.write(before)
-        subprocess.run([sys.executable, REPORT, "--ensemble", "--json", path, "--update",
-                        "--readme", readme], capture_output=True, text=True, check=True)
+        for _ in range(2):  # the second run replaces the section the first added
+            subprocess.run([sys.executable, REPORT, "--ensemble", "--json", path, "--update",
+                            "--readme", readme, "--results", results],
+                           capture_output=True, text=True, check=True)
         with open(readme) as f:
             text = f.read()
+        with open(results) as f:
+            page = f.read()
+    if not page.startswith("# Benchmark results\n\nThe core's.\n\n## Ensembles\n") \
+            or page.count("| EEMD | 1e4 | 15 |") != 1:
+        failures.append("results page: the ensemble section not added once:\n" + page)
     rows = [line for line in text.splitlines() if line.startswith("| ") and "1e4" in line]
     if rows != expected:
         failures.append("ensemble rows:\n" + "\n".join(rows))
