@@ -682,13 +682,23 @@ struct EemdJob : MemberJob {
         return k == c->columns - 1 ? cols[w - 1] : nullptr;
     }
 
+    // With the last member the sum is whole: the mean is taken in the same
+    // pass, on the worker, rather than in one more pass on the caller.
     void accumulate(int first, int count, const int *slots, int begin, int end) override
     {
+        const bool last = first + count == c->members;
+        const double members = (double)c->members;
         for (int k = 0; k < c->columns; ++k) {
+            double *o = out[k];
             for (int b = begin; b < end; b += kSumBlock) {
                 const int e = end - b < kSumBlock ? end : b + kSumBlock;
                 for (int m = 0; m < count; ++m) {
-                    addInOrder(out[k], normalized(slots[m], k), first + m, b, e);
+                    addInOrder(o, normalized(slots[m], k), first + m, b, e);
+                }
+                if (last) {
+                    for (int i = b; i < e; ++i) {
+                        o[i] = o[i] / members;
+                    }
                 }
             }
         }
@@ -729,13 +739,6 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     Progress progress{&c, 0, c.members};
     MemberRun run(job, c.members, threads, slots, c.n, progress);
     run.run();
-    const double e = (double)c.members;
-    for (int k = 0; k < c.columns; ++k) {
-        double *o = out[k];
-        for (int i = 0; i < c.n; ++i) {
-            o[i] = o[i] / e;
-        }
-    }
     return 1;
 }
 
