@@ -307,6 +307,9 @@ public:
                 }
             }
         }
+#else
+        (void)threads_;
+        (void)started_;
 #endif
         if (workers.empty()) {
             loop(0, true);
