@@ -2,9 +2,13 @@
 //
 // The two-tone signal of bench_signals.h at N = 1e4 and 1e5, mirror ends,
 // not-a-knot splines, 10 passes per IMF, the automatic K (autoIMF 1), noise
-// strength 0.2, seed 0; each method on one thread and on all cores. The
-// "plain" case is runEmd on the same signal with the same arguments, one call
-// with a workspace made beforehand.
+// strength 0.2, seed 0; each method on one thread, on 2, 4 and 8 threads and
+// on all cores. The "plain" case is runEmd on the same signal with the same
+// arguments, one call with a workspace made beforehand. The "members" case is runEmd on each of
+// EEMD's member signals x + a w_i in turn (made beforehand, untimed), with a
+// workspace per thread: on one thread what EEMD's members cost without the
+// ensemble around them, and on all cores a plain loop of independent calls,
+// the machine's own ceiling for the ensembles' scaling.
 //
 // Counters:
 //   seconds          wall time of one call.
@@ -14,10 +18,12 @@
 //                    with runEmd once, untimed. CEEMDAN: nominal, 2 x 10
 //                    passes per member per mode written (one IMF of the
 //                    member's noise, one local mean). plain: the passes run.
-//   member_over_plain  (EEMD and CEEMDAN, one thread) ns_per_member_pass over
-//                    plain's at the same N.
-//   efficiency       (all cores) t1 / (T x tT), t1 from the one-thread case.
-//   peak_MiB         the memory one call adds at its peak: the maximum
+//   member_over_plain  (EEMD, CEEMDAN and members, one thread)
+//                    ns_per_member_pass over plain's at the same N.
+//   member_over_members  (EEMD, one thread) ns_per_member_pass over members'
+//                    at the same N: a member against runEmd of its own signal.
+//   efficiency       (more threads) t1 / (T x tT), t1 from the one-thread case.
+//   peak_MiB         (one thread and all cores) the memory one call adds at its peak: the maximum
 //                    resident set of a child process that makes the call,
 //                    less its resident set before it (after malloc_trim).
 //
@@ -29,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,11 +56,14 @@ constexpr int kPasses = 10;
 constexpr int kMembers = 100;
 const int kLengths[] = {10000, 100000};
 
-enum class Method { Plain, Eemd, Ceemdan };
+enum class Method { Plain, Members, Eemd, Ceemdan };
 
 const char *methodName(Method m)
 {
-    return m == Method::Plain ? "plain" : m == Method::Eemd ? "eemd" : "ceemdan";
+    return m == Method::Plain     ? "plain"
+           : m == Method::Members ? "members"
+           : m == Method::Eemd    ? "eemd"
+                                  : "ceemdan";
 }
 
 struct Setup {
@@ -86,8 +96,59 @@ EnsembleSettings settingsFor(int numIMF, int threads)
     return s;
 }
 
+double standardDeviation(const std::vector<double> &x);
+
+// EEMD's member signals x + a w_i, as runEemd forms them.
+std::vector<double> memberSignals(const std::vector<double> &x)
+{
+    const size_t n = x.size();
+    const double a = 0.2 * standardDeviation(x);
+    std::vector<double> all(n * kMembers), noise(n);
+    for (int i = 0; i < kMembers; ++i) {
+        ensembleNoise(0, i, (int)n, noise.data());
+        for (size_t k = 0; k < n; ++k) all[(size_t)i * n + k] = x[k] + a * noise[k];
+    }
+    return all;
+}
+
+// The members decomposed one after another on `threads` threads (0: all
+// cores), each thread with its own workspace, columns and copy of the input,
+// taking the next member as it finishes one: nothing shared but the counter.
+int runMembers(const Setup &setup, const std::vector<double> &members, int threads)
+{
+    const int n = (int)setup.signal.size();
+    const int count = threads > 0 ? threads : (int)std::thread::hardware_concurrency();
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    auto worker = [&]() {
+        EmdWorkspace *ws = nullptr;
+        if (createWorkspace(&ws, n, 1) != 1) {
+            failed = 1;
+            return;
+        }
+        std::vector<double> input((size_t)n), storage((size_t)setup.numIMF * n);
+        std::vector<double *> columns((size_t)setup.numIMF);
+        for (int c = 0; c < setup.numIMF; ++c) columns[(size_t)c] = storage.data() + (size_t)c * n;
+        for (int i; (i = next++) < kMembers;) {
+            std::memcpy(input.data(), members.data() + (size_t)i * n, (size_t)n * sizeof(double));
+            int written = 0;
+            if (runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT,
+                       setup.numIMF, kPasses, 1, n, input.data(), &written, columns.data(),
+                       ws) != 1) {
+                failed = 1;
+            }
+        }
+        freeWorkspace(ws);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < count; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread &t : pool) t.join();
+    return failed ? 0 : 1;
+}
+
 int runOnce(Method m, Setup &setup, int threads, EmdWorkspace *ws, std::vector<double> &scratch,
-            int *written)
+            int *written, const std::vector<double> &members)
 {
     const int n = (int)setup.signal.size();
     if (m == Method::Plain) {
@@ -95,6 +156,10 @@ int runOnce(Method m, Setup &setup, int threads, EmdWorkspace *ws, std::vector<d
         return runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT,
                       setup.numIMF, kPasses, 1, n, scratch.data(), written, setup.columns.data(),
                       ws);
+    }
+    if (m == Method::Members) {
+        *written = setup.numIMF;
+        return runMembers(setup, members, threads);
     }
     const EnsembleSettings s = settingsFor(setup.numIMF, threads);
     *written = setup.numIMF;
@@ -131,6 +196,15 @@ double eemdPasses(const Setup &setup)
         passes += (double)(written - 1) * kPasses;
     }
     return passes;
+}
+
+// The same for every case of one N: counted once.
+double cachedEemdPasses(const Setup &setup)
+{
+    static std::map<size_t, double> counted;
+    const auto found = counted.find(setup.signal.size());
+    if (found != counted.end()) return found->second;
+    return counted[setup.signal.size()] = eemdPasses(setup);
 }
 
 // CEEMDAN's nominal passes: the modes written are the columns before the
@@ -174,7 +248,7 @@ double peakBytes(Method m, Setup &setup, int threads)
         malloc_trim(0);
         const long before = residentBytes();
         int written = 0;
-        runOnce(m, setup, threads, nullptr, scratch, &written);
+        runOnce(m, setup, threads, nullptr, scratch, &written, {});
         struct rusage usage;
         getrusage(RUSAGE_SELF, &usage);
         const double peak = (double)usage.ru_maxrss * 1024.0 - (double)before;
@@ -201,6 +275,8 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
 {
     Setup setup(n);
     std::vector<double> scratch((size_t)n, 0.0);
+    const std::vector<double> members =
+        m == Method::Members ? memberSignals(setup.signal) : std::vector<double>();
     EmdWorkspace *ws = nullptr;
     if (m == Method::Plain && createWorkspace(&ws, n, 1) != 1) {
         state.SkipWithError("createWorkspace failed");
@@ -210,7 +286,7 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = runOnce(m, setup, threads, ws, scratch, &written);
+        const int status = runOnce(m, setup, threads, ws, scratch, &written, members);
         const auto stop = std::chrono::steady_clock::now();
         if (status != 1) {
             state.SkipWithError("the call did not run");
@@ -226,13 +302,14 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
     seconds /= (double)state.iterations();
 
     const double passes = m == Method::Plain ? (double)(written - 1) * kPasses
-                          : m == Method::Eemd ? eemdPasses(setup)
-                                              : ceemdanPasses(setup);
+                          : m == Method::Eemd || m == Method::Members ? cachedEemdPasses(setup)
+                                                                      : ceemdanPasses(setup);
     const double nsPerPass = passes > 0 ? seconds * 1e9 / ((double)n * passes) : 0.0;
     const unsigned cores = std::thread::hardware_concurrency();
     state.counters["seconds"] = seconds;
     state.counters["ns_per_member_pass"] = nsPerPass;
-    state.counters["threads"] = threads > 0 ? threads : (double)cores;
+    const double used = threads > 0 ? threads : (double)cores;
+    state.counters["threads"] = used;
     if (threads == 1) {
         gSeconds[key(m, n)] = seconds;
         gNsPerPass[key(m, n)] = nsPerPass;
@@ -240,13 +317,19 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
         if (m != Method::Plain && plain != gNsPerPass.end() && plain->second > 0) {
             state.counters["member_over_plain"] = nsPerPass / plain->second;
         }
+        const auto alone = gNsPerPass.find(key(Method::Members, n));
+        if (m == Method::Eemd && alone != gNsPerPass.end() && alone->second > 0) {
+            state.counters["member_over_members"] = nsPerPass / alone->second;
+        }
     } else {
         const auto one = gSeconds.find(key(m, n));
-        if (one != gSeconds.end() && cores > 0) {
-            state.counters["efficiency"] = one->second / ((double)cores * seconds);
+        if (one != gSeconds.end() && used > 0) {
+            state.counters["efficiency"] = one->second / (used * seconds);
         }
     }
-    if (m != Method::Plain) state.counters["peak_MiB"] = peakBytes(m, setup, threads) / 1048576.0;
+    if ((m == Method::Eemd || m == Method::Ceemdan) && (threads == 1 || threads == 0)) {
+        state.counters["peak_MiB"] = peakBytes(m, setup, threads) / 1048576.0;
+    }
 }
 
 bool hasFlag(int argc, char **argv, const char *prefix)
@@ -260,11 +343,15 @@ bool hasFlag(int argc, char **argv, const char *prefix)
 void registerAll(bool userMinTime)
 {
     for (int n : kLengths) {
-        for (Method m : {Method::Plain, Method::Eemd, Method::Ceemdan}) {
-            for (int threads : {1, 0}) {
+        for (Method m : {Method::Plain, Method::Members, Method::Eemd, Method::Ceemdan}) {
+            // 0: all cores; the steps between, for the scaling against the
+            // plain loop's at the same thread count.
+            for (int threads : {1, 2, 4, 8, 0}) {
                 if (m == Method::Plain && threads != 1) continue;
+                if (threads > 1 && threads >= (int)std::thread::hardware_concurrency()) continue;
                 const std::string name = std::string(methodName(m)) + "/n:" + std::to_string(n) +
-                                         "/threads:" + (threads == 1 ? "1" : "all");
+                                         "/threads:" +
+                                         (threads == 0 ? std::string("all") : std::to_string(threads));
                 auto *b = benchmark::RegisterBenchmark(
                     name.c_str(), [=](benchmark::State &st) { runCase(st, m, n, threads); });
                 b->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
     bench/report.py --pin 1                 # run under taskset -c 1
     bench/report.py --repetitions 5         # each benchmark 5 times, the fastest kept
     bench/report.py --update                # rewrite bench/RESULTS.md and README.md's table
+    bench/report.py --ensemble [--update]   # build/bench/velsift_bench_ensemble, the README's
+                                            # ensemble table (medians of the repetitions)
 
 The figures of bench/RESULTS.md and of the README's benchmark table come
 from one command, run from a Release build in build/:
@@ -33,6 +35,15 @@ small-call overhead table) goes
 to standard output. Each decomposition row shows ns per sample and sifting
 pass and its ratio to the streaming floor of the same N.
 
+With --ensemble it runs the ensembles' benchmark instead and makes the
+README's ensemble table (--update replaces the lines between its own two
+markers); with repetitions each figure is the median of them, and each
+efficiency the median one-thread time over (threads x the median all-core
+time): the ensembles' figures move with the load of the whole machine, which
+a minimum hides.
+
+    python3 bench/report.py --ensemble --repetitions 5 --update
+
 Python 3 standard library only.
 """
 import argparse
@@ -53,6 +64,10 @@ DEFAULT_README = os.path.join(ROOT, "README.md")
 DEFAULT_RESULTS = os.path.join(ROOT, "bench", "RESULTS.md")
 README_BEGIN = "<!-- benchmark table: made by bench/report.py --update -->"
 README_END = "<!-- end of the benchmark table -->"
+DEFAULT_ENSEMBLE_BINARY = os.path.join(ROOT, "build", "bench", "velsift_bench_ensemble")
+ENSEMBLE_BEGIN = "<!-- ensemble benchmark table: made by bench/report.py --ensemble --update -->"
+ENSEMBLE_END = "<!-- end of the ensemble benchmark table -->"
+ENSEMBLE_METHODS = {"plain": "plain", "members": "members", "eemd": "EEMD", "ceemdan": "CEEMDAN"}
 
 SPLINE_NAMES = {"1": "clamped", "2": "not-a-knot", "3": "natural"}
 BC_NAMES = {"0": "none", "1": "linear extrap.", "2": "mirror"}
@@ -365,16 +380,141 @@ def results_page(data, compiler, build_type, live, pin, command, seconds):
     return "\n".join(lines) + "\n"
 
 
-def replace_block(text, block):
-    """text with the lines between README_BEGIN and README_END replaced by block."""
-    begin = text.find(README_BEGIN)
-    end = text.find(README_END)
-    if begin < 0 or end < 0 or end < begin or text.count(README_BEGIN) != 1 \
-            or text.count(README_END) != 1:
-        raise ValueError(f"the README needs the lines {README_BEGIN} and {README_END}, "
+def replace_block(text, block, first=README_BEGIN, last=README_END):
+    """text with the lines between the markers first and last replaced by block."""
+    begin = text.find(first)
+    end = text.find(last)
+    if begin < 0 or end < 0 or end < begin or text.count(first) != 1 \
+            or text.count(last) != 1:
+        raise ValueError(f"the README needs the lines {first} and {last}, "
                          "once each and in that order")
-    start = begin + len(README_BEGIN)
+    start = begin + len(first)
     return text[:start] + "\n" + block + text[end:]
+
+
+def median(values):
+    v = sorted(values)
+    mid = len(v) // 2
+    return v[mid] if len(v) % 2 else (v[mid - 1] + v[mid]) / 2
+
+
+def ensemble_rows(data):
+    """Per (method, n, threads): the median of each counter over the repetitions."""
+    runs, order = {}, []
+    for b in data.get("benchmarks", []):
+        if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+            continue
+        method, fields = parse_name(b.get("run_name", b["name"]))
+        if method not in ENSEMBLE_METHODS:
+            continue
+        key = (method, int(fields.get("n", "0")), fields.get("threads", "1"))
+        if key not in runs:
+            order.append(key)
+            runs[key] = []
+        runs[key].append(b)
+    rows = {}
+    for key in order:
+        group = runs[key]
+        names = set().union(*(b.keys() for b in group))
+        rows[key] = {name: median([b[name] for b in group if isinstance(b.get(name), (int, float))])
+                     for name in ("seconds", "ns_per_member_pass", "threads", "peak_MiB")
+                     if name in names}
+        rows[key]["repetitions"] = len(group)
+    # Ratios and efficiencies of the medians.
+    for (method, n, threads), row in rows.items():
+        one = rows.get((method, n, "1"))
+        plain = rows.get(("plain", n, "1"))
+        alone = rows.get(("members", n, "1"))
+        if threads == "1":
+            if method != "plain" and plain:
+                row["vs_plain"] = row["ns_per_member_pass"] / plain["ns_per_member_pass"]
+            if method == "eemd" and alone:
+                row["vs_members"] = row["ns_per_member_pass"] / alone["ns_per_member_pass"]
+        elif one:
+            row["efficiency"] = one["seconds"] / (row["threads"] * row["seconds"])
+            loop = rows.get(("members", n, threads))
+            if method == "eemd" and loop:
+                row["vs_members"] = row["seconds"] / loop["seconds"]
+    return [(key, rows[key]) for key in sorted(rows, key=lambda k: (
+        k[1], list(ENSEMBLE_METHODS).index(k[0]), k[2] != "1"))]
+
+
+def ensemble_table(data):
+    """One thread and all cores."""
+    lines = ["| method | N | threads | seconds | ns/pass | vs plain | vs members | efficiency "
+             "| peak MiB |",
+             "| :--- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
+    for (method, n, threads), row in ensemble_rows(data):
+        if threads not in ("1", "all"):
+            continue
+        seconds = row["seconds"]
+        cells = [ENSEMBLE_METHODS[method], n_text(n), str(int(row.get("threads", 1))),
+                 f"{seconds:.3g}" if seconds >= 0.01 else f"{seconds:.2g}",
+                 fmt(row.get("ns_per_member_pass", 0.0)),
+                 fmt(row["vs_plain"]) if "vs_plain" in row else "",
+                 fmt(row["vs_members"]) if "vs_members" in row else "",
+                 fmt(row["efficiency"]) if "efficiency" in row else "",
+                 f"{row['peak_MiB']:.3g}" if "peak_MiB" in row else ""]
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def scaling_table(data):
+    """The efficiency of every method at each thread count measured."""
+    rows = ensemble_rows(data)
+    counts = sorted({int(r["threads"]) for (_, _, t), r in rows if t != "1"})
+    if not counts:
+        return []
+    lines = ["| method | N | " + " | ".join(f"{t} threads" for t in counts) + " |",
+             "| :--- | ---: |" + " ---: |" * len(counts)]
+    for method, n in dict.fromkeys((m, n) for (m, n, t), _ in rows if m != "plain"):
+        cells = [ENSEMBLE_METHODS[method], n_text(n)]
+        for t in counts:
+            found = [r for (m, k, _), r in rows if m == method and k == n
+                     and int(r["threads"]) == t and "efficiency" in r]
+            cells.append(fmt(found[0]["efficiency"]) if found else "–")
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def ensemble_machine_line(data, compiler, build_type, live, pin):
+    line = machine_line(data, compiler, build_type, live, pin)
+    repetitions = max((r["repetitions"] for _, r in ensemble_rows(data)), default=1)
+    line = line.replace(f"; fastest of {repetitions} repetitions", "")
+    if repetitions > 1:
+        line = line[:-1] + f"; medians of {repetitions} repetitions."
+    load = load_text() if live else ""
+    return line[:-1] + (f"; {load}." if load else ".")
+
+
+def ensemble_section(block):
+    return ("## Ensembles\n\n"
+            "EEMD and CEEMDAN as `bench/bench_ensemble.cpp` runs them (E = 100, the\n"
+            "two-tone signal, 10 passes, the automatic K), from their own run of\n"
+            "`bench/report.py --ensemble`, which rewrites this section and the README's\n"
+            "ensemble table.\n\n" + ENSEMBLE_BEGIN + "\n" + block + ENSEMBLE_END + "\n")
+
+
+def load_text():
+    """The machine's load average over the last 5 minutes, after the run."""
+    try:
+        return f"load average {os.getloadavg()[1]:.1f} over the 5 minutes before the end"
+    except (OSError, AttributeError):
+        return ""
+
+
+def ensemble_block(data, compiler, build_type, live, pin, command, seconds):
+    lines = ensemble_table(data)
+    scaling = scaling_table(data)
+    if scaling:
+        lines += ["", "Efficiency t1 / (T x tT) at each thread count T (members: the plain loop):",
+                  ""] + scaling
+    lines += ["", ensemble_machine_line(data, compiler, build_type, live, pin)]
+    made = f"Made by `{command}`"
+    if seconds is not None:
+        made += f" ({duration_text(seconds)})"
+    lines.append(made + ".")
+    return "\n".join(lines) + "\n"
 
 
 def main():
@@ -385,6 +525,9 @@ def main():
     ap.add_argument("--pin", type=int, help="run the binary under taskset -c PIN")
     ap.add_argument("--repetitions", type=int, default=1,
                     help="run each benchmark this many times and keep the fastest")
+    ap.add_argument("--ensemble", action="store_true",
+                    help="the ensembles' benchmark (default binary build/bench/"
+                         "velsift_bench_ensemble) and the README's ensemble table")
     ap.add_argument("--update", action="store_true",
                     help="write bench/RESULTS.md and the README's benchmark table instead of "
                          "printing the report")
@@ -393,10 +536,11 @@ def main():
     ap.add_argument("extra", nargs="*", help="arguments for the benchmark binary (after --)")
     argv = sys.argv[1:]
     args = ap.parse_args(argv)
+    markers = (ENSEMBLE_BEGIN, ENSEMBLE_END) if args.ensemble else (README_BEGIN, README_END)
     if args.update:
         # Checked before a run of several minutes, not after it.
         with open(args.readme) as f:
-            replace_block(f.read(), "")
+            replace_block(f.read(), "", *markers)
     seconds = None
 
     if args.json:
@@ -404,7 +548,7 @@ def main():
             text = f.read()
         live = False
     else:
-        args.binary = args.binary or DEFAULT_BINARY
+        args.binary = args.binary or (DEFAULT_ENSEMBLE_BINARY if args.ensemble else DEFAULT_BINARY)
         extra = list(args.extra)
         if args.repetitions > 1:
             # Interleaved in random order, so that a slow spell of the machine
@@ -423,6 +567,10 @@ def main():
     # the binary was run or given.
     compiler, build_type = build_info(args.binary) if args.binary else ("", "")
     pin = args.pin if live else None
+    if args.ensemble and not args.update:
+        sys.stdout.write(ensemble_block(data, compiler, build_type, live, pin,
+                                        command_text(sys.argv[1:]), seconds))
+        return
     if not args.update:
         sys.stdout.write(make_report(data, compiler, build_type, live, pin))
         return
@@ -439,9 +587,33 @@ def main():
     command = command_text(shown)
     with open(args.readme) as f:
         readme = f.read()
+    if args.ensemble:
+        block = ensemble_block(data, compiler, build_type, live, pin, command, seconds)
+        readme = replace_block(readme, block, *markers)
+        page = ""
+        if os.path.exists(args.results):
+            with open(args.results) as f:
+                page = f.read()
+        if ENSEMBLE_BEGIN in page:
+            page = replace_block(page, block, *markers)
+        else:
+            page = page.rstrip("\n") + "\n\n" + ensemble_section(block)
+        with open(args.results, "w") as f:
+            f.write(page)
+        with open(args.readme, "w") as f:
+            f.write(readme)
+        print(f"wrote the ensemble tables of {args.results} and {args.readme}", file=sys.stderr)
+        return
     readme = replace_block(readme, readme_block(data, compiler, build_type, live, pin, command,
                                                 seconds))
     page = results_page(data, compiler, build_type, live, pin, command, seconds)
+    # The ensembles' section, made by its own run, stays.
+    if os.path.exists(args.results):
+        with open(args.results) as f:
+            old = f.read()
+        begin = old.find("## Ensembles")
+        if begin >= 0 and ENSEMBLE_END in old:
+            page = page.rstrip("\n") + "\n\n" + old[begin:]
     with open(args.results, "w") as f:
         f.write(page)
     with open(args.readme, "w") as f:

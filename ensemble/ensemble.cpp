@@ -32,12 +32,20 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
+#include "noise.h"
 #include "velsift.h"
 #include "velsift_ensemble.h"
 
 namespace velsift {
 namespace {
+
+typedef std::mutex Mutex;
+typedef std::condition_variable CondVar;
+typedef std::thread Thread;
 
 // The ring: a slot for each worker's member in flight, and a quarter more
 // (at least 2) so that a worker that finishes before the members ahead of it
@@ -73,6 +81,26 @@ double standardDeviation(const double *y, int n)
     return std::sqrt(squares / (double)(n - 1));
 }
 
+// Only the whole 2 MiB pages inside the block are advised, and only in a
+// block of several; failure changes nothing.
+void adviseHugePages(void *p, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t huge = (uintptr_t)2 << 20;
+    if (p == nullptr || bytes < 2 * huge) {
+        return;
+    }
+    const uintptr_t from = ((uintptr_t)p + huge - 1) & ~(huge - 1);
+    const uintptr_t to = ((uintptr_t)p + bytes) & ~(huge - 1);
+    if (to > from) {
+        (void)madvise((void *)from, to - from, MADV_HUGEPAGE);
+    }
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 // What a worker thread owns for the whole call.
 struct ThreadBuffers {
     EmdWorkspace *ws = nullptr;
@@ -99,19 +127,24 @@ struct Call {
     void *progressContext;
 };
 
-// Member i's noise vector w_i into dst.
-void memberNoise(const Call &c, int i, double *dst)
+// Member i's noise vector w_i into dst; with x, x + a * w_i instead, in the
+// same pass.
+void memberNoise(const Call &c, int i, double *dst, const double *x = nullptr, double a = 0.0)
 {
     const size_t n = (size_t)c.n;
     if (c.noise != nullptr) {
-        memcpy(dst, c.noise + (size_t)i * n, n * sizeof(double));
-    } else if (c.pairs && (i & 1)) {
-        ensembleNoise(c.seed, (long long)i - 1, c.n, dst);
-        for (size_t k = 0; k < n; ++k) {
-            dst[k] = -dst[k];
+        const double *w = c.noise + (size_t)i * n;
+        if (x == nullptr) {
+            memcpy(dst, w, n * sizeof(double));
+        } else {
+            for (size_t k = 0; k < n; ++k) {
+                dst[k] = x[k] + a * w[k];
+            }
         }
+    } else if (c.pairs && (i & 1)) {
+        memberNoiseInto(c.seed, (long long)i - 1, c.n, true, x, a, dst);
     } else {
-        ensembleNoise(c.seed, i, c.n, dst);
+        memberNoiseInto(c.seed, i, c.n, false, x, a, dst);
     }
 }
 
@@ -122,11 +155,15 @@ void clearEnvelopes(EmdWorkspace *ws, int n)
     memset(ws->lower, 0, (size_t)n * sizeof(double));
 }
 
-// One run of members. work() computes member i into a slot; accumulate()
-// adds a slot's result to the sums over samples [begin, end).
+// One run of members. prepare() makes a worker's buffers on that worker
+// (false: it could not, and the worker leaves its share to the others);
+// work() computes member i into a slot; accumulate() adds the results of
+// members first .. first + count - 1 (in slots[0 .. count - 1]), in that
+// order, to the sums over samples [begin, end).
 struct MemberJob {
+    virtual bool prepare(int thread) = 0;
     virtual void work(int thread, int member, int slot) = 0;
-    virtual void accumulate(int member, int slot, int begin, int end) = 0;
+    virtual void accumulate(int first, int count, const int *slots, int begin, int end) = 0;
     virtual ~MemberJob() {}
 };
 
@@ -169,43 +206,85 @@ void addInOrder(double *sum, const double *v, int member, int begin, int end)
     }
 }
 
-// Runs members 0..E-1 of `job` on up to `threads` workers (slot = member mod
-// `slots`). The sums are split into chunks of samples, each adding the
-// members in member order; different chunks may be adding different members
-// at once, so the adding is spread over the workers and pipelined instead of
-// being one thread's serial task. A worker first adds what a chunk is ready
-// for, else takes the next member once its slot is free. The calling thread
-// only reports progress, as members reach every chunk. A thread that cannot
-// be started leaves its share to the others; with none started the calling
-// thread does all the work itself.
+// Samples a sum is taken over while it stays in the first-level cache: the
+// members of a batch are added to one such block of a sum after another, so
+// the sum is read and written once per batch, not once per member (on all
+// cores the memory traffic of the adding, not the adding, is what costs).
+const int kSumBlock = 512;
+
+// Runs members 0..E-1 of `job` on up to `threads` workers, each member
+// into a free slot of the ring. The sums are split into chunks of samples,
+// each adding the members in member order; different chunks may be adding
+// different members at once, so the adding is spread over the workers and
+// pipelined instead of being one thread's serial task; a chunk takes all the
+// computed members it is ready for (up to kBatch) at once. A worker first adds
+// what a chunk is ready for (the member it has just computed first, while
+// its result is in that worker's cache), else takes the next member once a
+// slot is free. Freed slots are taken last in, first out, so that a run
+// with few members in flight keeps writing memory that is still cached.
+// The calling thread only reports progress, as members reach every chunk.
+// The workers are started by the first run and serve every later one of
+// the same call (CEEMDAN's stages), so a stage costs no thread start-up.
+// A thread that cannot be started, or cannot make its buffers, leaves its
+// share to the others; with no worker started the calling thread does all
+// the work itself (worker 0's buffers are made before the run).
 class MemberRun {
 public:
     // Allocates the bookkeeping (may throw std::bad_alloc, before anything
     // is written); run() allocates nothing but the threads.
     MemberRun(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
         : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunkCount(n, threads)),
-          threads_(threads), progress_(progress), finished_((size_t)slots), chunkNext_((size_t)chunks_),
+          threads_(threads), progress_(progress), memberSlot_((size_t)members),
+          memberDone_((size_t)members), freeSlots_((size_t)slots), chunkNext_((size_t)chunks_),
           chunkBusy_((size_t)chunks_)
     {
         workers_.reserve((size_t)threads);
     }
+    MemberRun(const MemberRun &) = delete;
+    MemberRun &operator=(const MemberRun &) = delete;
+
+    // The workers, started by the first run, serve every run of the call.
+    ~MemberRun()
+    {
+        {
+            std::unique_lock<Mutex> lock(mutex_);
+            quit_ = true;
+        }
+        toWorkers_.notify_all();
+        for (Thread &w : workers_) {
+            w.join();
+        }
+    }
 
     void run()
     {
-        nextClaim_ = 0;
-        added_ = 0;
-        std::fill(finished_.begin(), finished_.end(), -1);
-        std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
-        std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
-        std::vector<std::thread> &workers = workers_;
-        workers.clear();
-        for (int t = 0; t < threads_; ++t) {
-            try {
-                workers.emplace_back(&MemberRun::loop, this, t, false);
-            } catch (const std::system_error &) {
-                break;
-            } catch (const std::bad_alloc &) {
-                break;
+        std::vector<Thread> &workers = workers_;
+        {
+            // The previous run is over: every member added, no worker busy.
+            std::unique_lock<Mutex> lock(mutex_);
+            nextClaim_ = 0;
+            added_ = 0;
+            std::fill(memberDone_.begin(), memberDone_.end(), 0);
+            // Slot 0 on top: a run on one thread uses it alone.
+            for (int k = 0; k < slots_; ++k) {
+                freeSlots_[(size_t)k] = slots_ - 1 - k;
+            }
+            freeCount_ = slots_;
+            std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
+            std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
+            ++generation_;
+        }
+        toWorkers_.notify_all();
+        if (!started_) {
+            started_ = true;
+            for (int t = 0; t < threads_; ++t) {
+                try {
+                    workers.emplace_back(&MemberRun::serve, this, t);
+                } catch (const std::system_error &) {
+                    break;
+                } catch (const std::bad_alloc &) {
+                    break;
+                }
             }
         }
         if (workers.empty()) {
@@ -216,7 +295,7 @@ public:
         for (;;) {
             int added;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
+                std::unique_lock<Mutex> lock(mutex_);
                 while (added_ == reported ||
                        (progress_.call->progress == nullptr && added_ < members_)) {
                     toCaller_.wait(lock);
@@ -229,13 +308,11 @@ public:
                 break;
             }
         }
-        for (std::thread &w : workers) {
-            w.join();
-        }
-        workers.clear();
     }
 
 private:
+    static const int kBatch = 8;
+
     // Chunks of at least 512 samples, a few per worker.
     static int chunkCount(int n, int threads)
     {
@@ -246,37 +323,76 @@ private:
         return c < 1 ? 1 : (int)c;
     }
 
-    // Under the lock: a chunk whose next member is computed, or -1.
-    int readyChunk() const
+    // Under the lock: a chunk whose next member is computed, one waiting
+    // for `mine` if there is such a chunk, or -1.
+    int readyChunk(int mine) const
     {
+        int any = -1;
         for (int c = 0; c < chunks_; ++c) {
             const int i = chunkNext_[(size_t)c];
-            if (!chunkBusy_[(size_t)c] && i < members_ && finished_[(size_t)(i % slots_)] == i) {
-                return c;
+            if (!chunkBusy_[(size_t)c] && i < members_ && memberDone_[(size_t)i]) {
+                if (i == mine) {
+                    return c;
+                }
+                if (any < 0) {
+                    any = c;
+                }
             }
         }
-        return -1;
+        return any;
     }
 
-    // alone: the calling thread with no worker started, which reports
-    // progress itself (outside the lock) and never waits.
+    // A worker: each run it has not taken part in yet, until the end.
+    void serve(int t)
+    {
+        if (t > 0 && !job_.prepare(t)) {
+            return;
+        }
+        std::unique_lock<Mutex> lock(mutex_);
+        long long seen = 0;
+        for (;;) {
+            if (quit_) {
+                return;
+            }
+            if (generation_ != seen) {
+                seen = generation_;
+                lock.unlock();
+                loop(t, false);
+                lock.lock();
+                continue;
+            }
+            toWorkers_.wait(lock);
+        }
+    }
+
+    // One run: returns when every member is added. alone: the calling
+    // thread with no worker started, which reports progress itself (outside
+    // the lock) and never waits.
     void loop(int t, bool alone)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Mutex> lock(mutex_);
         long long reported = 0;
+        int mine = -1;  // the member this worker computed last
         for (;;) {
-            const int c = readyChunk();
+            const int c = readyChunk(mine);
             if (c >= 0) {
                 const int i = chunkNext_[(size_t)c];
+                int count = 1;
+                while (count < kBatch && i + count < members_ && memberDone_[(size_t)(i + count)]) {
+                    ++count;
+                }
                 chunkBusy_[(size_t)c] = 1;
                 lock.unlock();
                 const int begin = (int)((long long)n_ * c / chunks_);
                 const int end = (int)((long long)n_ * (c + 1) / chunks_);
-                job_.accumulate(i, i % slots_, begin, end);
+                // These members' slots stay theirs until this chunk has them.
+                job_.accumulate(i, count, &memberSlot_[(size_t)i], begin, end);
                 lock.lock();
                 chunkBusy_[(size_t)c] = 0;
-                chunkNext_[(size_t)c] = i + 1;
-                toWorkers_.notify_one();  // the chunk may be ready for the next member
+                chunkNext_[(size_t)c] = i + count;
+                if (i + count < members_ && memberDone_[(size_t)(i + count)]) {
+                    toWorkers_.notify_one();  // the chunk is ready for the next member
+                }
                 addedToChunk();
                 if (alone && added_ > reported) {
                     const int added = added_;
@@ -287,13 +403,20 @@ private:
                 }
                 continue;
             }
-            if (nextClaim_ < members_ && nextClaim_ - added_ < slots_) {
+            if (nextClaim_ < members_ && freeCount_ > 0) {
                 const int i = nextClaim_++;
+                const int slot = freeSlots_[(size_t)--freeCount_];
+                memberSlot_[(size_t)i] = slot;
                 lock.unlock();
-                job_.work(t, i, i % slots_);
+                job_.work(t, i, slot);
                 lock.lock();
-                finished_[(size_t)(i % slots_)] = i;
-                toWorkers_.notify_all();
+                memberDone_[(size_t)i] = 1;
+                mine = i;
+                // Waiting workers only have something new to do when this
+                // member is the next one of some chunk.
+                if (i == added_ || readyChunk(-1) >= 0) {
+                    toWorkers_.notify_all();
+                }
                 continue;
             }
             if (added_ == members_ || alone) {
@@ -314,6 +437,9 @@ private:
             }
         }
         if (lowest > added_) {
+            for (int i = added_; i < lowest; ++i) {
+                freeSlots_[(size_t)freeCount_++] = memberSlot_[(size_t)i];
+            }
             added_ = lowest;
             toWorkers_.notify_all();
             // Without a progress callback the calling thread only waits for the end.
@@ -330,16 +456,24 @@ private:
     const int chunks_;
     const int threads_;
     Progress &progress_;
-    std::mutex mutex_;
-    std::condition_variable toWorkers_;
-    std::condition_variable toCaller_;
+    Mutex mutex_;
+    CondVar toWorkers_;
+    CondVar toCaller_;
+    long long generation_ = 0;  // runs begun
+    bool started_ = false;
+    bool quit_ = false;
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
-    std::vector<int> finished_;
+    std::vector<int> memberSlot_;
+    std::vector<unsigned char> memberDone_;
+    std::vector<int> freeSlots_;  // a stack of freeCount_ slots
+    int freeCount_ = 0;
     std::vector<int> chunkNext_;
     std::vector<unsigned char> chunkBusy_;
-    std::vector<std::thread> workers_;
+    std::vector<Thread> workers_;
 };
+
+bool makeThreadBuffers(ThreadBuffers &b, int n, int bc, int columns);
 
 // Everything a call allocates, released on every path.
 struct Resources {
@@ -370,28 +504,46 @@ struct Resources {
         return p;
     }
 
-    // T workers' workspaces and buffers (`columns` of N beside the input).
+    // One block for many columns, in huge pages where the system leaves
+    // that to the program (Linux's transparent huge pages in "madvise"
+    // mode): a call's ring is fresh memory, touched first by the workers,
+    // and would otherwise take a page fault (and on return an unmapping
+    // the other cores hear of) for every 4 KiB.
+    double *largeBlock(size_t count)
+    {
+        double *p = block(count);
+        adviseHugePages(p, count * sizeof(double));
+        return p;
+    }
+
+    // Room for T workers' buffers, and worker 0's made; the others make
+    // their own (makeThreadBuffers), on their threads, at the same time.
     bool makeThreads(int count, int n, int bc, int columns)
     {
         threads.resize((size_t)count);
-        for (ThreadBuffers &b : threads) {
-            if (createWorkspace(&b.ws, n, bc != VELSIFT_BC_NONE) != 1) {
-                return false;
-            }
-            b.input = allocDoubles((size_t)n);
-            if (b.input == nullptr) {
-                return false;
-            }
-            if (columns >= 1 && (b.first = allocDoubles((size_t)n)) == nullptr) {
-                return false;
-            }
-            if (columns >= 2 && (b.second = allocDoubles((size_t)n)) == nullptr) {
-                return false;
-            }
-        }
-        return true;
+        return makeThreadBuffers(threads[0], n, bc, columns);
     }
 };
+
+// A worker's workspace and buffers (`columns` of N beside the input), those
+// it does not have yet.
+bool makeThreadBuffers(ThreadBuffers &b, int n, int bc, int columns)
+{
+    if (b.ws == nullptr && createWorkspace(&b.ws, n, bc != VELSIFT_BC_NONE) != 1) {
+        b.ws = nullptr;
+        return false;
+    }
+    if (b.input == nullptr && (b.input = allocDoubles((size_t)n)) == nullptr) {
+        return false;
+    }
+    if (columns >= 1 && b.first == nullptr && (b.first = allocDoubles((size_t)n)) == nullptr) {
+        return false;
+    }
+    if (columns >= 2 && b.second == nullptr && (b.second = allocDoubles((size_t)n)) == nullptr) {
+        return false;
+    }
+    return true;
+}
 
 // The checks of both calls. Returns 1 to run, 0 to refuse.
 int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
@@ -477,17 +629,15 @@ struct EemdJob : MemberJob {
     int *slotWritten;
     double **out;
 
+    bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 0); }
+
     void work(int t, int member, int slot) override
     {
         ThreadBuffers &b = threads[t];
         const int n = c->n;
         double *y = b.input;
         // The noisy signal is built straight into runEmd's input.
-        memberNoise(*c, member, y);
-        const double a = amplitude;
-        for (int k = 0; k < n; ++k) {
-            y[k] = x[k] + a * y[k];
-        }
+        memberNoise(*c, member, y, x, amplitude);
         clearEnvelopes(b.ws, n);
         int written = 0;
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, c->columns, c->passes, c->autoIMF, n, y,
@@ -495,19 +645,37 @@ struct EemdJob : MemberJob {
         slotWritten[slot] = written;
     }
 
-    // The normalized columns: the residue in column K - 1, +0.0 between.
-    void accumulate(int member, int slot, int begin, int end) override
+    // Column k of the normalized columns: the residue in column K - 1,
+    // +0.0 (NULL) between it and the last IMF.
+    const double *normalized(int slot, int k) const
     {
         const int w = slotWritten[slot];
         double **cols = slotColumns + (size_t)slot * (size_t)c->columns;
+        if (k < w - 1) {
+            return cols[k];
+        }
+        return k == c->columns - 1 ? cols[w - 1] : nullptr;
+    }
+
+    // With the last member the sum is whole: the mean is taken in the same
+    // pass, on the worker, rather than in one more pass on the caller.
+    void accumulate(int first, int count, const int *slots, int begin, int end) override
+    {
+        const bool last = first + count == c->members;
+        const double members = (double)c->members;
         for (int k = 0; k < c->columns; ++k) {
-            const double *src = nullptr;
-            if (k < w - 1) {
-                src = cols[k];
-            } else if (k == c->columns - 1) {
-                src = cols[w - 1];
+            double *o = out[k];
+            for (int b = begin; b < end; b += kSumBlock) {
+                const int e = end - b < kSumBlock ? end : b + kSumBlock;
+                for (int m = 0; m < count; ++m) {
+                    addInOrder(o, normalized(slots[m], k), first + m, b, e);
+                }
+                if (last) {
+                    for (int i = b; i < e; ++i) {
+                        o[i] = o[i] / members;
+                    }
+                }
             }
-            addInOrder(out[k], src, member, begin, end);
         }
     }
 };
@@ -522,16 +690,18 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     Resources r;
     std::vector<double *> slotColumns;
     std::vector<int> slotWritten;
-    r.blocks.reserve((size_t)slots * (size_t)c.columns);
+    r.blocks.reserve(1);
     slotColumns.resize((size_t)slots * (size_t)c.columns);
     slotWritten.assign((size_t)slots, 0);
     if (!r.makeThreads(threads, c.n, c.bc, 0)) {
         return -1;
     }
-    for (double *&col : slotColumns) {
-        if ((col = r.block((size_t)c.n)) == nullptr) {
-            return -1;
-        }
+    double *ring = r.largeBlock((size_t)slots * (size_t)c.columns * (size_t)c.n);
+    if (ring == nullptr) {
+        return -1;
+    }
+    for (size_t k = 0; k < slotColumns.size(); ++k) {
+        slotColumns[k] = ring + k * (size_t)c.n;
     }
     EemdJob job;
     job.c = &c;
@@ -544,13 +714,6 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     Progress progress{&c, 0, c.members};
     MemberRun run(job, c.members, threads, slots, c.n, progress);
     run.run();
-    const double e = (double)c.members;
-    for (int k = 0; k < c.columns; ++k) {
-        double *o = out[k];
-        for (int i = 0; i < c.n; ++i) {
-            o[i] = o[i] / e;
-        }
-    }
     return 1;
 }
 
@@ -588,7 +751,9 @@ struct CeemdanStage : MemberJob {
     double *sum;
     double *sharedRedo;     // K columns for a thread that cannot make its own
     double **sharedRedoColumns;
-    std::mutex *sharedRedoMutex;
+    Mutex *sharedRedoMutex;
+
+    bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 2); }
 
     // E_k(w_i) into b.first.
     void noiseMode(ThreadBuffers &b, int i)
@@ -635,7 +800,7 @@ struct CeemdanStage : MemberJob {
     {
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
-        std::unique_lock<std::mutex> lock;
+        std::unique_lock<Mutex> lock;
         if (b.redo == nullptr) {
             b.redo = allocDoubles((size_t)c->columns * (size_t)n);
             b.redoColumns = (double **)malloc((size_t)c->columns * sizeof(double *));
@@ -643,7 +808,7 @@ struct CeemdanStage : MemberJob {
         double *base = b.redo;
         double **pc = b.redoColumns;
         if (base == nullptr || pc == nullptr) {
-            lock = std::unique_lock<std::mutex>(*sharedRedoMutex);
+            lock = std::unique_lock<Mutex>(*sharedRedoMutex);
             base = sharedRedo;
             pc = sharedRedoColumns;
         }
@@ -689,9 +854,14 @@ struct CeemdanStage : MemberJob {
         }
     }
 
-    void accumulate(int member, int slot, int begin, int end) override
+    void accumulate(int first, int count, const int *memberSlots, int begin, int end) override
     {
-        addInOrder(sum, slots[slot], member, begin, end);
+        for (int b = begin; b < end; b += kSumBlock) {
+            const int e = end - b < kSumBlock ? end : b + kSumBlock;
+            for (int m = 0; m < count; ++m) {
+                addInOrder(sum, slots[memberSlots[m]], first + m, b, e);
+            }
+        }
     }
 };
 
@@ -726,7 +896,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     std::vector<double *> residues;
     std::vector<unsigned char> exhausted;
     std::vector<double *> slotBuffers;
-    r.blocks.reserve((size_t)(keepResidues ? c.members : 0) + (size_t)slots + 3);
+    r.blocks.reserve(5);
     if (keepResidues) {
         residues.resize((size_t)c.members);
     }
@@ -735,15 +905,16 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     if (!r.makeThreads(threads, n, c.bc, 2)) {
         return -1;
     }
-    for (double *&p : residues) {
-        if ((p = r.block((size_t)n)) == nullptr) {
-            return -1;
-        }
+    double *residueBlock = keepResidues ? r.largeBlock((size_t)c.members * (size_t)n) : nullptr;
+    double *slotBlock = r.largeBlock((size_t)slots * (size_t)n);
+    if ((keepResidues && residueBlock == nullptr) || slotBlock == nullptr) {
+        return -1;
     }
-    for (double *&p : slotBuffers) {
-        if ((p = r.block((size_t)n)) == nullptr) {
-            return -1;
-        }
+    for (size_t i = 0; i < residues.size(); ++i) {
+        residues[i] = residueBlock + i * (size_t)n;
+    }
+    for (size_t i = 0; i < slotBuffers.size(); ++i) {
+        slotBuffers[i] = slotBlock + i * (size_t)n;
     }
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
@@ -752,7 +923,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         return -1;
     }
     std::vector<double *> sharedRedoColumns((size_t)K);
-    std::mutex sharedRedoMutex;
+    Mutex sharedRedoMutex;
 
     CeemdanStage job;
     job.c = &c;

@@ -34,11 +34,19 @@
 #include <string.h>
 
 #include <cmath>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
 
+#include "noise.h"
 #include "velsift_ensemble.h"
 
 namespace velsift {
 namespace {
+
+const double kSqrt2 = 0x1.6A09E667F3BCDp+0;  // rounded
+const double kLn2High = 0x1.62E42FEE00000p-1;  // its product with an exponent is exact
+const double kLn2Low = 0x1.A39EF35793C76p-33;
 
 inline uint64_t mix64(uint64_t z)
 {
@@ -91,7 +99,7 @@ inline double logNormal(double q)
     double u;
     memcpy(&u, &bits, sizeof u);
     // Without a branch: it would go either way at random.
-    const bool above = u > 0x1.6A09E667F3BCDp+0;
+    const bool above = u > kSqrt2;
     const double half = u * 0.5;
     u = above ? half : u;
     e = e + (above ? 1 : 0);
@@ -112,22 +120,88 @@ inline double logNormal(double q)
     const double twoT = 2.0 * t;
     const double logU = twoT + twoT * (t2 * p);
     const double d = (double)e;
-    return d * 0x1.62E42FEE00000p-1 + (logU + d * 0x1.A39EF35793C76p-33);
+    return d * kLn2High + (logU + d * kLn2Low);
 }
+
+// q[j] = sqrt((-2.0 * ln q[j]) / q[j]), the polar method's factor.
+inline double polarFactor(double q)
+{
+    return std::sqrt((-2.0 * logNormal(q)) / q);
+}
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// The same operations as polarFactor, two lanes at a time: every SSE2
+// arithmetic instruction is the correctly rounded IEEE operation of each
+// lane, so the bits are polarFactor's. The exponent becomes a double
+// through 2^52: (2^52 + b) - 2^52 is b exactly, and b - 1023 (+ 1.0 where
+// the mantissa was halved) is exactly the scalar (double)e.
+void polarFactors(double *q, int count)
+{
+    const __m128d mantissaMask = _mm_castsi128_pd(_mm_set1_epi64x(0x000FFFFFFFFFFFFFLL));
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128i twoTo52Bits = _mm_set1_epi64x(0x4330000000000000LL);
+    const __m128d twoTo52 = _mm_set1_pd(0x1.0p52);
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const __m128d qv = _mm_loadu_pd(q + j);
+        const __m128i biased = _mm_srli_epi64(_mm_castpd_si128(qv), 52);  // q > 0: no sign bit
+        __m128d d = _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(biased, twoTo52Bits)), twoTo52);
+        d = _mm_sub_pd(d, _mm_set1_pd(1023.0));
+        __m128d u = _mm_or_pd(_mm_and_pd(qv, mantissaMask), one);
+        const __m128d above = _mm_cmpgt_pd(u, _mm_set1_pd(kSqrt2));
+        const __m128d half = _mm_mul_pd(u, _mm_set1_pd(0.5));
+        u = _mm_or_pd(_mm_and_pd(above, half), _mm_andnot_pd(above, u));
+        d = _mm_add_pd(d, _mm_and_pd(above, one));
+        const __m128d t = _mm_div_pd(_mm_sub_pd(u, one), _mm_add_pd(u, one));
+        const __m128d t2 = _mm_mul_pd(t, t);
+        __m128d p = _mm_set1_pd(1.0 / 23.0);
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 21.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 19.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 17.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 15.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 13.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 11.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 9.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 7.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 5.0));
+        p = _mm_add_pd(_mm_mul_pd(p, t2), _mm_set1_pd(1.0 / 3.0));
+        const __m128d twoT = _mm_mul_pd(_mm_set1_pd(2.0), t);
+        const __m128d logU = _mm_add_pd(twoT, _mm_mul_pd(twoT, _mm_mul_pd(t2, p)));
+        const __m128d logQ = _mm_add_pd(_mm_mul_pd(d, _mm_set1_pd(kLn2High)),
+                                        _mm_add_pd(logU, _mm_mul_pd(d, _mm_set1_pd(kLn2Low))));
+        const __m128d f = _mm_sqrt_pd(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(-2.0), logQ), qv));
+        _mm_storeu_pd(q + j, f);
+    }
+    for (; j < count; ++j) {
+        q[j] = polarFactor(q[j]);
+    }
+}
+#else
+void polarFactors(double *q, int count)
+{
+    for (int j = 0; j < count; ++j) {
+        q[j] = polarFactor(q[j]);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace velsift
 
-void ensembleNoise(uint64_t seed, long long member, int n, double *out)
+namespace velsift {
+
+void memberNoiseInto(uint64_t seed, long long member, int n, bool negate, const double *x,
+                     double a, double *out)
 {
-    if (n <= 0 || out == NULL) {
+    if (n <= 0 || out == nullptr) {
         return;
     }
-    velsift::Xoshiro256 rng;
-    rng.seed(velsift::mix64(velsift::mix64(seed) ^ (uint64_t)member));
-    // The accepted pairs are drawn a batch at a time and their logarithms
-    // taken in a loop of independent iterations, which the processor
-    // overlaps: each value gets the same operations as one pair at a time.
+    Xoshiro256 rng;
+    rng.seed(mix64(mix64(seed) ^ (uint64_t)member));
+    // The accepted pairs are drawn a batch at a time and their factors taken
+    // in a loop of independent iterations, which the processor overlaps (and
+    // SSE2 does two at a time): each value gets the same operations as one
+    // pair at a time.
     const int kBatch = 128;
     double v1[kBatch];
     double v2[kBatch];
@@ -136,27 +210,46 @@ void ensembleNoise(uint64_t seed, long long member, int n, double *out)
     while (k < n) {
         const int pairsLeft = (n - k + 1) / 2;
         const int count = pairsLeft < kBatch ? pairsLeft : kBatch;
-        for (int j = 0; j < count; ++j) {
-            double a;
-            double b;
-            double r;
-            do {
-                a = rng.uniformSigned();
-                b = rng.uniformSigned();
-                r = a * a + b * b;
-            } while (r >= 1.0 || r == 0.0);
-            v1[j] = a;
-            v2[j] = b;
+        // Every draw is stored, and kept by moving on: a rejection (about
+        // one draw in five, at random) costs no mispredicted branch.
+        int j = 0;
+        while (j < count) {
+            const double v = rng.uniformSigned();
+            const double w = rng.uniformSigned();
+            const double r = v * v + w * w;
+            v1[j] = v;
+            v2[j] = w;
             q[j] = r;
+            j += (r < 1.0 && r != 0.0) ? 1 : 0;
         }
-        for (int j = 0; j < count; ++j) {
-            q[j] = std::sqrt((-2.0 * velsift::logNormal(q[j])) / q[j]);
-        }
-        for (int j = 0; j < count; ++j) {
-            out[k++] = v1[j] * q[j];
-            if (k < n) {
-                out[k++] = v2[j] * q[j];
+        polarFactors(q, count);
+        // -(v f) is v f with its sign flipped, as (-v) f is.
+        const double sign = negate ? -1.0 : 1.0;
+        if (x == nullptr) {
+            for (j = 0; j < count; ++j) {
+                out[k] = sign * (v1[j] * q[j]);
+                ++k;
+                if (k < n) {
+                    out[k] = sign * (v2[j] * q[j]);
+                    ++k;
+                }
+            }
+        } else {
+            for (j = 0; j < count; ++j) {
+                out[k] = x[k] + a * (sign * (v1[j] * q[j]));
+                ++k;
+                if (k < n) {
+                    out[k] = x[k] + a * (sign * (v2[j] * q[j]));
+                    ++k;
+                }
             }
         }
     }
+}
+
+}  // namespace velsift
+
+void ensembleNoise(uint64_t seed, long long member, int n, double *out)
+{
+    velsift::memberNoiseInto(seed, member, n, false, nullptr, 0.0, out);
 }

@@ -4,7 +4,9 @@ the floor show the fastest repetition, aggregate entries are not rows, and
 the machine line says how many repetitions there were; --update rewrites the
 README's lines between the benchmark markers alone, with the slowest row of
 each group, and writes the results page, and it changes nothing when the
-README lacks the markers."""
+README lacks the markers. With --ensemble each row is the median of its
+repetitions, the efficiency and ratios are those of the medians, and --update
+rewrites the lines between the ensemble markers alone."""
 import json
 import os
 import subprocess
@@ -77,6 +79,10 @@ def check_update(failures):
         before = "# Title\n\nText before.\n\n" + begin + "\n| old | table |\n" + end + "\n\nAfter.\n"
         with open(readme, "w") as f:
             f.write(before)
+        ensembles = ("## Ensembles\n\n<!-- ensemble benchmark table: made by bench/report.py "
+                     "--ensemble --update -->\n| EEMD |\n<!-- end of the ensemble benchmark table -->\n")
+        with open(results, "w") as f:
+            f.write("# Old page\n\n" + ensembles)
         subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--readme", readme,
                         "--results", results], capture_output=True, text=True, check=True)
         with open(readme) as f:
@@ -98,6 +104,8 @@ def check_update(failures):
             failures.append("results page: no summary or no cases:\n" + page)
         if "| 1000 | white | 1 clamped | 2 mirror | supplied | 110 | 3.00 | 6.00 |" not in page:
             failures.append("results page: no row of every case:\n" + page)
+        if not page.endswith("\n\n" + ensembles) or "# Old page" in page:
+            failures.append("results page: the ensembles' section not kept at its end:\n" + page)
 
         # A README without the markers: refused before anything is written.
         os.remove(results)
@@ -111,10 +119,78 @@ def check_update(failures):
             failures.append("a README without the markers was not refused untouched")
 
 
+def ensemble_run(method, n, threads, seconds, ns, peak=None):
+    name = f"{method}/n:{n}/threads:{threads}/iterations:1/manual_time"
+    b = {"name": name, "run_name": name, "run_type": "iteration", "repetitions": 3,
+         "seconds": seconds, "ns_per_member_pass": ns, "threads": 15 if threads == "all" else 1}
+    if peak is not None:
+        b["peak_MiB"] = peak
+    return b
+
+
+def check_ensemble(failures):
+    # Three repetitions each; the medians are the middle values, in any order.
+    benchmarks = [ensemble_run("plain", 10000, "1", 0.002, x) for x in (1.0, 3.0, 2.0)]
+    benchmarks += [ensemble_run("members", 10000, "1", 0.2, x) for x in (2.5, 2.4, 9.0)]
+    benchmarks += [ensemble_run("members", 10000, "all", s, 0.2) for s in (0.03, 0.02, 0.01)]
+    benchmarks += [ensemble_run("eemd", 10000, "1", s, x, 4.0)
+                   for s, x in ((0.3, 2.75), (0.5, 2.6), (0.1, 3.0))]
+    benchmarks += [ensemble_run("eemd", 10000, "all", s, 0.3, 20.0) for s in (0.04, 0.05, 0.06)]
+    benchmarks.append(dict(ensemble_run("eemd", 10000, "all", 0.01, 0.3), run_type="aggregate"))
+    data = {"context": {"num_cpus": 15, "mhz_per_cpu": 2800, "host_name": "h"},
+            "benchmarks": benchmarks}
+    begin = "<!-- ensemble benchmark table: made by bench/report.py --ensemble --update -->"
+    end = "<!-- end of the ensemble benchmark table -->"
+    core = "<!-- benchmark table: made by bench/report.py --update -->\n| core |\n" \
+           "<!-- end of the benchmark table -->\n"
+    expected = ["| plain | 1e4 | 1 | 0.002 | 2.00 |  |  |  |  |",
+                "| members | 1e4 | 1 | 0.2 | 2.50 | 1.25 |  |  |  |",
+                # 0.2 / (15 x 0.02)
+                "| members | 1e4 | 15 | 0.02 | 0.20 |  |  | 0.67 |  |",
+                # 2.75 / 2.0 and 2.75 / 2.5
+                "| EEMD | 1e4 | 1 | 0.3 | 2.75 | 1.38 | 1.10 |  | 4 |",
+                # 0.3 / (15 x 0.05), and 0.05 / 0.02 against the plain loop
+                "| EEMD | 1e4 | 15 | 0.05 | 0.30 |  | 2.50 | 0.40 | 20 |",
+                # the efficiencies at each thread count
+                "| members | 1e4 | 0.67 |",
+                "| EEMD | 1e4 | 0.40 |"]
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "run.json")
+        readme = os.path.join(tmp, "README.md")
+        results = os.path.join(tmp, "RESULTS.md")
+        with open(path, "w") as f:
+            json.dump(data, f)
+        with open(results, "w") as f:
+            f.write("# Benchmark results\n\nThe core's.\n")
+        before = core + "Text.\n" + begin + "\n| old |\n" + end + "\nAfter.\n"
+        with open(readme, "w") as f:
+            f.write(before)
+        for _ in range(2):  # the second run replaces the section the first added
+            subprocess.run([sys.executable, REPORT, "--ensemble", "--json", path, "--update",
+                            "--readme", readme, "--results", results],
+                           capture_output=True, text=True, check=True)
+        with open(readme) as f:
+            text = f.read()
+        with open(results) as f:
+            page = f.read()
+    if not page.startswith("# Benchmark results\n\nThe core's.\n\n## Ensembles\n") \
+            or page.count("| EEMD | 1e4 | 15 |") != 1:
+        failures.append("results page: the ensemble section not added once:\n" + page)
+    rows = [line for line in text.splitlines() if line.startswith("| ") and "1e4" in line]
+    if rows != expected:
+        failures.append("ensemble rows:\n" + "\n".join(rows))
+    if not text.startswith(core + "Text.\n" + begin + "\n") or not text.endswith(end + "\nAfter.\n") \
+            or "| old |" in text:
+        failures.append("ensemble update outside its markers, or the old table kept:\n" + text)
+    if "medians of 3 repetitions" not in text:
+        failures.append("ensemble machine line: " + text)
+
+
 def main():
     failures = []
     check_repetitions(failures)
     check_update(failures)
+    check_ensemble(failures)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0

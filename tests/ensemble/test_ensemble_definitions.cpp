@@ -259,11 +259,13 @@ TEST(EnsembleDefinitions, CeemdanAtTheEarlyStopThresholds)
 }
 
 // More members than threads, and more threads than members: the member sums
-// are taken in member order however the members are shared out.
+// are taken in member order however the members are shared out. At N = 2600
+// the sums are split into chunks that take members in batches.
 TEST(EnsembleDefinitions, MembersAreSummedInMemberOrderForAnySharing)
 {
     struct Shape { int n, E, pairs, supplied; };
-    const std::vector<Shape> shapes = {{64, 23, 0, 0}, {90, 40, 1, 0}, {33, 17, 0, 1}, {50, 2, 0, 0}, {7, 3, 0, 1}};
+    const std::vector<Shape> shapes = {{64, 23, 0, 0}, {90, 40, 1, 0}, {33, 17, 0, 1}, {50, 2, 0, 0}, {7, 3, 0, 1},
+                                       {2600, 30, 0, 0}};
     for (const Shape &h : shapes) {
         const std::vector<double> x = makeSignal(4, h.n, (uint64_t)h.E);
         const std::vector<double> noise = whiteNoise(h.E * h.n, 4);
