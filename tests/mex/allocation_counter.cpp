@@ -1,35 +1,41 @@
 #include "allocation_counter.h"
 
+#include <atomic>
 #include <cstddef>
 
 namespace {
 
-long gBalance = 0;
-long gAttempted = 0;
-long gUntilFailure = 0;
+// Atomic: the ensembles' workers allocate their own buffers on their threads.
+std::atomic<long> gBalance{0};
+std::atomic<long> gAttempted{0};
+std::atomic<long> gUntilFailure{0};
 
-// Counts one attempt; true when this one is to fail.
+// Counts one attempt; true for exactly the one that is to fail, whichever
+// thread makes it.
 bool attemptFails()
 {
     ++gAttempted;
-    return gUntilFailure > 0 && --gUntilFailure == 0;
+    long left = gUntilFailure.load();
+    while (left > 0 && !gUntilFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
 }
 
 }  // namespace
 
 long allocationBalance()
 {
-    return gBalance;
+    return gBalance.load();
 }
 
 long allocationsAttempted()
 {
-    return gAttempted;
+    return gAttempted.load();
 }
 
 void failAllocation(long nth)
 {
-    gUntilFailure = nth > 0 ? nth : 0;
+    gUntilFailure.store(nth > 0 ? nth : 0);
 }
 
 #ifdef VELSIFT_COUNT_ALLOCATIONS
