@@ -26,7 +26,7 @@ function test_velsift_ensemble_cli_match(cli, workFolder)
     fromTool = runTool(cli, [options ' --threads 2'], signalFile, output);
     for threads = [1 2 0]
       evalc('imf = entry(x, bc, spline, imfs, iterations, strength, members, seed, threads);');
-      checkSame(fromTool, imf, sprintf('%s, numThreads %d', options, threads));
+      velsift_same_bits(imf, fromTool, sprintf('%s, numThreads %d', options, threads));
     end
   end
 
@@ -44,9 +44,9 @@ function test_velsift_ensemble_cli_match(cli, workFolder)
                       method, bc, spline, imfs, iterations, strength, noiseFile);
     fromTool = runTool(cli, options, signalFile, output);
     evalc('imf = entry(x, bc, spline, imfs, iterations, strength, noise);');
-    checkSame(fromTool, imf, options);
+    velsift_same_bits(imf, fromTool, options);
     evalc('imf = entry(x, bc, spline, imfs, iterations, strength, noise, [], 1);');
-    checkSame(fromTool, imf, [options ', seed [] and one thread']);
+    velsift_same_bits(imf, fromTool, [options ', seed [] and one thread']);
     % The noise as given, not the generator's: a generated ensemble of the same size differs.
     evalc('other = entry(x, bc, spline, imfs, iterations, strength, members);');
     velsift_check(~isequal(other, imf), '%s: supplied noise gives the generated result', options);
@@ -65,13 +65,6 @@ function fromTool = runTool(cli, options, signalFile, output)
   [status, text] = system(sprintf('"%s" %s --quiet -o "%s" "%s" 2>&1', cli, options, output, signalFile));
   velsift_check(status == 0, '%s: the tool failed (%d): %s', options, status, text);
   fromTool = dlmread(output);
-end
-
-function checkSame(fromTool, fromModule, what)
-  velsift_check(isequal(size(fromTool), size(fromModule)), '%s: sizes %s and %s', what, ...
-                mat2str(size(fromTool)), mat2str(size(fromModule)));
-  same = typecast(fromTool(:), 'uint64') == typecast(fromModule(:), 'uint64');
-  velsift_check(all(same), '%s: %d of %d values differ', what, sum(~same), numel(same));
 end
 
 % Rows of the matrix as lines of comma-separated %.17g values, which read back exactly.

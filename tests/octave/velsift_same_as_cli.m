@@ -21,8 +21,5 @@ function velsift_same_as_cli(cli, what, file, signal, bc, spline, imfs, iteratio
   velsift_check(status == 0, '%s: the tool failed (%d): %s', what, status, text);
   fromTool = dlmread(output);
   evalc(call);
-  velsift_check(isequal(size(fromTool), size(fromModule)), '%s: sizes %s and %s', what, ...
-                mat2str(size(fromTool)), mat2str(size(fromModule)));
-  same = typecast(fromTool(:), 'uint64') == typecast(fromModule(:), 'uint64');
-  velsift_check(all(same), '%s: %d of %d values differ', what, sum(~same), numel(same));
+  velsift_same_bits(fromModule, fromTool, what);
 end
