@@ -30,17 +30,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
 // The messages of the further arguments, as the user reads them.
-const char *const kCount = "ERROR : number of arguments should be 7, 8 or 9";
-const char *const kStrength = "ERROR : noiseStrength must be a real double scalar, finite and at least 0.";
-const char *const kEnsemble =
-    "ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double "
-    "matrix of noise with one row per member.";
-const char *const kColumns = "ERROR : ensemble noise must have N columns, one per sample of the signal.";
-const char *const kFinite = "ERROR : ensemble noise must be finite (no NaN or Inf).";
-const char *const kSeed = "ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].";
-const char *const kSeedWithNoise = "ERROR : seed must be absent or [] when ensemble holds the noise.";
-const char *const kThreads =
-    "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+using namespace expected::ensemble;
 
 const int kN = 64;
 
