@@ -80,6 +80,8 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
     }
     int ensembleSize;
     const double *suppliedNoise = NULL;
+    // An E x 0 matrix for an empty signal holds noise too, though no data.
+    bool noiseGiven = false;
     if (isScalar(ensemble)) {
         if (!isWholeIn(ensemble.data[0], 1.0, (double)INT_MAX)) {
             return kMessageEnsemble;
@@ -92,12 +94,13 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
         }
         ensembleSize = (int)ensemble.rows;
         suppliedNoise = ensemble.data;
+        noiseGiven = true;
     }
 
     uint64_t seed = 0;
     const EnsembleArgument &seedArgument = values->seed;
     if (!takesDefault(seedArgument)) {
-        if (suppliedNoise != NULL) {
+        if (noiseGiven) {
             return kMessageSeedWithNoise;
         }
         if (!isScalar(seedArgument) || !isWholeIn(seedArgument.data[0], 0.0, kLargestSeed)) {

@@ -2,7 +2,7 @@
 """Writes the hand-made seeds of the fuzz targets into corpus/<target>/seed-*.
 
 The byte layouts are the ones the targets read (see the top of fuzz_core.cpp,
-fuzz_cli.cpp and fuzz_mex.cpp). Files the fuzzers found and that were kept
+fuzz_cli.cpp, fuzz_mex.cpp and fuzz_ensemble_mex.cpp). Files the fuzzers found and that were kept
 (named by their hash) are left alone. Run it again after a change of a
 layout: python3 tests/fuzz/make_seeds.py
 
@@ -254,7 +254,100 @@ def make_mex():
                 write("mex", f"shape-{shape}-at-{position}", mex(args))
 
 
+# --- ensemble_mex: entry, count, outputs, failure, then the arguments -------
+# The first five as for mex (signals of up to 39 samples: the length is the
+# u16 % 40); then per further argument a kind, a shape and its values.
+# furtherValue: a byte below 96 is the value byte % 8; 96 .. 199 pick from the
+# table in fuzz_ensemble_mex.cpp (index byte % 26; 104 is 4 * 26).
+FURTHER = {"0.2": 104 + 4, "-0": 104 + 5, "-1": 104 + 6, "0.5": 104 + 7, "inf": 104 + 10,
+           "1025": 104 + 16, "2^31-1": 104 + 18, "2^31": 104 + 19, "2^53": 104 + 21,
+           "2^53+2": 104 + 22, "nan": 104 + 23}
+EEMD, CEEMDAN = 0, 1
+# Shapes of the further arguments (shape % 16; members - 1 in bits 4 and 5).
+EMPTY_ROW, EMPTY, NOISE, NOISE_WIDE, NOISE_NARROW, NOISE_TRANSPOSED, PAGES = 0, 1, 5, 7, 8, 9, 10
+
+
+def further(value_byte, shape=12, kind=0):
+    return bytes([kind, shape, value_byte])
+
+
+def noise(members, values, shape=NOISE, kind=0):
+    return bytes([kind, shape | ((members - 1) << 4)]) + samples(values)
+
+
+def ensemble(entry, args, count=0, nlhs=1, fail=0):
+    # count 0, 1, 2 (below 200) give 7, 8, 9 arguments; from 200 on, count % 11.
+    return bytes([entry, count, nlhs, 0xFC if fail else 0]) + b"".join(args)
+
+
+def make_ensemble_mex():
+    t = tones(24)
+    five = [mex_signal(t), mex_scalar(2), mex_scalar(2), mex_scalar(4), mex_scalar(6)]
+    auto = five[:3] + [mex_scalar(0)] + five[4:]
+    for entry, name in ((EEMD, "eemd"), (CEEMDAN, "ceemdan")):
+        seven = five + [further(FURTHER["0.2"]), further(5)]
+        write("ensemble_mex", f"{name}-count", ensemble(entry, seven))
+        write("ensemble_mex", f"{name}-seed-threads", ensemble(entry, seven + [further(7), further(2)], count=2))
+        write("ensemble_mex", f"{name}-auto-defaults", ensemble(entry, auto + [further(FURTHER["0.5"]), further(3),
+                                                                          further(0, shape=EMPTY),
+                                                                          further(0, shape=EMPTY_ROW)], count=2))
+        rows = [math.cos(1.3 * k) for k in range(3 * len(t))]
+        write("ensemble_mex", f"{name}-noise", ensemble(entry, five + [further(1), noise(3, rows)]))
+        write("ensemble_mex", f"{name}-noise-seed", ensemble(entry, five + [further(1), noise(3, rows), further(4)],
+                                                           count=1))
+        write("ensemble_mex", f"{name}-noise-columns", ensemble(entry, five + [further(1), noise(2, rows, NOISE_WIDE)]))
+        write("ensemble_mex", f"{name}-noise-transposed",
+              ensemble(entry, five + [further(1), noise(2, rows, NOISE_TRANSPOSED)]))
+        write("ensemble_mex", f"{name}-noise-nan",
+              ensemble(entry, five + [further(1), noise(1, [special("nan")] + rows[1:len(t)])]))
+        write("ensemble_mex", f"{name}-no-noise", ensemble(entry, five + [further(0), further(1)]))
+        write("ensemble_mex", f"{name}-huge-count", ensemble(entry, five + [further(1), further(FURTHER["2^31-1"])]))
+        write("ensemble_mex", f"{name}-host-fails", ensemble(entry, seven, fail=1))
+        write("ensemble_mex", f"{name}-nan-signal", ensemble(entry, [mex_signal([1, special("nan"), 3, -1, 2, 0] * 3)]
+                                                           + five[1:] + [further(1), further(2)]))
+        write("ensemble_mex", f"{name}-huge-magnitude",
+              ensemble(entry, [mex_signal([special("max", bytes([1 + k % 3])) if k % 2 else
+                                           special("negmax", bytes([k % 5])) for k in range(20)])]
+                       + five[1:] + [further(1), further(2)]))
+        write("ensemble_mex", f"{name}-empty-signal", ensemble(entry, [mex_signal([], shape=1)] + five[1:]
+                                                             + [further(1), further(3)]))
+        write("ensemble_mex", f"{name}-regression-empty-signal-noise-seed",
+              ensemble(entry, [mex_signal([], shape=1)] + five[1:] + [further(1), noise(2, [], shape=NOISE),
+                                                                    further(3)], count=1))
+        write("ensemble_mex", f"{name}-one-sample-noise",
+              ensemble(entry, [mex_signal([1.5])] + five[1:] + [further(1), noise(3, [0.5, -0.5, 1])]))
+        write("ensemble_mex", f"{name}-huge-unbacked", ensemble(entry, [bytes([0, 0xF6, 0, 0])] + five[1:]
+                                                              + [further(1), noise(2, [1, 2, 3])]))
+    for nrhs in (0, 4, 6, 10):
+        write("ensemble_mex", f"count-{nrhs}", ensemble(EEMD, five + [further(1)] * 5,
+                                                       count=200 + (nrhs - 200) % 11))
+    # Each further check on either side.
+    checks = {
+        "strength-negative": (5, further(FURTHER["-1"])), "strength-inf": (5, further(FURTHER["inf"])),
+        "strength-nan": (5, further(FURTHER["nan"])), "strength-negzero": (5, further(FURTHER["-0"])),
+        "strength-empty": (5, further(0, shape=EMPTY)), "strength-pair": (5, further(0, shape=3) + b"\x01\x00"),
+        "ensemble-zero": (6, further(0)), "ensemble-fraction": (6, further(FURTHER["0.5"])),
+        "ensemble-2^31": (6, further(FURTHER["2^31"])), "ensemble-pages": (6, further(2, shape=PAGES) + b"\x02"),
+        "ensemble-empty": (6, further(0, shape=EMPTY)),
+        "seed-2^53": (7, further(FURTHER["2^53"])), "seed-beyond-2^53": (7, further(FURTHER["2^53+2"])),
+        "seed-negative": (7, further(FURTHER["-1"])), "seed-pair": (7, further(0, shape=4) + b"\x01\x02"),
+        "threads-1025": (8, further(FURTHER["1025"])), "threads-fraction": (8, further(FURTHER["0.5"])),
+        "threads-nan": (8, further(FURTHER["nan"])),
+    }
+    base = five + [further(FURTHER["0.2"]), further(3), further(1), further(2)]
+    for name, (position, arg) in checks.items():
+        args = list(base)
+        args[position] = arg
+        write("ensemble_mex", f"check-{name}", ensemble(CEEMDAN if position % 2 else EEMD, args, count=2))
+    for position in range(5, 9):
+        for kind in (200, 201, 204, 206, 207):
+            args = list(base)
+            args[position] = bytes([kind, 12])
+            write("ensemble_mex", f"class-{kind - 200}-at-{position}", ensemble(EEMD, args, count=2))
+
+
 if __name__ == "__main__":
     make_core()
     make_cli()
     make_mex()
+    make_ensemble_mex()

@@ -243,6 +243,9 @@ TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
         {"seed with a noise matrix", 8, {{7, doubles(3, kN, noiseMatrix(3, kN))}}, kSeedWithNoise},
         {"seed 0 with a noise matrix", 9, {{7, doubles(2, kN, noiseMatrix(2, kN))}, {8, scalar(0)}},
          kSeedWithNoise},
+        {"seed with a 2 x 0 noise matrix for an empty signal", 9,
+         {{1, testHostCreateDoubles(1, 0, nullptr)}, {7, testHostCreateDoubles(2, 0, nullptr)}},
+         kSeedWithNoise},
         // numThreads
         {"numThreads -1", 9, {{9, scalar(-1)}}, kThreads},
         {"numThreads 1.5", 9, {{9, scalar(1.5)}}, kThreads},
