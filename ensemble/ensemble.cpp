@@ -234,8 +234,8 @@ public:
     // is written); run() allocates nothing but the threads.
     MemberRun(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
         : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunkCount(n, threads)),
-          threads_(threads), progress_(progress), memberSlot_((size_t)members),
-          memberDone_((size_t)members), freeSlots_((size_t)slots), chunkNext_((size_t)chunks_),
+          threads_(threads), progress_(progress), memberSlot_((size_t)slots + 1),
+          memberDone_((size_t)slots + 1), freeSlots_((size_t)slots), chunkNext_((size_t)chunks_),
           chunkBusy_((size_t)chunks_)
     {
         workers_.reserve((size_t)threads);
@@ -323,6 +323,12 @@ private:
         return c < 1 ? 1 : (int)c;
     }
 
+    // The bookkeeping entry of member i.
+    size_t entry(int i) const
+    {
+        return (size_t)i % ((size_t)slots_ + 1);
+    }
+
     // Under the lock: a chunk whose next member is computed, one waiting
     // for `mine` if there is such a chunk, or -1.
     int readyChunk(int mine) const
@@ -330,7 +336,7 @@ private:
         int any = -1;
         for (int c = 0; c < chunks_; ++c) {
             const int i = chunkNext_[(size_t)c];
-            if (!chunkBusy_[(size_t)c] && i < members_ && memberDone_[(size_t)i]) {
+            if (!chunkBusy_[(size_t)c] && i < members_ && memberDone_[entry(i)]) {
                 if (i == mine) {
                     return c;
                 }
@@ -378,19 +384,23 @@ private:
             if (c >= 0) {
                 const int i = chunkNext_[(size_t)c];
                 int count = 1;
-                while (count < kBatch && i + count < members_ && memberDone_[(size_t)(i + count)]) {
+                while (count < kBatch && i + count < members_ && memberDone_[entry(i + count)]) {
                     ++count;
+                }
+                // These members' slots stay theirs until this chunk has them.
+                int slots[kBatch];
+                for (int k = 0; k < count; ++k) {
+                    slots[k] = memberSlot_[entry(i + k)];
                 }
                 chunkBusy_[(size_t)c] = 1;
                 lock.unlock();
                 const int begin = (int)((long long)n_ * c / chunks_);
                 const int end = (int)((long long)n_ * (c + 1) / chunks_);
-                // These members' slots stay theirs until this chunk has them.
-                job_.accumulate(i, count, &memberSlot_[(size_t)i], begin, end);
+                job_.accumulate(i, count, slots, begin, end);
                 lock.lock();
                 chunkBusy_[(size_t)c] = 0;
                 chunkNext_[(size_t)c] = i + count;
-                if (i + count < members_ && memberDone_[(size_t)(i + count)]) {
+                if (i + count < members_ && memberDone_[entry(i + count)]) {
                     toWorkers_.notify_one();  // the chunk is ready for the next member
                 }
                 addedToChunk();
@@ -406,11 +416,11 @@ private:
             if (nextClaim_ < members_ && freeCount_ > 0) {
                 const int i = nextClaim_++;
                 const int slot = freeSlots_[(size_t)--freeCount_];
-                memberSlot_[(size_t)i] = slot;
+                memberSlot_[entry(i)] = slot;
                 lock.unlock();
                 job_.work(t, i, slot);
                 lock.lock();
-                memberDone_[(size_t)i] = 1;
+                memberDone_[entry(i)] = 1;
                 mine = i;
                 // Waiting workers only have something new to do when this
                 // member is the next one of some chunk.
@@ -438,7 +448,8 @@ private:
         }
         if (lowest > added_) {
             for (int i = added_; i < lowest; ++i) {
-                freeSlots_[(size_t)freeCount_++] = memberSlot_[(size_t)i];
+                freeSlots_[(size_t)freeCount_++] = memberSlot_[entry(i)];
+                memberDone_[entry(i)] = 0;  // the entry now belongs to member i + slots_ + 1
             }
             added_ = lowest;
             toWorkers_.notify_all();
@@ -464,6 +475,9 @@ private:
     bool quit_ = false;
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
+    // The members from added_ to nextClaim_ (at most slots_ + 1 of them: a
+    // member not yet added holds a slot), at entry(i): their slots and
+    // whether they are computed. So the bookkeeping does not grow with E.
     std::vector<int> memberSlot_;
     std::vector<unsigned char> memberDone_;
     std::vector<int> freeSlots_;  // a stack of freeCount_ slots

@@ -713,4 +713,17 @@ TEST(EnsembleMemory, EemdPeakDoesNotGrowWithTheEnsemble)
     EXPECT_LT(many - few, allMembers / 10) << "peak " << few << " bytes with E " << small << ", "
                                            << many << " with E " << large;
 }
+
+// Nor does the bookkeeping of the members: with short signals a few bytes
+// per member would add up to megabytes over millions of members.
+TEST(EnsembleMemory, EemdBookkeepingDoesNotGrowWithTheEnsemble)
+{
+    const int n = 8, K = 2, small = 2, large = 2000000;
+    const long long few = childPeakBytes(small, n, K);
+    const long long many = childPeakBytes(large, n, K);
+    ASSERT_GT(few, 0);
+    ASSERT_GT(many, 0);
+    EXPECT_LT(many - few, 2LL << 20) << "peak " << few << " bytes with E " << small << ", " << many
+                                     << " with E " << large;
+}
 #endif
