@@ -90,6 +90,14 @@ if ! {
     exit 1
 fi
 
+# Without Octave both demos run on the command line, after this line.
+say_how_to_install_octave() {
+    local missing
+    missing=$(bash "$root/scripts/ensure-packages.sh" --missing "${octave_packages[@]}")
+    echo "(GNU Octave is not installed, so the demo runs on the command line; for the Octave demo"
+    echo " and its figure install it with: sudo apt-get install ${missing:-${octave_packages[*]}})"
+}
+
 if [ "$ensemble" = 1 ]; then
     if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift_eemd.mex" ]; then
         figure="$build/velsift_ensemble_demo.png"
@@ -100,9 +108,7 @@ if [ "$ensemble" = 1 ]; then
         exit 0
     fi
     if [ "$with_octave" = 0 ]; then
-        missing=$(bash "$root/scripts/ensure-packages.sh" --missing "${octave_packages[@]}")
-        echo "(GNU Octave is not installed, so the demo runs on the command line; for the Octave demo"
-        echo " and its figure install it with: sudo apt-get install ${missing:-${octave_packages[*]}})"
+        say_how_to_install_octave
     fi
     # The same signal: a slow sine of period 256 with bursts of period 10 on
     # the crests of its second and fourth cycles.
@@ -133,9 +139,7 @@ if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift.mex" ]; then
     echo "Figure of the signal, every IMF and the residue: $figure"
 else
     if [ "$with_octave" = 0 ]; then
-        missing=$(bash "$root/scripts/ensure-packages.sh" --missing "${octave_packages[@]}")
-        echo "(GNU Octave is not installed, so the demo runs on the command line; for the Octave demo"
-        echo " and its figure install it with: sudo apt-get install ${missing:-${octave_packages[*]}})"
+        say_how_to_install_octave
     fi
     "$build/velsift" --bc 1 --spline 2 --iterations 10 --summary "$input"
 fi

@@ -33,11 +33,6 @@ function test_velsift_demo(mexFolder, pngFile)
   end
   velsift_check(~isempty(strfind(figureText.title, 'end condition 1')), 'title "%s"', figureText.title);
 
-  handle = fopen(pngFile, 'r');
-  velsift_check(handle >= 0, 'no figure at %s', pngFile);
-  bytes = fread(handle, Inf, 'uint8=>uint8')';
-  fclose(handle);
-  velsift_check(numel(bytes) > 10000 && isequal(bytes(1:8), uint8([137 80 78 71 13 10 26 10])), ...
-                '%s is not a PNG figure (%d bytes)', pngFile, numel(bytes));
-  printf('test_velsift_demo: %d rows, figure of %d bytes\n', numel(stats), numel(bytes));
+  bytes = velsift_check_png(pngFile, 10000);
+  printf('test_velsift_demo: %d rows, figure of %d bytes\n', numel(stats), bytes);
 end

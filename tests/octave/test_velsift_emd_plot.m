@@ -68,13 +68,8 @@ function test_velsift_emd_plot(pngFile)
   end
   close('all');
 
-  handle = fopen(pngFile, 'r');
-  velsift_check(handle >= 0, 'no figure at %s', pngFile);
-  bytes = fread(handle, Inf, 'uint8=>uint8')';
-  fclose(handle);
-  velsift_check(numel(bytes) > 5000 && isequal(bytes(1:8), uint8([137 80 78 71 13 10 26 10])), ...
-                '%s is not a PNG figure (%d bytes)', pngFile, numel(bytes));
-  printf('test_velsift_emd_plot: %d figures drawn, %s of %d bytes\n', rows(cases) + 2, pngFile, numel(bytes));
+  bytes = velsift_check_png(pngFile, 5000);
+  printf('test_velsift_emd_plot: %d figures drawn, %s of %d bytes\n', rows(cases) + 2, pngFile, bytes);
 end
 
 % The axes of a figure from the top panel down.

@@ -25,11 +25,6 @@ function test_velsift_ensemble_demo(mexFolder, pngFile)
   velsift_check(isequal(figureText.ylabels, expected), 'panel labels: %s', strjoin(figureText.ylabels, ', '));
   velsift_check(~isempty(strfind(figureText.title, 'velsift_eemd')), 'title "%s"', figureText.title);
 
-  handle = fopen(pngFile, 'r');
-  velsift_check(handle >= 0, 'no figure at %s', pngFile);
-  bytes = fread(handle, Inf, 'uint8=>uint8')';
-  fclose(handle);
-  velsift_check(numel(bytes) > 10000 && isequal(bytes(1:8), uint8([137 80 78 71 13 10 26 10])), ...
-                '%s is not a PNG figure (%d bytes)', pngFile, numel(bytes));
+  bytes = velsift_check_png(pngFile, 10000);
   printf('test_velsift_ensemble_demo: EMD slow error %.4f, EEMD %.4f\n', emd.slowError, eemd.slowError);
 end

@@ -14,19 +14,9 @@
 #include <string>
 
 #include "ensemble_library_cases.h"
+#include "windows_path.h"
 
 namespace {
-
-// Unix paths from the test scripts, as Windows paths on Wine's drive Z:.
-std::string windowsPath(const char *path)
-{
-    std::string text = path;
-    if (!text.empty() && text[0] == '/') text = "Z:" + text;
-    for (char &c : text) {
-        if (c == '/') c = '\\';
-    }
-    return text;
-}
 
 // The threads of this process in a snapshot of the system's.
 int countProcessThreads()

@@ -26,20 +26,9 @@
 #include "mex_cases.h"
 #include "misaligned_call.h"
 #include "signals.h"
+#include "windows_path.h"
 
 namespace {
-
-// Unix paths from the test scripts, as Windows paths on Wine's drive Z:, which
-// maps the Unix root.
-std::string windowsPath(const char *path)
-{
-    std::string text = path;
-    if (!text.empty() && text[0] == '/') text = "Z:" + text;
-    for (char &c : text) {
-        if (c == '/') c = '\\';
-    }
-    return text;
-}
 
 // A call of the stack sections: the signal as a row, then scalars.
 struct StackCall {
