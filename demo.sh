@@ -82,7 +82,7 @@ if ! {
     fi
     cmake --build "$build" --target velsift -j "$jobs"
     if [ "$with_octave" = 1 ]; then
-        cmake --build "$build" --target velsift_octave_mex velsift_octave_eemd_mex -j "$jobs"
+        cmake --build "$build" --target velsift_octave -j "$jobs"
     fi
 } >"$log" 2>&1; then
     echo "demo.sh: the build failed; the last lines of $log:" >&2
