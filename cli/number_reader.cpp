@@ -136,7 +136,12 @@ inline unsigned char classOf(char ch)
 
 std::string where(size_t line, size_t column)
 {
-    return "input line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+    return "input line " + std::to_string(line) + ", character " + std::to_string(column) + ": ";
+}
+
+bool isLetterOrQuote(char c)
+{
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '"' || c == '\'';
 }
 
 std::string fieldCount(size_t n)
@@ -186,6 +191,17 @@ bool NumberScanner::emptyField(size_t column, std::string &error)
     return true;
 }
 
+bool NumberScanner::notANumber(const std::string &field, std::string &error) const
+{
+    std::string what = "not a number: '" + printable(field.data(), field.data() + field.size(), 40) + "'";
+    // Words where the first numbers would be are most likely column names.
+    if (!layout_.header && dataLines_ == 0 && lineNumbers_ == 0 && !field.empty() &&
+        isLetterOrQuote(field[0])) {
+        what += " (a first line of column names needs --header)";
+    }
+    return fail(fieldColumn_, what, error);
+}
+
 bool NumberScanner::endReadField(const char *first, const char *last, std::vector<double> &values,
                                  std::string &error)
 {
@@ -195,10 +211,9 @@ bool NumberScanner::endReadField(const char *first, const char *last, std::vecto
         last = first + partial_.size();
     }
     double v;
-    if (!parseNumber(first, last, &v)) {
-        return fail(fieldColumn_, "not a number: '" + printable(first, last, 40) + "'", error);
-    }
+    if (!parseNumber(first, last, &v)) return notANumber(std::string(first, last), error);
     values.push_back(v);
+    ++lineNumbers_;
     partial_.clear();
     return true;
 }
@@ -222,6 +237,7 @@ bool NumberScanner::endLine(std::string &error)
     if (fields_ > 0) ++dataLines_;
     ++line_;
     fields_ = 0;
+    lineNumbers_ = 0;
     where_ = kLineStart;
     return true;
 }
@@ -258,10 +274,7 @@ bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &val
                     std::string field = partial_;
                     field.append(p, q);
                     field += (c == kTextByte && (unsigned char)*q < 0x80) ? *q : '?';
-                    return fail(fieldColumn_,
-                                "not a number: '" +
-                                    printable(field.data(), field.data() + field.size(), 40) + "'",
-                                error);
+                    return notANumber(field, error);
                 }
                 if (!endReadField(p, q, values, error)) return false;
             } else {

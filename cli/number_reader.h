@@ -42,9 +42,9 @@ constexpr size_t kMaxFieldBytes = 4096;
 // is '#' is a comment; a UTF-8 byte order mark at the start of the text is
 // skipped. A byte that can be no part of a number ends the reading as soon as
 // it is seen. On the first fault feed() or finish() returns false and sets
-// `error` to "input line L, column C: ..." (1-based, columns in bytes) or
-// "input line L ..."; `values` then holds the numbers before it, and the
-// scanner must not be fed again.
+// `error` to "input line L, character C: ..." (1-based, characters counted
+// in bytes) or "input line L ..."; `values` then holds the numbers before
+// it, and the scanner must not be fed again.
 class NumberScanner {
 public:
     explicit NumberScanner(const InputLayout &layout = InputLayout());
@@ -64,6 +64,7 @@ private:
                       std::string &error);
     bool endLine(std::string &error);
     bool fail(size_t column, const std::string &what, std::string &error) const;
+    bool notANumber(const std::string &field, std::string &error) const;
 
     enum Where : unsigned char {
         kLineStart,       // nothing but whitespace yet on this line
@@ -90,6 +91,7 @@ private:
     size_t emptyColumn_ = 0;  // where the field after the last delimiter starts
     std::string partial_;     // the part of a read field in earlier pieces
     size_t width_ = 0;        // a table's fields a line
+    size_t lineNumbers_ = 0;  // numbers read on the current line
 };
 
 // Appends the numbers of the whole `text` to `values`, as a NumberScanner fed

@@ -35,13 +35,13 @@ TEST(cliInput, RefusesWhatItCannotReadAsOneSignal)
         {{}, "# t v\n0 1\n1 2\n", std::string("velsift: input line 2") + kTable},
         {{}, "1\n2\n3;4\n", std::string("velsift: input line 3") + kTable},
         {{"--column", "3"}, "1,2,3\n4,5\n", "velsift: input line 2 has 2 fields, too few for --column 3\n"},
-        {{"--column", "2"}, "time,value\n0,1\n", "velsift: input line 1, column 6: not a number: 'value'\n"},
-        {{"--column", "2", "--header"}, "t,v\n0,\n", "velsift: input line 2, column 3: empty field\n"},
+        {{"--column", "2"}, "time,value\n0,1\n", "velsift: input line 1, character 6: not a number: 'value' (a first line of column names needs --header)\n"},
+        {{"--column", "2", "--header"}, "t,v\n0,\n", "velsift: input line 2, character 3: empty field\n"},
         // No text at all: refused at its first byte, however long the stream.
-        {{"/dev/zero"}, "", "velsift: input line 1, column 1: not a number: '?'\n"},
-        {{"--column", "2", "/dev/zero"}, "", "velsift: input line 1, column 1: not text: byte 0x00\n"},
+        {{"/dev/zero"}, "", "velsift: input line 1, character 1: not a number: '?'\n"},
+        {{"--column", "2", "/dev/zero"}, "", "velsift: input line 1, character 1: not text: byte 0x00\n"},
         {{}, "1 " + std::string(5000, '1') + "\n",
-         "velsift: input line 1, column 3: a field longer than 4096 bytes\n"},
+         "velsift: input line 1, character 3: a field longer than 4096 bytes\n"},
         // Empty names would mean standard input or output without a word.
         {{""}, "1 2 3\n", "velsift: empty input file name ('-' reads standard input)\n"},
         {{"-o", ""}, "1 2 3\n", "velsift: option '-o': empty file name ('-' writes standard output)\n"},
@@ -166,7 +166,7 @@ TEST(cliInput, ALongLineIsNotHeldWhole)
     const Measured zeros =
         runMeasured(dir, "ulimit -v 262144; exec " + tool + " /dev/zero");  // 256 MiB
     EXPECT_EQ(zeros.exitCode, 2);
-    EXPECT_EQ(zeros.err, "velsift: input line 1, column 1: not a number: '?'\n");
+    EXPECT_EQ(zeros.err, "velsift: input line 1, character 1: not a number: '?'\n");
     EXPECT_LT(zeros.maxRssKb, 64 * 1024);
 }
 

@@ -165,7 +165,10 @@ struct Reading {
 //    or when more than kMaxFieldBytes of such bytes start it;
 //  - comments (first byte other than whitespace '#') and the header line
 //    (the first line neither blank nor a comment) hold no fields; a control
-//    byte in them is refused.
+//    byte in them is refused;
+//  - a token that is no number on the first data line, before any number
+//    of that line and without --header, starting with a letter or a quote,
+//    is said to want --header.
 Reading readIndependently(const std::string &text, const InputLayout &layout)
 {
     Reading r;
@@ -180,7 +183,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
     bool headerPending = layout.header;
     auto fail = [&](size_t column, const std::string &what) {
         r.ok = false;
-        r.error = "input line " + std::to_string(lineNumber) + ", column " +
+        r.error = "input line " + std::to_string(lineNumber) + ", character " +
                   std::to_string(column) + ": " + what;
         return r;
     };
@@ -239,6 +242,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
             }
             if (afterDelimiter) fields.push_back({delimiterColumn + 1, true, ""});
             size_t tokens = 0;
+            size_t tokensRead = 0;
             for (size_t k = 0; k < fields.size(); ++k) {
                 const Field &f = fields[k];
                 const bool read = layout.column == 0 || k + 1 == layout.column;
@@ -261,6 +265,16 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
                     }
                     if (tokens == 2) twoFieldLine = lineNumber;
                 }
+                auto notANumber = [&](const std::string &shown) {
+                    const char c0 = shown[0] | 0x20;
+                    const bool hint = !layout.header && dataLines == 0 && tokensRead == 0 &&
+                                      ((c0 >= 'a' && c0 <= 'z') || shown[0] == '"' ||
+                                       shown[0] == '\'');
+                    return fail(f.column, "not a number: '" + shownField(shown) + "'" +
+                                              (hint ? " (a first line of column names needs "
+                                                      "--header)"
+                                                    : ""));
+                };
                 size_t bad = 0;
                 while (bad < f.token.size() && mayBeInNumber(f.token[bad])) ++bad;
                 if (bad > kMaxFieldBytes) {
@@ -269,15 +283,13 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
                 }
                 if (bad < f.token.size()) {
                     const unsigned char b = (unsigned char)f.token[bad];
-                    const std::string shown =
-                        f.token.substr(0, bad) + ((b >= 0x20 && b < 0x7f) ? (char)b : '?');
-                    return fail(f.column, "not a number: '" + shownField(shown) + "'");
+                    return notANumber(f.token.substr(0, bad) +
+                                      ((b >= 0x20 && b < 0x7f) ? (char)b : '?'));
                 }
                 double v;
-                if (!strtodReads(f.token, &v)) {
-                    return fail(f.column, "not a number: '" + shownField(f.token) + "'");
-                }
+                if (!strtodReads(f.token, &v)) return notANumber(f.token);
                 r.values.push_back(v);
+                ++tokensRead;
             }
             if (layout.column != 0 && fields.size() < layout.column) {
                 return failLine(std::to_string(lineNumber) + " has " +
