@@ -327,7 +327,12 @@ its columns add up to the signal).
 
 Input: numbers in the syntax of C's strtod (optional sign, decimal or
 hexadecimal such as 0x1.8p3, inf, infinity, nan, nan(...), in any case),
-separated by whitespace, line breaks, or one comma or semicolon. Without
+separated by whitespace, line breaks, or one comma or semicolon. Where
+semicolons separate fields, a comma is a decimal comma: the first comma or
+semicolon outside comments (the header's too) tells, and a semicolon, or a
+number with one comma that a semicolon ends (1,5;2), makes the semicolon the
+only delimiter; a field with two commas, or a comma and a '.', is then
+refused. Without
 --column, all of them, in the order read, make up the signal: one number a
 line (a one-column CSV) or all of them on one line (a one-row CSV). A text of
 several lines where a line holds more than one field is a table and is

@@ -240,6 +240,24 @@ const LaidOut kLayouts[] = {
     {"x\x7fy\n5\n", {0, true}, {}, "input line 1, character 2: not text: byte 0x7F"},
     {"# \x02\n", {}, {}, "input line 1, character 3: not text: byte 0x02"},
     {"t\nv\n", {0, true}, {}, "input line 2, character 1: not a number: 'v'"},
+    // Where ';' separates fields, ',' is a decimal comma: a ';' first, or a
+    // number with one ',' that a ';' ends. A field it could misread is refused.
+    {"a;b\n0;1,5\n2;-2,25e1\n", {2, true}, {1.5, -22.5}, ""},
+    {"0;1,5\n1;2,5\n", {2, false}, {1.5, 2.5}, ""},
+    {"1,5;2,5\n3,5;4\n", {2, false}, {2.5, 4}, ""},
+    {"x,y;1\n,5;2\n", {2, false}, {1, 2}, ""},
+    {"1,5;2;,5\n", {}, {1.5, 2, 0.5}, ""},
+    {"x;1,2,5\n", {2, false}, {},
+     "input line 1, field 2: '1,2,5' holds two commas: with ';' between fields, ',' is the decimal comma"},
+    {"x;y\n0;1.000,5\n", {2, true}, {},
+     "input line 2, field 2: '1.000,5' holds both ',' and '.': with ';' between fields, ',' is the "
+     "decimal comma"},
+    {"1.5,2;3\n", {3, false}, {}, "input line 1 has 2 fields, too few for --column 3"},
+    // A ',' first, that no ';' ends: both separate fields, as they always do.
+    {"1,5 2,5\n", {}, {1, 5, 2, 5}, ""},
+    {"1,5@;2\n", {}, {1}, "input line 1, character 3: not a number: '5@'"},
+    {"1,2,3;4\n", {}, {1, 2, 3, 4}, ""},
+    {"x,1,5;2\n", {2, false}, {1}, ""},
 };
 
 TEST(cliNumberReader, ReadsARowAColumnOrOneColumnOfATable)

@@ -91,8 +91,12 @@ TEST(cliInput, ReadsTheChosenColumnOfATable)
 
     dir.write("table.csv", "# weekly record\ndate,value,flag\n" +
                                column(x, "2020-01-01 ,", "; ok"));
+    // A spreadsheet's export with decimal commas where ';' separates fields.
+    std::string commas = column(x, "2020-01-01;", ";ok");
+    for (char &ch : commas) ch = ch == '.' ? ',' : ch;
     const Case layouts[] = {
         {{"--imfs", "4", "--column", "2", "--header", dir.path("table.csv")}, "", ""},
+        {{"--imfs", "4", "--column", "2", "--header"}, "date;value;flag\n" + commas, ""},
         {{"--imfs", "4", "--column=1"}, "# no header\n" + column(x, "", "\tx y"), ""},
         {{"--imfs", "4", "--header", "-"}, "value\n" + column(x, "", ""), ""},
     };
