@@ -282,7 +282,10 @@ Options:
   --imfs K          number of output columns, the IMFs and the residue
                     (default 0). 0 or negative: automatic, the largest k with
                     2^k <= N for N samples; a notice then goes to standard
-                    error.
+                    error. They differ with --bc 1 only: after 0 the
+                    decomposition stops early when the residue runs out of
+                    extrema, as with --bc 0 and 2, while a negative K (like a
+                    K given) has all K columns sifted.
   --iterations I    sifting passes per IMF, a whole number of at least 1
                     (default 10)
   --column C        read field C of every line (1 is the first) and no other,
