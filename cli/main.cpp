@@ -122,6 +122,12 @@ int run(int argc, char **argv)
     EmdCallPlan plan;
     if (const char *message = checkValues(options, 0, plan)) return failPlan(message);
 
+    // A bare velsift at a terminal would wait without a word: it says what
+    // it waits for, on standard error, and reads the numbers typed, as sort
+    // does. Given '-', standard input was asked for.
+    if (options.input.empty() && !options.quiet && ::isatty(STDIN_FILENO) == 1) {
+        std::fputs(kReadingTheTerminal, stderr);
+    }
     std::vector<double> signal;
     if (!readSignal(options.input, signal, error, kReadChunkBytes, options.layout)) {
         return fail(error);

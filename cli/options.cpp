@@ -266,13 +266,18 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
     return Action::Run;
 }
 
+const char kReadingTheTerminal[] =
+    "velsift: reading the signal from the terminal: type the numbers, then Ctrl-D on a line "
+    "of its own (velsift --help for the options)\n";
+
 const char *helpText()
 {
     return R"(Usage: velsift [OPTIONS] [INPUT]
 
 Empirical Mode Decomposition of one signal. Reads the samples from INPUT, or
 from standard input when INPUT is absent or '-', and writes the intrinsic mode
-functions (IMFs) and the residue as CSV.
+functions (IMFs) and the residue as CSV. Without INPUT, a standard input that
+is a terminal is read as typed, after a line on standard error that says so.
 
 Options:
   --bc B            end condition: 0 none, 1 modified linear extrapolation,
@@ -311,7 +316,8 @@ Options:
                     --pairs
   --threads T       worker threads, 0 for all cores (default 0); any count
                     gives the same bits
-  --quiet           no progress bar and no notice on standard error
+  --quiet           no progress bar and no notice on standard error (nor
+                    the line about reading a terminal)
   -h, --help        show this help and exit
   --version         show the version and exit
 Option values may also be given as --bc=B, --output=FILE or -oFILE. Numbers

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,61 +271,6 @@ TEST(cliEnsemble, RefusesAnEnsembleLargerThanMemory)
         << run.err;
     EXPECT_NE(run.err.find(" bytes of memory available\n"), std::string::npos) << run.err;
     EXPECT_FALSE(dir.exists("out.csv"));
-}
-
-struct TerminalRun {
-    int exitCode = -1;
-    std::string out;       // standard output, a file
-    std::string terminal;  // what standard error, a pseudo-terminal, showed
-};
-
-// velsift with standard error on a pseudo-terminal, standard input and
-// output on files.
-TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> &args,
-                          const std::string &input)
-{
-    dir.write(".tin", input);
-    const std::string in = dir.path(".tin"), out = dir.path(".tout");
-    std::vector<std::string> argv = toolCommand();
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> pointers;
-    for (std::string &a : argv) pointers.push_back(&a[0]);
-    pointers.push_back(nullptr);
-
-    TerminalRun run;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        const int fdIn = open(in.c_str(), O_RDONLY);
-        const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fdIn < 0 || fdOut < 0) _exit(127);
-        dup2(fdIn, 0);
-        dup2(fdOut, 1);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    if (pid < 0) {
-        ADD_FAILURE() << "forkpty failed";
-        return run;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got > 0) {
-            run.terminal.append(buffer, (size_t)got);
-        } else if (got == 0 || errno != EINTR) {
-            break;  // EIO once the child has closed the terminal
-        }
-    }
-    close(master);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = dir.read(".tout");
-    unlink(in.c_str());
-    unlink(out.c_str());
-    return run;
 }
 
 TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)

@@ -108,6 +108,32 @@ TEST(cliInput, ReadsTheChosenColumnOfATable)
     }
 }
 
+// A bare velsift at a terminal says that it reads the signal from it, and
+// then reads what is typed; '-' or --quiet ask for no such line.
+TEST(cliInput, ABareRunAtATerminalSaysItReadsIt)
+{
+    ScratchDir dir;
+    const ToolRun piped = runTool(dir, {"--imfs", "2"}, "1\n3\n2\n5\n4\n");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    const struct {
+        std::vector<std::string> args;
+        bool said;
+    } cases[] = {{{"--imfs", "2"}, true}, {{"--imfs", "2", "-"}, false},
+                 {{"--imfs", "2", "--quiet"}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const TerminalRun typed = runOnTerminal(dir, c.args, "1\n3\n2\n5\n4\n", true);
+        ASSERT_EQ(typed.exitCode, 0) << typed.terminal;
+        EXPECT_EQ(typed.out, piped.out);
+        EXPECT_EQ(typed.terminal.find(
+                      "velsift: reading the signal from the terminal: type the numbers, then "
+                      "Ctrl-D on a line of its own (velsift --help for the options)") != std::string::npos,
+                  c.said)
+            << typed.terminal;
+    }
+}
+
 struct Measured {
     int exitCode = -1;
     std::string err;
