@@ -220,7 +220,9 @@ int run(int argc, char **argv)
 
     bool ok;
     if (options.summary) {
-        const std::string table = formatSummary(columns.data(), written, plan.numIMF, n);
+        const std::string table =
+            ensemble ? formatEnsembleSummary(columns.data(), plan.numIMF, n, ceemdan)
+                     : formatSummary(columns.data(), written, plan.numIMF, n);
         ok = writeAll(output.fd(), table.data(), table.size());
     } else {
         ok = writeCsv(output.fd(), columns.data(), numColumns, n);

@@ -362,7 +362,9 @@ Summary: one line per column written: its kind ("IMF n", or "residue" for the
 last), its RMS, its zero crossings and its mean period 2N / crossings in samples
 ("-" without crossings). A zero crossing is a change of sign from one nonzero
 sample to the next nonzero sample: exact zeros and NaNs are skipped, so 1, 0, -1
-crosses once and 1, 0, 1 not at all.
+crosses once and 1, 0, 1 not at all. An ensemble's K columns are all
+written; where its decomposition stopped early, the first line says which
+IMFs are zeros and why.
 
 Exit status: 0 on success; 2 on any error, with the message on standard error,
 nothing on standard output, and FILE left as it was.

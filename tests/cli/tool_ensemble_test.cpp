@@ -255,6 +255,41 @@ TEST(cliEnsemble, SummaryDescribesAllColumns)
     }
 }
 
+// Where the decomposition stopped early, --summary says which IMFs are the
+// zeros after it and why, instead of counting them as written IMFs.
+TEST(cliEnsemble, SummarySaysWhichImfsAreZerosAfterAnEarlyStop)
+{
+    ScratchDir dir;
+    const std::vector<double> x = testSignal(40);
+    const int K = 10;
+    const struct {
+        Method method;
+        const char *why;
+    } cases[] = {{Method::Eemd, "too few extrema in every member's decomposition"},
+                 {Method::Ceemdan, "too few extrema for another mode"}};
+    for (const auto &c : cases) {
+        const char *name = c.method == Method::Eemd ? "eemd" : "ceemdan";
+        SCOPED_TRACE(name);
+        const std::vector<std::vector<double>> columns = direct(c.method, x, K, 0, 4, 0, false);
+        int imfs = K - 1;
+        while (imfs > 0 && std::all_of(columns[(size_t)imfs - 1].begin(),
+                                       columns[(size_t)imfs - 1].end(),
+                                       [](double v) { return v == 0.0; })) {
+            --imfs;
+        }
+        ASSERT_GT(imfs, 0);
+        ASSERT_LT(imfs, K - 2) << "the case must stop early";
+        const ToolRun run = runTool(
+            dir, {"--method", name, "--imfs", "10", "--ensemble", "4", "--summary"}, oneColumn(x));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string first = "40 samples, 10 of 10 columns written; IMFs " +
+                                  std::to_string(imfs + 1) + " to 9 are zeros: after IMF " +
+                                  std::to_string(imfs) + " the residue had " + c.why + "\n";
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), first);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + K);
+    }
+}
+
 // CEEMDAN's E x N doubles of noise state count in the memory check: a run
 // that cannot fit is refused before anything is allocated or written.
 TEST(cliEnsemble, RefusesAnEnsembleLargerThanMemory)
