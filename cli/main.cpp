@@ -20,6 +20,7 @@
 #include "printable.h"
 #include "progress_bar.h"
 #include "signal_input.h"
+#include "stop_signals.h"
 #include "summary.h"
 #include "velsift.h"
 #include "velsift_ensemble.h"
@@ -28,6 +29,10 @@
 namespace {
 
 constexpr int kExitError = 2;
+
+// The signal that stopped an ensemble: the process ends by it once run() has
+// cleaned up (the temporary output removed, the progress bar cleared).
+int gStoppedBy = 0;
 
 int fail(const std::string &message)
 {
@@ -197,14 +202,21 @@ int run(int argc, char **argv)
             settings.noise = noise.empty() ? nullptr : noise.data();
             settings.pairs = options.pairs ? 1 : 0;
             settings.numThreads = options.threads;
-            ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
-                            ceemdan ? "decompositions" : "members");
-            settings.progress = &ProgressBar::callback;
-            settings.progressContext = &bar;
-            status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
-                                                      plan.signalLength, signal.data(),
-                                                      columns.data());
-            bar.finish();
+            {
+                StopOnSignals stop;
+                ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
+                                ceemdan ? "decompositions" : "members");
+                settings.progress = &ProgressBar::callback;
+                settings.progressContext = &bar;
+                status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
+                                                          plan.signalLength, signal.data(),
+                                                          columns.data());
+                bar.finish();
+            }
+            if (StopOnSignals::received() != 0) {
+                gStoppedBy = StopOnSignals::received();
+                return kExitError;
+            }
             written = plan.numIMF;
         } else {
             status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, plan.numIMF,
@@ -242,7 +254,9 @@ int main(int argc, char **argv)
     // Nothing may escape: a failed allocation in the tool's own buffers is
     // reported like the core's.
     try {
-        return run(argc, argv);
+        const int code = run(argc, argv);
+        if (gStoppedBy != 0) endBySignal(gStoppedBy);
+        return code;
     } catch (const std::bad_alloc &) {
         return fail("out of memory");
     } catch (const std::exception &e) {

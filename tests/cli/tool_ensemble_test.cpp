@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -338,6 +340,28 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
         ASSERT_EQ(hidden.exitCode, 0) << hidden.terminal;
         EXPECT_EQ(hidden.out, plain.out);
         EXPECT_EQ(hidden.terminal, "");
+    }
+}
+
+// SIGINT and SIGTERM stop an ensemble cleanly: the bar cleared, no output
+// file nor temporary left, and the process ended by the signal, so that the
+// shell sees 130 or 143.
+TEST(cliEnsemble, ASignalStopsTheRunCleanly)
+{
+    ScratchDir dir;
+    const std::string x = oneColumn(testSignal(2000));
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const TerminalRun run = runOnTerminal(
+            dir, {"--method", "eemd", "--imfs", "6", "--ensemble", "3000", "--threads", "2", "-o",
+                  dir.path("out.csv")},
+            x, false, sig);
+        EXPECT_EQ(run.signal, sig) << run.terminal;
+        EXPECT_NE(run.terminal.find("\r["), std::string::npos) << run.terminal;
+        ASSERT_GE(run.terminal.size(), 2u);
+        EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     }
 }
 
