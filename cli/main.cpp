@@ -1,6 +1,7 @@
 // velsift: the command line. Reads a signal, checks the options with the same
 // argument logic as the MEX entry, decomposes, and writes CSV or a summary.
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,20 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
     values.signalRows = 1;
     values.signalColumns = n;
     return planEmdCall(&values, &plan);
+}
+
+// Empty when every sample is finite, else the refusal naming the first one
+// that is not, counted from 1 as the input's numbers are read.
+std::string nonFiniteSampleError(const std::vector<double> &signal, const char *method)
+{
+    for (size_t i = 0; i < signal.size(); ++i) {
+        const double v = signal[i];
+        if (std::isfinite(v)) continue;
+        const char *what = std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+        return "sample " + std::to_string(i + 1) + " of the signal is " + what +
+               ": --method " + method + " needs every sample finite";
+    }
+    return std::string();
 }
 
 // The --noise file, member by member (member i's samples at i * n), and
@@ -143,6 +158,12 @@ int run(int argc, char **argv)
 
     const bool ensemble = options.method != Options::Method::Emd;
     const bool ceemdan = options.method == Options::Method::Ceemdan;
+    // The noise is scaled by the signal's standard deviation, which one NaN
+    // or infinity makes NaN in every member: refused, naming the first.
+    if (ensemble) {
+        error = nonFiniteSampleError(signal, ceemdan ? "ceemdan" : "eemd");
+        if (!error.empty()) return fail(error);
+    }
     std::vector<double> noise;
     size_t members = (size_t)options.ensembleSize;
     if (ensemble && !options.noiseFile.empty()) {

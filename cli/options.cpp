@@ -334,7 +334,8 @@ the elapsed and the remaining time; it is cleared at the end. SIGINT
 written, the process ended by the signal (exit status 130 or 143). The output
 has the same K columns as emd's, the last one the residue (eemd: the mean of
 the members' decompositions; ceemdan: the modes, then the last local mean;
-its columns add up to the signal).
+its columns add up to the signal). An ensemble refuses a signal with a
+sample that is not finite, naming the first.
 
 Input: numbers in the syntax of C's strtod (optional sign, decimal or
 hexadecimal such as 0x1.8p3, inf, infinity, nan, nan(...), in any case),

@@ -135,6 +135,23 @@ TEST(cliEnsemble, RefusesBadOptionsWithTheirMessage)
         {{"--threads", "2"}, "--threads needs --method eemd or ceemdan"},
         {{"--noise", n4}, "--noise needs --method eemd or ceemdan"},
     };
+    // One sample that is not finite would make every member's noise NaN.
+    const Refusal nonFinite[] = {
+        {{"--method", "eemd", "--noise-strength", "0"},
+         "sample 3 of the signal is nan: --method eemd needs every sample finite"},
+        {{"--method", "ceemdan", "--ensemble", "4"},
+         "sample 3 of the signal is nan: --method ceemdan needs every sample finite"},
+    };
+    for (const Refusal &c : nonFinite) {
+        SCOPED_TRACE(c.message);
+        const ToolRun run = runTool(dir, c.args, "1\n2\nnan\n-inf\n5\n");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "velsift: " + c.message + "\n");
+    }
+    const ToolRun negative = runTool(dir, {"--method", "eemd"}, "1\n-inf\n");
+    EXPECT_EQ(negative.err,
+              "velsift: sample 2 of the signal is -inf: --method eemd needs every sample finite\n");
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> args = c.args;
