@@ -72,6 +72,18 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
     return planEmdCall(&values, &plan);
 }
 
+// The ensembles' progress callback, on the calling thread: a stop signal
+// caught ends the run there, the bar cleared first.
+void reportProgress(void *context, long long done, long long total)
+{
+    ProgressBar *bar = static_cast<ProgressBar *>(context);
+    if (StopOnSignals::received() != 0) {
+        bar->finish();
+        StopOnSignals::passOn();
+    }
+    bar->update(done, total);
+}
+
 // Empty when every sample is finite, else the refusal naming the first one
 // that is not, counted from 1 as the input's numbers are read.
 std::string nonFiniteSampleError(const std::vector<double> &signal, const char *method)
@@ -227,7 +239,7 @@ int run(int argc, char **argv)
                 StopOnSignals stop;
                 ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
                                 ceemdan ? "decompositions" : "members");
-                settings.progress = &ProgressBar::callback;
+                settings.progress = &reportProgress;
                 settings.progressContext = &bar;
                 status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
                                                           plan.signalLength, signal.data(),

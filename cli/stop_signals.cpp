@@ -54,6 +54,16 @@ int StopOnSignals::received()
     return gReceived.load();
 }
 
+void StopOnSignals::passOn()
+{
+    const int sig = gReceived.load();
+    for (int i = 0; i < kCount; ++i) {
+        if (gInstalled[i]) ::sigaction(kStopSignals[i], &gPrevious[i], nullptr);
+        gInstalled[i] = false;
+    }
+    if (sig != 0) ::raise(sig);
+}
+
 void endBySignal(int sig)
 {
     struct sigaction action;

@@ -15,6 +15,10 @@ public:
 
     // The signal caught, 0 when none was.
     static int received();
+    // Restores the handlers from before and raises the signal caught, which
+    // then does what it would have done (remove -o's temporary, end the
+    // process). For the calling thread, between members.
+    static void passOn();
 };
 
 // Ends the process by `sig` with its default action, so that the shell sees

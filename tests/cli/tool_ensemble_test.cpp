@@ -362,7 +362,7 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
 
 // SIGINT and SIGTERM stop an ensemble cleanly: the bar cleared, no output
 // file nor temporary left, and the process ended by the signal, so that the
-// shell sees 130 or 143.
+// shell sees 130 or 143. The run would take hours: only the stop ends it.
 TEST(cliEnsemble, ASignalStopsTheRunCleanly)
 {
     ScratchDir dir;
@@ -370,7 +370,7 @@ TEST(cliEnsemble, ASignalStopsTheRunCleanly)
     for (const int sig : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(sig));
         const TerminalRun run = runOnTerminal(
-            dir, {"--method", "eemd", "--imfs", "6", "--ensemble", "3000", "--threads", "2", "-o",
+            dir, {"--method", "eemd", "--imfs", "6", "--ensemble", "2147483647", "--threads", "2", "-o",
                   dir.path("out.csv")},
             x, false, sig);
         EXPECT_EQ(run.signal, sig) << run.terminal;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -166,7 +167,16 @@ TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> 
     }
     bool signalled = false;
     char buffer[4096];
-    for (;;) {
+    // A run that outlives a minute is ended, for the test to go on.
+    for (int waited = 0;;) {
+        struct pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, 100) == 0) {
+            if (++waited == 600) {
+                ADD_FAILURE() << "the run did not end within a minute";
+                kill(pid, SIGKILL);
+            }
+            continue;
+        }
         const ssize_t got = read(master, buffer, sizeof buffer);
         if (got > 0) {
             run.terminal.append(buffer, (size_t)got);
