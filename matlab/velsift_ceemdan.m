@@ -2,6 +2,7 @@
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads)
+%   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads, pairs)
 %   decomposes the row vector SIGNAL by CEEMDAN in the improved form of
 %   Colominas, Schlotthauer and Torres 2014: stage k adds to the current
 %   residue the k-th IMF of each member's noise w_i, scaled by
@@ -33,6 +34,14 @@
 %                   2^53 (default 0; [] also gives the default).
 %     numThreads    worker threads, a whole number from 0 to 1024; 0 (the
 %                   default; also []) uses all cores.
+%     pairs         complementary pairs: true (or 1) makes member 2j + 1's
+%                   noise the negation of member 2j's, so that each pair's
+%                   noise cancels exactly; false (or 0, the default; also
+%                   []) takes every member's own. A logical scalar or a
+%                   real double scalar 0 or 1, true only with generated
+%                   noise and an even count E. Give [] for seed and
+%                   numThreads to keep their defaults, e.g.
+%                   velsift_ceemdan(x, 2, 2, 0, 10, 0.2, 100, [], [], true).
 %
 %   Output:
 %     IMF           N x numIMF real double matrix: the modes, then zero
@@ -53,22 +62,32 @@
 %   the same bits.
 %   The result is bit for bit that of the command line
 %     velsift --method ceemdan --ensemble E --noise-strength S --seed R ...
-%   (or --noise FILE, with N rows and E columns, for a matrix ENSEMBLE).
+%   (with --pairs for pairs true; --noise FILE, with N rows and E columns,
+%   for a matrix ENSEMBLE).
 %   A call cannot be interrupted: Ctrl-C takes effect when it returns.
 %
-%   Errors, checked in this order (the first problem found is raised):
-%     ERROR : number of arguments should be 7, 8 or 9
-%     the errors of VELSIFT on arguments 1 to 5, in VELSIFT's order
-%     ERROR : noiseStrength must be a real double scalar, finite and at least 0.
+%   Errors, checked in this order (the first problem found is raised).
+%   Each carries an identifier, shown in brackets, for try/catch
+%   (err.identifier); the text is as shown:
+%     ERROR : number of arguments should be 7, 8, 9 or 10   [velsift:ceemdan:argumentCount]
+%     the errors of VELSIFT on arguments 1 to 5, in VELSIFT's order, with
+%       VELSIFT's mnemonics under velsift:ceemdan (velsift:ceemdan:badSignal, ...)
+%     ERROR : noiseStrength must be a real double scalar, finite and at least 0.   [velsift:ceemdan:badNoiseStrength]
 %     ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double matrix of noise with one row per member.
-%     ERROR : ensemble noise must have N columns, one per sample of the signal.
-%     ERROR : ensemble noise must be finite (no NaN or Inf).
-%     ERROR : seed must be absent or [] when ensemble holds the noise.
-%     ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].
-%     ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].
-%     ERROR : out of memory.
+%       [velsift:ceemdan:badEnsemble]
+%     ERROR : ensemble noise must have N columns, one per sample of the signal.   [velsift:ceemdan:noiseColumns]
+%     ERROR : ensemble noise must be finite (no NaN or Inf).   [velsift:ceemdan:nonFiniteNoise]
+%     ERROR : seed must be absent or [] when ensemble holds the noise.   [velsift:ceemdan:seedWithNoise]
+%     ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].   [velsift:ceemdan:badSeed]
+%     ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].   [velsift:ceemdan:badNumThreads]
+%     ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].
+%       [velsift:ceemdan:badPairs]
+%     ERROR : pairs must be false or [] when ensemble holds the noise.   [velsift:ceemdan:pairsWithNoise]
+%     ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.
+%       [velsift:ceemdan:pairsOddEnsemble]
+%     ERROR : out of memory.   [velsift:ceemdan:outOfMemory]
 %     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
-%       (raised after the decomposition)
+%       [velsift:ceemdan:overflow] (raised after the decomposition)
 %
 %   Example:
 %     t = 0:999;
@@ -77,6 +96,6 @@
 %     max(abs(sum(imf, 2)' - x))                            % rounding only
 %     plot(t, imf(:, 1));
 %
-%   See also VELSIFT, VELSIFT_EEMD.
+%   See also VELSIFT, VELSIFT_EMD, VELSIFT_EEMD.
 
 % This file holds the help text only; velsift_ceemdan.mex in the same folder is what runs.
