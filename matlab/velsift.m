@@ -1,3 +1,4 @@
+function varargout = velsift(varargin)
 %VELSIFT  Empirical mode decomposition of a signal.
 %   IMF = velsift(signal, toModifyBC, typeSpline, numIMF, numIteration)
 %   decomposes the row vector SIGNAL into intrinsic mode functions (IMFs)
@@ -102,6 +103,23 @@
 %     max(abs(sum(imf, 2)' - x))       % rounding only
 %     plot(t, imf(:, 1));
 %
+%   Folders: this file holds the help text only, and the module
+%   (velsift.mex in Octave, velsift.mexw64 in MATLAB on Windows) beside it
+%   is what runs; a module takes precedence over the .m file of its own
+%   folder. In a source checkout, matlab/ holds the help file without the
+%   module: add build/octave (where the build puts both) to the path, and
+%   if you add matlab/ too (for the demos), add it behind the module's
+%   folder with addpath('matlab', '-end'). Otherwise this file shadows the
+%   module, and a call raises the error velsift:helpFileOnly saying so.
+%   The source tree's matlab/velsift_demo.m (./demo.sh) decomposes the
+%   bundled CO2 record.
+%
 %   See also VELSIFT_EMD, VELSIFT_EEMD, VELSIFT_CEEMDAN.
 
-% This file holds the help text only; velsift.mex in the same folder is what runs.
+% Reached only when this help file is found before the module: say so rather
+% than do nothing.
+error('velsift:helpFileOnly', ['velsift: %s holds the help text only, and the module velsift.%s ' ...
+      'is not in its folder. Put the folder of the built module (build/octave in a checkout) ' ...
+      'before this one on the path, e.g. addpath(''%s'', ''-end'') for this folder.'], ...
+      [mfilename('fullpath') '.m'], mexext, fileparts(mfilename('fullpath')));
+end

@@ -1,3 +1,4 @@
+function varargout = velsift_ceemdan(varargin)
 %VELSIFT_CEEMDAN  Complete ensemble EMD with adaptive noise (CEEMDAN) of a signal.
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed)
@@ -96,6 +97,15 @@
 %     max(abs(sum(imf, 2)' - x))                            % rounding only
 %     plot(t, imf(:, 1));
 %
+%   Folders: this file holds the help text only, and the module beside it
+%   is what runs (see HELP VELSIFT for the folders of a checkout).
+%
 %   See also VELSIFT, VELSIFT_EMD, VELSIFT_EEMD.
 
-% This file holds the help text only; velsift_ceemdan.mex in the same folder is what runs.
+% Reached only when this help file is found before the module: say so rather
+% than do nothing.
+error('velsift:ceemdan:helpFileOnly', ['velsift_ceemdan: %s holds the help text only, and the module velsift_ceemdan.%s ' ...
+      'is not in its folder. Put the folder of the built module (build/octave in a checkout) ' ...
+      'before this one on the path, e.g. addpath(''%s'', ''-end'') for this folder.'], ...
+      [mfilename('fullpath') '.m'], mexext, fileparts(mfilename('fullpath')));
+end

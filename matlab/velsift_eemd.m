@@ -1,3 +1,4 @@
+function varargout = velsift_eemd(varargin)
 %VELSIFT_EEMD  Ensemble empirical mode decomposition (EEMD) of a signal.
 %   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble)
 %   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed)
@@ -91,6 +92,15 @@
 %     imf = velsift_eemd(x, 2, 2, 8, 10, 0.2, 100, 7);   % 1000 x 8
 %     plot(t, imf(:, 1));
 %
+%   Folders: this file holds the help text only, and the module beside it
+%   is what runs (see HELP VELSIFT for the folders of a checkout).
+%
 %   See also VELSIFT, VELSIFT_EMD, VELSIFT_CEEMDAN.
 
-% This file holds the help text only; velsift_eemd.mex in the same folder is what runs.
+% Reached only when this help file is found before the module: say so rather
+% than do nothing.
+error('velsift:eemd:helpFileOnly', ['velsift_eemd: %s holds the help text only, and the module velsift_eemd.%s ' ...
+      'is not in its folder. Put the folder of the built module (build/octave in a checkout) ' ...
+      'before this one on the path, e.g. addpath(''%s'', ''-end'') for this folder.'], ...
+      [mfilename('fullpath') '.m'], mexext, fileparts(mfilename('fullpath')));
+end

@@ -1,8 +1,9 @@
-function test_velsift_calls()
+function test_velsift_calls(helpFolder)
 % The calls of the MEX module through Octave itself: every message with its
 % identifier and their order, the notice, the size of the result, truncated
 % values, empty and one-sample signals, early stops, and the caller's array
-% left unchanged.
+% left unchanged. With HELPFOLDER (matlab/ of the source tree), its help-only
+% velsift.m put in front of the module says so when called.
   notice = sprintf('Automatically determine number of IMF..... \n');
   msgCount = 'ERROR : number of arguments should be as 5';
   msgSpline = 'ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).';
@@ -134,6 +135,16 @@ function test_velsift_calls()
   % No output requested: the matrix still arrives, as ans.
   velsift(long, 2, 2, 3, 10);
   velsift_check(isequal(size(ans), [1000, 3]), 'no output requested: ans is %s', mat2str(size(ans)));
+
+  % A help file in front of the module's folder shadows the module: calling it says so.
+  if nargin >= 1
+    addpath(helpFolder);
+    restorePath = onCleanup(@() rmpath(helpFolder));
+    velsift_expect_id(@() velsift(x, 2, 2, 0, 10), 'velsift:helpFileOnly', 'holds the help text only', ...
+                      'the help file in front');
+    clear restorePath;
+    velsift_check(exist('velsift') == 3, 'velsift is not the module again after rmpath');
+  end
 
   printf('test_velsift_calls: %d refusals and %d decompositions checked\n', rows(refusals), rows(results) + rows(empties) + 3);
 end
