@@ -9,6 +9,9 @@
 #include "emd_mex_arguments.h"
 
 const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7, 8, 9 or 10";
+const char *const kMessageSignalFinite =
+    "ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its "
+    "standard deviation.";
 const char *const kMessageNoiseStrength =
     "ERROR : noiseStrength must be a real double scalar, finite and at least 0.";
 const char *const kMessageEnsemble =
@@ -180,6 +183,7 @@ const char *ensembleRefusalName(const char *message)
         const char *name;
     } kNames[] = {
         {&kMessageEnsembleArgumentCount, "argumentCount"},
+        {&kMessageSignalFinite, "nonFiniteSignal"},
         {&kMessageNoiseStrength, "badNoiseStrength"},
         {&kMessageEnsemble, "badEnsemble"},
         {&kMessageEnsembleColumns, "noiseColumns"},

@@ -17,6 +17,9 @@ extern "C" {
 
 /* The messages, as the user sees them. */
 extern const char *const kMessageEnsembleArgumentCount;
+/* The start of the refusal of a signal with a NaN or an infinity; the entry
+ * adds which sample it is: " Sample 7 is NaN." */
+extern const char *const kMessageSignalFinite;
 extern const char *const kMessageNoiseStrength;
 extern const char *const kMessageEnsemble;
 extern const char *const kMessageEnsembleColumns;

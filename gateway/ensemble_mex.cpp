@@ -5,6 +5,8 @@
 // this frame and our own buffers are freed before any error is raised.
 #include "ensemble_mex.h"
 
+#include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "emd_arguments.h"
@@ -56,6 +58,28 @@ VELSIFT_MEX_NORETURN void refuse(EnsembleMethod method, const char *message)
     raiseMexError(component, ensembleRefusalName(message), message);
 }
 
+// The index of the first sample that is NaN or infinite, or n when there is none.
+size_t firstNonFinite(const double *samples, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (!isfinite(samples[i])) {
+            return i;
+        }
+    }
+    return n;
+}
+
+// The signal's refusal, naming the first sample that is not finite (1-based, as the user counts).
+VELSIFT_MEX_NORETURN void refuseSignal(EnsembleMethod method, size_t index, double value)
+{
+    char text[256];
+    const char *what = isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
+    snprintf(text, sizeof text, "%s Sample %llu is %s.", kMessageSignalFinite,
+             (unsigned long long)index + 1, what);
+    const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
+    raiseMexError(component, ensembleRefusalName(kMessageSignalFinite), text);
+}
+
 }  // namespace
 
 extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *plhs[], int nrhs,
@@ -91,6 +115,15 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     const int numIMF = emd.numIMF;
     mxArray *output = mxCreateDoubleMatrix_700(n, numIMF, mxREAL);
     plhs[0] = output;
+    // std(signal) scales the noise: a NaN or an infinity would spread over
+    // every member (0 x NaN is NaN even at strength 0), so it is refused.
+    // The samples are read only now, as every call reads them: once the
+    // host holds the result (which it reclaims on the error).
+    const double *signalData = n > 0 ? mxGetPr(prhs[0]) : NULL;
+    const size_t bad = firstNonFinite(signalData, (size_t)n);
+    if (bad < (size_t)n) {
+        refuseSignal(method, bad, signalData[bad]);
+    }
     if (n == 0 || numIMF == 0) {
         // Nothing to decompose: the empty N x numIMF matrix is the answer.
         if (emd.printNotice) {
@@ -150,8 +183,8 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
                            ? runCeemdan(VELSIFT_CALL_GUARD, &settings, n, signal, columns)
                            : runEemd(VELSIFT_CALL_GUARD, &settings, n, signal, columns);
     // Every column is written, the residue in the last one.
-    const int finite = status != 1 || decompositionIsFinite(samplesAreFinite(signal, samples),
-                                                            columns, numIMF, samples);
+    // The signal is finite (refused above otherwise), so every value must be.
+    const int finite = status != 1 || decompositionIsFinite(1, columns, numIMF, samples);
     free(noise);
     free(columns);
     if (status < 0) {

@@ -16,7 +16,9 @@ function varargout = velsift_ceemdan(varargin)
 %
 %   Arguments 1 to 5 are VELSIFT's, checked as VELSIFT checks them (see
 %   HELP VELSIFT):
-%     signal        1 x N row vector of real doubles.
+%     signal        1 x N row vector of real doubles, all finite (a NaN
+%                   or an infinity would spread through std(signal) into
+%                   every member).
 %     toModifyBC    0 none, 1 modified linear extrapolation, 2 mirror.
 %     typeSpline    1 clamped, 2 not-a-knot, 3 natural.
 %     numIMF        output columns; 0 or negative: the largest k with
@@ -86,6 +88,8 @@ function varargout = velsift_ceemdan(varargin)
 %     ERROR : pairs must be false or [] when ensemble holds the noise.   [velsift:ceemdan:pairsWithNoise]
 %     ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.
 %       [velsift:ceemdan:pairsOddEnsemble]
+%     ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its standard deviation. Sample K is NaN.
+%       [velsift:ceemdan:nonFiniteSignal] (K the first such sample; or Inf, -Inf)
 %     ERROR : out of memory.   [velsift:ceemdan:outOfMemory]
 %     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
 %       [velsift:ceemdan:overflow] (raised after the decomposition)

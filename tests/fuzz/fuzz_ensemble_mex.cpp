@@ -95,6 +95,7 @@ std::string expectedName(const std::string &m)
     for (const auto &entry : names) {
         if (m == entry.message) return entry.name;
     }
+    if (m.compare(0, std::strlen(ens::kSignalFinite), ens::kSignalFinite) == 0) return "nonFiniteSignal";
     return expected::refusalName(m);
 }
 
@@ -307,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The documented outcome; a message of nullptr is a matrix.
     Expected e;
     EnsemblePlan p;
+    std::string signalRefusal;  // the text e.message points to for a signal that is not finite
     if (nrhs < 7 || nrhs > 10) {
         e.message = ens::kCount;
     } else {
@@ -322,6 +324,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e.plan.signalLength > 0 && steps > kMostSampleSteps) failCreation = 1;
         if (fuzz::hostRefusesResult(e, failCreation)) {
             e.message = kTestHostOutOfMemory;
+            accepted = false;
+        }
+    }
+    if (accepted) {
+        // Then the signal's samples: the first that is not finite.
+        const Argument &signal = args[0];
+        for (size_t i = 0; i < signal.values.size() && accepted; ++i) {
+            const double v = signal.values[i];
+            if (std::isfinite(v)) continue;
+            signalRefusal = std::string(ens::kSignalFinite) + " Sample " + std::to_string(i + 1) + " is " +
+                            (std::isnan(v) ? "NaN" : (v > 0 ? "Inf" : "-Inf")) + ".";
+            e.message = signalRefusal.c_str();
             accepted = false;
         }
     }
@@ -353,7 +367,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                testHostPrinted());
     FUZZ_CHECK(testHostPrintCalls() == (notice ? 1u : 0u), "%zu prints", testHostPrintCalls());
     if (failed) {
-        FUZZ_CHECK(isKnownMessage(message), "not one of the messages: [%s]", message);
+        FUZZ_CHECK(isKnownMessage(message) || signalRefusal == message, "not one of the messages: [%s]",
+                   message);
         const char *wanted = overflowed ? expected::kMagnitude : e.message;
         FUZZ_CHECK(wanted != nullptr && std::strcmp(message, wanted) == 0,
                    "message [%s], expected [%s]", message, wanted ? wanted : "a matrix");

@@ -193,6 +193,13 @@ TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
     std::vector<double> holdingInf = noiseMatrix(3, kN);
     holdingInf[5] = -kInf;
     const size_t ndShape[3] = {3, kN, 2};
+    std::vector<double> signalNaN = testSignal(kN);
+    signalNaN[4] = kNaN;
+    signalNaN[9] = kInf;
+    std::vector<double> signalInf = testSignal(kN);
+    signalInf[kN - 1] = -kInf;
+    const std::string nanAt5 = std::string(kSignalFinite) + " Sample 5 is NaN.";
+    const std::string minusInfLast = std::string(kSignalFinite) + " Sample 64 is -Inf.";
     struct Change {
         int position;
         mxArray *array;
@@ -217,6 +224,16 @@ TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
         {"numIteration 0", 9, {{5, scalar(0)}}, expected::kIteration, "badNumIteration"},
         {"toModifyBC 3 before noiseStrength", 9, {{2, scalar(3)}, {6, scalar(-1)}}, expected::kBoundary, "badToModifyBC"},
         {"column signal", 9, {{1, doubles(kN, 1, testSignal(kN))}}, expected::kRowMajor, "columnSignal"},
+        // the signal's samples, once every argument is accepted
+        {"typeSpline 7 before a NaN sample", 9, {{1, doubles(1, kN, signalNaN)}, {3, scalar(7)}},
+         expected::kSpline, "badTypeSpline"},
+        {"noiseStrength before a NaN sample", 9, {{1, doubles(1, kN, signalNaN)}, {6, scalar(-1)}},
+         kStrength, "badNoiseStrength"},
+        {"pairs before a NaN sample", 10, {{1, doubles(1, kN, signalNaN)}, {10, scalar(3)}}, kPairs,
+         "badPairs"},
+        {"a NaN sample", 9, {{1, doubles(1, kN, signalNaN)}}, nanAt5.c_str(), "nonFiniteSignal"},
+        {"a -Inf sample, at strength 0", 9, {{1, doubles(1, kN, signalInf)}, {6, scalar(0)}},
+         minusInfLast.c_str(), "nonFiniteSignal"},
         // noiseStrength
         {"noiseStrength -1", 9, {{6, scalar(-1)}, {7, scalar(0)}}, kStrength, "badNoiseStrength"},
         {"noiseStrength NaN", 9, {{6, scalar(kNaN)}}, kStrength, "badNoiseStrength"},

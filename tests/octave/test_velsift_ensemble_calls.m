@@ -19,6 +19,9 @@ function test_velsift_ensemble_calls()
   msgSpline = 'ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).';
   msgSignal = 'ERROR : signal must be a real double row vector.';
   msgRowMajor = 'ERROR: the input must be row major';
+  msgSignalFinite = ['ERROR : signal must be finite (no NaN or Inf) for an ensemble: ' ...
+                     'the noise is scaled by its standard deviation.'];
+  msgInfAt3 = [msgSignalFinite ' Sample 3 is Inf.'];
   notice = sprintf('Automatically determine number of IMF..... \n');
   % Each message's identifier, after velsift:eemd: or velsift:ceemdan:.
   names = {msgCount, 'argumentCount'; msgStrength, 'badNoiseStrength'; msgEnsemble, 'badEnsemble';
@@ -26,7 +29,7 @@ function test_velsift_ensemble_calls()
            msgSeedWithNoise, 'seedWithNoise'; msgThreads, 'badNumThreads'; msgPairs, 'badPairs';
            msgPairsWithNoise, 'pairsWithNoise'; msgPairsOdd, 'pairsOddEnsemble';
            msgBoundary, 'badToModifyBC'; msgSpline, 'badTypeSpline'; msgSignal, 'badSignal';
-           msgRowMajor, 'columnSignal'};
+           msgRowMajor, 'columnSignal'; msgInfAt3, 'nonFiniteSignal'};
 
   n = 64;
   x = sin((0:n - 1) / 3) + 0.02 * (0:n - 1);
@@ -35,6 +38,8 @@ function test_velsift_ensemble_calls()
   holdingNaN = noise;
   holdingNaN(2, 10) = NaN;
   base = {x, 2, 2, 0, 5, 0.2, 4, 7, 2, false};
+  holdingInf = x;
+  holdingInf([3 7]) = [Inf NaN];
 
   % {what, arguments passed, {position, value, ...}, message}
   ordered = {
@@ -46,6 +51,9 @@ function test_velsift_ensemble_calls()
     'typeSpline before the rest',     9, {3, 7, 7, 0},               msgSpline
     'signal class before the rest',   9, {1, single(x), 6, -1},      msgSignal
     'column signal before the rest',  7, {1, x', 6, NaN},            msgRowMajor
+    'typeSpline before an Inf sample', 9, {1, holdingInf, 3, 7},     msgSpline
+    'numThreads before an Inf sample', 9, {1, holdingInf, 9, -1},    msgThreads
+    'an Inf sample',                  9, {1, holdingInf},            msgInfAt3
     'noiseStrength before ensemble',  9, {6, -1, 7, 0},              msgStrength
     'ensemble before seed',           9, {7, 0, 8, -1},              msgEnsemble
     'seed before numThreads',         9, {8, -1, 9, -1},             msgSeed

@@ -48,6 +48,10 @@ const char *const kSeed = "ERROR : seed must be a whole number from 0 to 9007199
 const char *const kSeedWithNoise = "ERROR : seed must be absent or [] when ensemble holds the noise.";
 const char *const kThreads =
     "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+// Followed by " Sample K is NaN." (or Inf, -Inf) for the first such sample.
+const char *const kSignalFinite =
+    "ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its "
+    "standard deviation.";
 const char *const kPairs =
     "ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].";
 const char *const kPairsWithNoise = "ERROR : pairs must be false or [] when ensemble holds the noise.";
