@@ -4,8 +4,9 @@
 // its index, and the sums over members are taken in member order, whatever
 // order the workers finish in (MemberRun, below). The workers put results in
 // a ring of S = min(E, T + max(2, ceil(T / 4))) slots (T workers), so the
-// memory held grows with T, not with E. Workers never call user code: the calling thread waits and reports
-// progress as members are added.
+// memory held grows with T, not with E. Workers never call user code: the
+// calling thread waits, waking only to report progress every 50 ms (waking
+// it per member would cost a short member a fifth of its time) and at the end.
 //
 // Every decomposition here must give the bits a fresh runEmd call would.
 // A workspace is reused across members, and runEmd reads the upper and lower
@@ -24,6 +25,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -79,6 +81,12 @@ double standardDeviation(const double *y, int n)
         squares = squares + d * d;
     }
     return std::sqrt(squares / (double)(n - 1));
+}
+
+// strength * std(y); exactly 0 for a strength of 0, whatever std(y) is.
+double noiseScale(double strength, const double *y, int n)
+{
+    return strength == 0.0 ? 0.0 : strength * standardDeviation(y, n);
 }
 
 // Only the whole 2 MiB pages inside the block are advised, and only in a
@@ -167,18 +175,39 @@ struct MemberJob {
     virtual ~MemberJob() {}
 };
 
+// The progress callback, called on the calling thread at most every kPeriod
+// while members are added, and once at the end.
 struct Progress {
-    const Call *call;
-    long long done;
+    typedef std::chrono::steady_clock Clock;
+    static constexpr std::chrono::milliseconds kPeriod{50};
+
+    EnsembleProgress callback;
+    void *context;
     long long total;
-    void report(long long members)
+    long long base = 0;  // done before the current run (CEEMDAN's earlier stages)
+    bool cancelled = false;
+    Clock::time_point next = Clock::now() + kPeriod;
+
+    Progress(EnsembleProgress f, void *c, long long t) : callback(f), context(c), total(t) {}
+
+    bool due() const { return callback != nullptr && Clock::now() >= next; }
+
+    // base + added members done; false once the callback asked to stop.
+    bool report(long long added)
     {
-        if (call->progress != nullptr) {
-            for (long long d = done + 1; d <= done + members; ++d) {
-                call->progress(call->progressContext, d, total);
-            }
+        next = Clock::now() + kPeriod;
+        if (callback != nullptr && callback(context, base + added, total) != 0) {
+            cancelled = true;
         }
-        done += members;
+        return !cancelled;
+    }
+
+    // The run to the end; the answer is not asked for anything.
+    void finish()
+    {
+        if (callback != nullptr) {
+            (void)callback(context, total, total);
+        }
     }
 };
 
@@ -222,7 +251,8 @@ const int kSumBlock = 512;
 // its result is in that worker's cache), else takes the next member once a
 // slot is free. Freed slots are taken last in, first out, so that a run
 // with few members in flight keeps writing memory that is still cached.
-// The calling thread only reports progress, as members reach every chunk.
+// The calling thread only reports progress, every kPeriod, and may stop the
+// run: the workers then take no more members.
 // The workers are started by the first run and serve every later one of
 // the same call (CEEMDAN's stages), so a stage costs no thread start-up.
 // A thread that cannot be started, or cannot make its buffers, leaves its
@@ -256,7 +286,9 @@ public:
         }
     }
 
-    void run()
+    // Returns false when the progress callback asked to stop; the members in
+    // flight may still be running (the destructor waits for them).
+    bool run()
     {
         std::vector<Thread> &workers = workers_;
         {
@@ -289,25 +321,28 @@ public:
         }
         if (workers.empty()) {
             loop(0, true);
-            return;
+            return !stop_;
         }
-        long long reported = 0;
-        for (;;) {
-            int added;
-            {
-                std::unique_lock<Mutex> lock(mutex_);
-                while (added_ == reported ||
-                       (progress_.call->progress == nullptr && added_ < members_)) {
-                    toCaller_.wait(lock);
+        std::unique_lock<Mutex> lock(mutex_);
+        while (added_ < members_) {
+            if (progress_.callback == nullptr) {
+                toCaller_.wait(lock);
+                continue;
+            }
+            toCaller_.wait_until(lock, progress_.next);
+            if (added_ < members_ && progress_.due()) {
+                const int added = added_;
+                lock.unlock();
+                const bool goOn = progress_.report(added);
+                lock.lock();
+                if (!goOn) {
+                    stop_ = true;
+                    toWorkers_.notify_all();
+                    return false;
                 }
-                added = added_;
-            }
-            progress_.report(added - reported);
-            reported = added;
-            if (added == members_) {
-                break;
             }
         }
+        return true;
     }
 
 private:
@@ -371,15 +406,17 @@ private:
         }
     }
 
-    // One run: returns when every member is added. alone: the calling
-    // thread with no worker started, which reports progress itself (outside
-    // the lock) and never waits.
+    // One run: returns when every member is added, or the run stopped.
+    // alone: the calling thread with no worker started, which reports
+    // progress itself (outside the lock) and never waits.
     void loop(int t, bool alone)
     {
         std::unique_lock<Mutex> lock(mutex_);
-        long long reported = 0;
         int mine = -1;  // the member this worker computed last
         for (;;) {
+            if (stop_) {
+                return;
+            }
             const int c = readyChunk(mine);
             if (c >= 0) {
                 const int i = chunkNext_[(size_t)c];
@@ -404,12 +441,12 @@ private:
                     toWorkers_.notify_one();  // the chunk is ready for the next member
                 }
                 addedToChunk();
-                if (alone && added_ > reported) {
+                if (alone && added_ < members_ && progress_.due()) {
                     const int added = added_;
                     lock.unlock();
-                    progress_.report(added - reported);
-                    reported = added;
+                    const bool goOn = progress_.report(added);
                     lock.lock();
+                    stop_ = !goOn;
                 }
                 continue;
             }
@@ -453,8 +490,8 @@ private:
             }
             added_ = lowest;
             toWorkers_.notify_all();
-            // Without a progress callback the calling thread only waits for the end.
-            if (progress_.call->progress != nullptr || added_ == members_) {
+            // The calling thread reports progress on its own clock.
+            if (added_ == members_) {
                 toCaller_.notify_one();
             }
         }
@@ -473,6 +510,7 @@ private:
     long long generation_ = 0;  // runs begun
     bool started_ = false;
     bool quit_ = false;
+    bool stop_ = false;  // the progress callback asked to stop
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
     // The members from added_ to nextClaim_ (at most slots_ + 1 of them: a
@@ -577,10 +615,24 @@ int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double 
     if (s->pairs != 0 && ((s->ensembleSize & 1) != 0 || s->noise != nullptr)) {
         return 0;
     }
-    if (n > 0 && (signal == nullptr || imfColumns == nullptr)) {
+    if (n == 0) {
+        return 1;
+    }
+    if (signal == nullptr || imfColumns == nullptr) {
         return 0;
     }
-    if (s->noise != nullptr && n > 0) {
+    for (int k = 0; k < s->numIMF; ++k) {
+        if (imfColumns[k] == nullptr) {
+            return 0;
+        }
+    }
+    // One NaN would make std(x), and with it every member, NaN.
+    for (int k = 0; k < n; ++k) {
+        if (!std::isfinite(signal[k])) {
+            return 0;
+        }
+    }
+    if (s->noise != nullptr) {
         const size_t count = (size_t)s->ensembleSize * (size_t)n;
         for (size_t k = 0; k < count; ++k) {
             if (!std::isfinite(s->noise[k])) {
@@ -618,6 +670,9 @@ int threadCount(const EnsembleSettings *s, int work)
     }
     if (t < 1) {
         t = 1;
+    }
+    if (t > VELSIFT_MAX_THREADS) {
+        t = VELSIFT_MAX_THREADS;
     }
     if (t > work) {
         t = work;
@@ -720,15 +775,18 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     EemdJob job;
     job.c = &c;
     job.x = x;
-    job.amplitude = c.strength * standardDeviation(x, c.n);
+    job.amplitude = noiseScale(c.strength, x, c.n);
     job.threads = r.threads.data();
     job.slotColumns = slotColumns.data();
     job.slotWritten = slotWritten.data();
     job.out = out;
-    Progress progress{&c, 0, c.members};
+    Progress progress(c.progress, c.progressContext, c.members);
     MemberRun run(job, c.members, threads, slots, c.n, progress);
-    run.run();
-    return 1;
+    if (!run.run()) {
+        return VELSIFT_STATUS_CANCELLED;
+    }
+    progress.finish();
+    return VELSIFT_STATUS_OK;
 }
 
 // ------------------------------------------------------------- CEEMDAN
@@ -852,7 +910,7 @@ struct CeemdanStage : MemberJob {
         double beta = scale;
         if (stage == 1) {
             const double sd = standardDeviation(e, n);
-            beta = sd == 0.0 ? 0.0 : scale / sd;
+            beta = (sd == 0.0 || scale == 0.0) ? 0.0 : scale / sd;
         }
         double *y = b.input;
         for (int k = 0; k < n; ++k) {
@@ -897,7 +955,8 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     const int K = c.columns;
     if (K == 1) {
         memcpy(out[0], x, bytes);
-        return 1;
+        Progress(c.progress, c.progressContext, 0).finish();
+        return VELSIFT_STATUS_OK;
     }
     const int threads = threadCount(s, c.members);
     const int slots = slotCount(threads, c.members);
@@ -949,7 +1008,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     job.sharedRedoColumns = sharedRedoColumns.data();
     job.sharedRedoMutex = &sharedRedoMutex;
 
-    Progress progress{&c, 0, (long long)c.members * (long long)(K - 1)};
+    Progress progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1));
     MemberRun run(job, c.members, threads, slots, n, progress);
     const double members = (double)c.members;
     const double *rPrev = x;
@@ -962,9 +1021,12 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         }
         job.stage = k;
         job.rPrev = rPrev;
-        job.scale = c.strength * standardDeviation(rPrev, n);
+        job.scale = noiseScale(c.strength, rPrev, n);
         job.sum = rCur;
-        run.run();
+        progress.base = (long long)(k - 1) * c.members;
+        if (!run.run()) {
+            return VELSIFT_STATUS_CANCELLED;
+        }
         double *d = out[k - 1];
         for (int i = 0; i < n; ++i) {
             rCur[i] = rCur[i] / members;
@@ -980,10 +1042,8 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         memset(out[k], 0, bytes);
     }
     memcpy(out[K - 1], rPrev, bytes);
-    if (progress.done < progress.total && c.progress != nullptr) {
-        c.progress(c.progressContext, progress.total, progress.total);
-    }
-    return 1;
+    progress.finish();
+    return VELSIFT_STATUS_OK;
 }
 
 // Runs one method behind the C API: refusals first, no exception out.
