@@ -14,12 +14,15 @@
 // to +0.0 (a fresh workspace's contents) before each call.
 //
 // Peak memory, in doubles, with T threads (at most E), K columns, N samples
-// and W, about 11 N, for one workspace:
+// and W = workspaceBytes(N, ...) / 8, about 11 N, for one workspace:
 //   EEMD:    S K N (the ring) + T (N + W); the output columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
 //            + S N (the ring) + T (3N + W) + (K + 2) N (r_{k-1}, r_k and
 //            one spare redo buffer), plus K N per thread that has to redo a
-//            noise decomposition (below), made when first needed.
+//            noise decomposition (below), made when first needed; a bit
+//            per member marks the members whose noise ran out of extrema.
+// eemdBytes and ceemdanBytes add the bookkeeping to the byte (the *PeakBytes
+// functions, beside the code that allocates).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,7 +31,9 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <atomic>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -270,6 +275,16 @@ public:
     {
         workers_.reserve((size_t)threads);
     }
+    // The bytes the constructor allocates (the workers' records aside).
+    static long long bookkeepingBytes(int threads, int slots, int n)
+    {
+        const long long chunks = chunkCount(n, threads);
+        return ((long long)slots + 1) * (long long)(sizeof(int) + sizeof(unsigned char)) +
+               (long long)slots * (long long)sizeof(int) +
+               chunks * (long long)(sizeof(int) + sizeof(unsigned char)) +
+               (long long)threads * (long long)sizeof(Thread);
+    }
+
     MemberRun(const MemberRun &) = delete;
     MemberRun &operator=(const MemberRun &) = delete;
 
@@ -598,21 +613,30 @@ bool makeThreadBuffers(ThreadBuffers &b, int n, int bc, int columns)
 }
 
 // The checks of both calls. Returns 1 to run, 0 to refuse.
-int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
-              double **imfColumns)
+// The checks of the settings and the length alone.
+bool settingsServe(const EnsembleSettings *s, int n)
 {
-    if (callGuard != VELSIFT_CALL_GUARD || s == nullptr || n < 0) {
-        return 0;
+    if (s == nullptr || n < 0) {
+        return false;
     }
     if (s->toModifyBC < VELSIFT_BC_NONE || s->toModifyBC > VELSIFT_BC_MIRROR ||
         s->typeSpline < VELSIFT_SPLINE_CLAMPED || s->typeSpline > VELSIFT_SPLINE_NATURAL ||
         s->numIMF < 1 || s->numIteration < 1 || n > maxSignalLength(s->toModifyBC)) {
-        return 0;
+        return false;
     }
     if (s->ensembleSize < 1 || !(s->noiseStrength >= 0.0) || !std::isfinite(s->noiseStrength)) {
-        return 0;
+        return false;
     }
     if (s->pairs != 0 && ((s->ensembleSize & 1) != 0 || s->noise != nullptr)) {
+        return false;
+    }
+    return true;
+}
+
+int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
+              double **imfColumns)
+{
+    if (callGuard != VELSIFT_CALL_GUARD || !settingsServe(s, n)) {
         return 0;
     }
     if (n == 0) {
@@ -687,7 +711,56 @@ bool sizeFits(long long count, long long n)
            (unsigned long long)(std::numeric_limits<size_t>::max() / sizeof(double) / 4);
 }
 
+// The sizes of what the methods allocate, for eemdBytes and ceemdanBytes:
+// each term is a block (or a vector's storage) the code below makes.
+
+long long doublesBytes(long long count)
+{
+    return (count > 0 ? count : 1) * (long long)sizeof(double);
+}
+
+// makeThreadBuffers(b, n, bc, columns), with the workspace.
+long long threadBufferBytes(int n, int bc, int columns)
+{
+    return workspaceBytes(n, bc != VELSIFT_BC_NONE) + (1 + (long long)columns) * doublesBytes(n);
+}
+
+// Resources with `threads` workers and room for `blocks` blocks.
+long long resourceBytes(int threads, int blocks)
+{
+    return (long long)threads * (long long)sizeof(ThreadBuffers) +
+           (long long)blocks * (long long)sizeof(double *);
+}
+
+struct Shape {
+    int threads;
+    int slots;
+    bool fits;  // the blocks can be addressed
+};
+
 // ---------------------------------------------------------------- EEMD
+
+Shape eemdShape(const EnsembleSettings *s, const Call &c)
+{
+    Shape h;
+    h.threads = threadCount(s, c.members);
+    h.slots = slotCount(h.threads, c.members);
+    h.fits = sizeFits((long long)h.slots * c.columns + 2LL * h.threads, c.n);
+    return h;
+}
+
+long long eemdPeakBytes(const EnsembleSettings *s, const Call &c)
+{
+    const Shape h = eemdShape(s, c);
+    if (!h.fits) {
+        return -1;
+    }
+    const long long ringColumns = (long long)h.slots * c.columns;
+    return resourceBytes(h.threads, 1) + ringColumns * (long long)sizeof(double *) +
+           (long long)h.slots * (long long)sizeof(int) +
+           (long long)h.threads * threadBufferBytes(c.n, c.bc, 0) +
+           doublesBytes(ringColumns * c.n) + MemberRun::bookkeepingBytes(h.threads, h.slots, c.n);
+}
 
 struct EemdJob : MemberJob {
     const Call *c;
@@ -751,9 +824,10 @@ struct EemdJob : MemberJob {
 
 int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out)
 {
-    const int threads = threadCount(s, c.members);
-    const int slots = slotCount(threads, c.members);
-    if (!sizeFits((long long)slots * c.columns + 2LL * threads, c.n)) {
+    const Shape h = eemdShape(s, c);
+    const int threads = h.threads;
+    const int slots = h.slots;
+    if (!h.fits) {
         return -1;
     }
     Resources r;
@@ -817,8 +891,8 @@ struct CeemdanStage : MemberJob {
     const double *rPrev;    // r_{k-1}; the signal for k = 1
     double scale;           // k = 1: strength * std(x); k >= 2: beta
     ThreadBuffers *threads;
-    double **residues;      // per member, NULL when K = 2
-    unsigned char *exhausted;  // per member: its noise decomposition stopped
+    double *residues;       // member i's running noise residue at i N; NULL when K = 2
+    std::atomic<uint64_t> *exhausted;  // bit i: member i's noise decomposition stopped; NULL when K = 2
     double **slots;
     double *sum;
     double *sharedRedo;     // K columns for a thread that cannot make its own
@@ -827,13 +901,29 @@ struct CeemdanStage : MemberJob {
 
     bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 2); }
 
+    double *residue(int i) const { return residues + (size_t)i * (size_t)c->n; }
+
+    // Only stages from 2 on read the marks, and they exist for K >= 3.
+    bool isExhausted(int i) const
+    {
+        return exhausted != nullptr &&
+               (exhausted[i / 64].load(std::memory_order_relaxed) >> (i % 64) & 1) != 0;
+    }
+
+    void markExhausted(int i)
+    {
+        if (exhausted != nullptr) {
+            exhausted[i / 64].fetch_or((uint64_t)1 << (i % 64), std::memory_order_relaxed);
+        }
+    }
+
     // E_k(w_i) into b.first.
     void noiseMode(ThreadBuffers &b, int i)
     {
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
         double *e = b.first;
-        if (exhausted[i]) {
+        if (isExhausted(i)) {
             memset(e, 0, bytes);
             return;
         }
@@ -841,7 +931,7 @@ struct CeemdanStage : MemberJob {
             memberNoise(*c, i, b.input);
             clearEnvelopes(b.ws, n);
         } else {
-            memcpy(b.input, residues[i], bytes);
+            memcpy(b.input, residue(i), bytes);
             const double nan = std::numeric_limits<double>::quiet_NaN();
             for (int k = 0; k < n; ++k) {
                 b.ws->upper[k] = nan;
@@ -853,7 +943,7 @@ struct CeemdanStage : MemberJob {
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, c->autoIMF, n, b.input,
                &written, cols, b.ws);
         if (written < 2) {
-            exhausted[i] = 1;
+            markExhausted(i);
             memset(e, 0, bytes);
             return;
         }
@@ -862,7 +952,7 @@ struct CeemdanStage : MemberJob {
             return;
         }
         if (residues != nullptr) {
-            memcpy(residues[i], b.second, bytes);
+            memcpy(residue(i), b.second, bytes);
         }
     }
 
@@ -893,12 +983,12 @@ struct CeemdanStage : MemberJob {
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, stage + 1, c->passes, c->autoIMF, n,
                b.input, &written, pc, b.ws);
         if (written < stage + 1) {
-            exhausted[i] = 1;
+            markExhausted(i);
             memset(b.first, 0, bytes);
             return;
         }
         memcpy(b.first, pc[stage - 1], bytes);
-        memcpy(residues[i], pc[stage], bytes);
+        memcpy(residue(i), pc[stage], bytes);
     }
 
     void work(int t, int i, int slot) override
@@ -937,6 +1027,53 @@ struct CeemdanStage : MemberJob {
     }
 };
 
+// The blocks CEEMDAN's Resources hold: the residues, the ring, r_{k-1},
+// r_k and the shared redo buffer.
+const int kCeemdanBlocks = 5;
+
+size_t exhaustedWords(int members)
+{
+    return ((size_t)members + 63) / 64;
+}
+
+Shape ceemdanShape(const EnsembleSettings *s, const Call &c)
+{
+    Shape h;
+    h.threads = threadCount(s, c.members);
+    h.slots = slotCount(h.threads, c.members);
+    const long long residues = c.columns >= 3 ? c.members : 0;
+    h.fits = sizeFits(residues + h.slots + 3LL * h.threads + c.columns + 2, c.n);
+    return h;
+}
+
+// With every worker's redo buffers made (each is made when first needed).
+long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
+{
+    const int K = c.columns;
+    if (K == 1) {
+        return 0;
+    }
+    const Shape h = ceemdanShape(s, c);
+    if (!h.fits) {
+        return -1;
+    }
+    const long long n = c.n;
+    long long bytes = resourceBytes(h.threads, kCeemdanBlocks) + doublesBytes((long long)h.slots * n) +
+                      (long long)h.slots * (long long)sizeof(double *) +
+                      (long long)h.threads * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
+                      (long long)K * (long long)sizeof(double *) +
+                      MemberRun::bookkeepingBytes(h.threads, h.slots, c.n);
+    if (K >= 3) {
+        const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
+        bytes += doublesBytes((long long)c.members * n) +
+                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t) +
+                 doublesBytes((long long)K * n) + (long long)h.threads * redo;
+    }
+    // The first check, on buffers of its own, is over before the rest is made.
+    const long long check = workspaceBytes(c.n, c.bc != VELSIFT_BC_NONE) + 3 * n * (long long)sizeof(double);
+    return bytes > check ? bytes : check;
+}
+
 // Whether a decomposition of r with the call's settings stops before the
 // first pass of its first IMF: one pass of a two-column call tells.
 bool stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r)
@@ -946,6 +1083,20 @@ bool stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r)
     int written = 0;
     runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n, b.input, &written, cols, b.ws);
     return written < 2;
+}
+
+// stopsAtOnce on x before anything of the call is made: 1 when it stops,
+// 0 when it does not, -1 when memory ran out.
+int signalStopsAtOnce(const Call &c, const double *x)
+{
+    const size_t n = (size_t)c.n;
+    std::vector<double> scratch(3 * n);
+    memcpy(scratch.data(), x, n * sizeof(double));
+    double *cols[2] = {scratch.data() + n, scratch.data() + 2 * n};
+    int written = 0;
+    const int status = runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n,
+                              scratch.data(), &written, cols, nullptr);
+    return status == 1 ? (written < 2 ? 1 : 0) : -1;
 }
 
 int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **out)
@@ -958,36 +1109,44 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         Progress(c.progress, c.progressContext, 0).finish();
         return VELSIFT_STATUS_OK;
     }
-    const int threads = threadCount(s, c.members);
-    const int slots = slotCount(threads, c.members);
+    const Shape h = ceemdanShape(s, c);
+    const int threads = h.threads;
+    const int slots = h.slots;
     const bool keepResidues = K >= 3;
-    if (!sizeFits((long long)(keepResidues ? c.members : 0) + (long long)slots + 3LL * threads + K + 2,
-                  n)) {
+    if (!h.fits) {
         return -1;
     }
+    // Nothing of the ensemble is made when no stage can run.
+    const int stops = signalStopsAtOnce(c, x);
+    if (stops < 0) {
+        return VELSIFT_STATUS_OUT_OF_MEMORY;
+    }
+    if (stops == 1) {
+        for (int k = 0; k < K - 1; ++k) {
+            memset(out[k], 0, bytes);
+        }
+        memcpy(out[K - 1], x, bytes);
+        Progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1)).finish();
+        return VELSIFT_STATUS_OK;
+    }
+    // The big blocks first: a call that cannot fit fails at once.
     Resources r;
-    std::vector<double *> residues;
-    std::vector<unsigned char> exhausted;
-    std::vector<double *> slotBuffers;
-    r.blocks.reserve(5);
-    if (keepResidues) {
-        residues.resize((size_t)c.members);
-    }
-    exhausted.assign((size_t)c.members, 0);
-    slotBuffers.resize((size_t)slots);
-    if (!r.makeThreads(threads, n, c.bc, 2)) {
-        return -1;
-    }
+    r.blocks.reserve(kCeemdanBlocks);
     double *residueBlock = keepResidues ? r.largeBlock((size_t)c.members * (size_t)n) : nullptr;
     double *slotBlock = r.largeBlock((size_t)slots * (size_t)n);
     if ((keepResidues && residueBlock == nullptr) || slotBlock == nullptr) {
         return -1;
     }
-    for (size_t i = 0; i < residues.size(); ++i) {
-        residues[i] = residueBlock + i * (size_t)n;
+    std::unique_ptr<std::atomic<uint64_t>[]> exhausted;
+    if (keepResidues) {
+        exhausted.reset(new std::atomic<uint64_t>[exhaustedWords(c.members)]());
     }
+    std::vector<double *> slotBuffers((size_t)slots);
     for (size_t i = 0; i < slotBuffers.size(); ++i) {
         slotBuffers[i] = slotBlock + i * (size_t)n;
+    }
+    if (!r.makeThreads(threads, n, c.bc, 2)) {
+        return -1;
     }
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
@@ -1001,8 +1160,8 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     CeemdanStage job;
     job.c = &c;
     job.threads = r.threads.data();
-    job.residues = keepResidues ? residues.data() : nullptr;
-    job.exhausted = exhausted.data();
+    job.residues = residueBlock;
+    job.exhausted = exhausted.get();
     job.slots = slotBuffers.data();
     job.sharedRedo = sharedRedo;
     job.sharedRedoColumns = sharedRedoColumns.data();
@@ -1016,7 +1175,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     double *rSpare = bufB;
     int modes = 0;
     for (int k = 1; k <= K - 1; ++k) {
-        if (stopsAtOnce(c, r.threads[0], rPrev)) {
+        if (k > 1 && stopsAtOnce(c, r.threads[0], rPrev)) {
             break;
         }
         job.stage = k;
@@ -1066,6 +1225,15 @@ int runMethod(int32_t callGuard, const EnsembleSettings *s, int n, const double 
     }
 }
 
+template <long long (*Peak)(const EnsembleSettings *, const Call &)>
+long long peakBytes(const EnsembleSettings *s, int n)
+{
+    if (!settingsServe(s, n)) {
+        return -1;
+    }
+    return n == 0 ? 0 : Peak(s, makeCall(s, n));
+}
+
 }  // namespace
 }  // namespace velsift
 
@@ -1101,4 +1269,14 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
 {
     return velsift::runMethod<velsift::ceemdan>(callGuard, settings, signalLength, signal,
                                                 imfColumns);
+}
+
+long long eemdBytes(const EnsembleSettings *settings, int signalLength)
+{
+    return velsift::peakBytes<velsift::eemdPeakBytes>(settings, signalLength);
+}
+
+long long ceemdanBytes(const EnsembleSettings *settings, int signalLength)
+{
+    return velsift::peakBytes<velsift::ceemdanPeakBytes>(settings, signalLength);
 }

@@ -99,6 +99,31 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
                const double *signal, double **imfColumns);
 
 /*
+ * The peak bytes runEemd and runCeemdan allocate themselves for these
+ * settings and length, all of their blocks (workspaces, the ring of results,
+ * the workers' buffers, the bookkeeping) at the most they hold at once,
+ * counting as made the buffers some calls make only when first needed. Not
+ * counted: the caller's signal, supplied noise and columns, and the threads'
+ * stacks and records that the system and the C++ runtime keep for each
+ * worker. 0 for N = 0; -1 when the call would be refused for its settings or
+ * length (the samples are not read), or its size cannot be addressed.
+ *
+ * With T = min(E, numThreads or the cores, VELSIFT_MAX_THREADS) workers, a
+ * ring of S = min(E, T + max(2, ceil(T / 4))) slots, C = min(4T,
+ * max(1, floor(N / 512))) chunks of samples, W = workspaceBytes(N, toModifyBC
+ * != VELSIFT_BC_NONE), and p, r, t the sizes of a pointer, of a worker's
+ * record of buffers and of a std::thread (8, 48 and 8 on 64-bit systems):
+ *   B (bookkeeping) = 5 (S + 1) + 4 S + 5 C + t T
+ *   eemdBytes    = 8 S K N + T (W + 8 N) + r T + p (1 + S K) + 4 S + B
+ *   ceemdanBytes = 0 for K = 1; otherwise
+ *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
+ *                  and, for K >= 3, 8 E N (the noise residues)
+ *                  + 8 ceil(E / 64) + 8 K N + T (8 K N + p K) (redo buffers).
+ */
+long long eemdBytes(const EnsembleSettings *settings, int signalLength);
+long long ceemdanBytes(const EnsembleSettings *settings, int signalLength);
+
+/*
  * Member `member`'s generated noise: n standard Gaussian samples, a function
  * of (seed, member) alone, made with integer arithmetic and the double
  * operations +, -, *, / and sqrt only, so that every build gives the same
