@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "ensemble_arguments.h"
 #include "ensemble_mex.h"
 #include "expected_messages.h"
 #include "fuzz_support.h"
@@ -69,7 +70,7 @@ bool isKnownMessage(const std::string &m)
         expected::kBoundary, expected::kRowMajor, expected::kMatrix, expected::kTooLong,
         expected::kOutOfMemory, expected::kMagnitude, kTestHostOutOfMemory,
         expected::kNotDouble[0], expected::kNotDouble[1], expected::kNotDouble[2],
-        expected::kNotDouble[3], expected::kNotDouble[4],
+        expected::kNotDouble[3], expected::kNotDouble[4], kMessageEnsembleInternal,
     };
     for (const char *k : known) {
         if (m == k) return true;
@@ -355,6 +356,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     FUZZ_CHECK(testHostMisuses() == 0, "%zu misuses of the host", testHostMisuses());
+    // The ensembles refuse a signal that is not finite; the entry reports
+    // the refusal after its notice.
+    const bool refusedSignal =
+        accepted && !fuzz::allFinite(args[0].values.data(), (size_t)e.plan.signalLength);
+    if (refusedSignal) {
+        e.message = kMessageEnsembleInternal;
+        accepted = false;
+    }
     const size_t n = accepted ? (size_t)e.plan.signalLength : 0;
     const size_t k = accepted ? (size_t)e.plan.numIMF : 0;
     std::vector<double> direct;
@@ -362,7 +371,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool signalFinite = accepted && fuzz::allFinite(args[0].values.data(), n);
     const bool overflowed = signalFinite && !fuzz::allFinite(direct.data(), direct.size());
 
-    const bool notice = accepted && e.notice;
+    const bool notice = (accepted || refusedSignal) && e.notice;
     FUZZ_CHECK(testHostPrinted() == std::string(notice ? expected::kNotice : ""), "printed [%s]",
                testHostPrinted());
     FUZZ_CHECK(testHostPrintCalls() == (notice ? 1u : 0u), "%zu prints", testHostPrintCalls());
