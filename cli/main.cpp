@@ -74,7 +74,7 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
 
 // The ensembles' progress callback, on the calling thread: a stop signal
 // caught ends the run there, the bar cleared first.
-void reportProgress(void *context, long long done, long long total)
+int reportProgress(void *context, long long done, long long total)
 {
     ProgressBar *bar = static_cast<ProgressBar *>(context);
     if (StopOnSignals::received() != 0) {
@@ -82,6 +82,7 @@ void reportProgress(void *context, long long done, long long total)
         StopOnSignals::passOn();
     }
     bar->update(done, total);
+    return 0;
 }
 
 // Empty when every sample is finite, else the refusal naming the first one
