@@ -15,6 +15,7 @@
 
 #include "csv_writer.h"
 #include "emd_arguments.h"
+#include "ensemble_progress.h"
 #include "memory.h"
 #include "options.h"
 #include "output_file.h"
@@ -70,19 +71,6 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
     values.signalRows = 1;
     values.signalColumns = n;
     return planEmdCall(&values, &plan);
-}
-
-// The ensembles' progress callback, on the calling thread: a stop signal
-// caught ends the run there, the bar cleared first.
-int reportProgress(void *context, long long done, long long total)
-{
-    ProgressBar *bar = static_cast<ProgressBar *>(context);
-    if (StopOnSignals::received() != 0) {
-        bar->finish();
-        StopOnSignals::passOn();
-    }
-    bar->update(done, total);
-    return 0;
 }
 
 // Empty when every sample is finite, else the refusal naming the first one
@@ -237,28 +225,29 @@ int run(int argc, char **argv)
             settings.pairs = options.pairs ? 1 : 0;
             settings.numThreads = options.threads;
             {
+                // A stop signal makes the callback ask the call to stop; the
+                // bar is cleared, and returning removes -o's temporary,
+                // before the process ends by the signal.
                 StopOnSignals stop;
                 ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
                                 ceemdan ? "decompositions" : "members");
-                settings.progress = &reportProgress;
+                settings.progress = &drawProgressOrStop;
                 settings.progressContext = &bar;
                 status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
                                                           plan.signalLength, signal.data(),
                                                           columns.data());
                 bar.finish();
-            }
-            if (StopOnSignals::received() != 0) {
                 gStoppedBy = StopOnSignals::received();
-                return kExitError;
             }
+            if (gStoppedBy != 0) return kExitError;
             written = plan.numIMF;
         } else {
             status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, plan.numIMF,
                             plan.numIteration, plan.autoIMF, plan.signalLength, signal.data(),
                             &written, columns.data(), nullptr);
         }
-        if (status == -1) return fail("out of memory");
-        if (status != 1) return fail("the decomposition refused its arguments");
+        if (status == VELSIFT_STATUS_OUT_OF_MEMORY) return fail("out of memory");
+        if (status != VELSIFT_STATUS_OK) return fail("the decomposition refused its arguments");
         if (!decompositionIsFinite(signalFinite, columns.data(), written, n)) {
             return fail(kMagnitudeTooLarge);
         }

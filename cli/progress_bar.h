@@ -15,8 +15,6 @@ public:
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
-    // The ensembles' progress callback; `context` is a ProgressBar.
-    static int callback(void *context, long long done, long long total);
     void update(long long done, long long total);
     // Clears the line, once.
     void finish();

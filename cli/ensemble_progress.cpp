@@ -1,0 +1,11 @@
+#include "ensemble_progress.h"
+
+#include "progress_bar.h"
+#include "stop_signals.h"
+
+int drawProgressOrStop(void *context, long long done, long long total)
+{
+    if (StopOnSignals::received() != 0) return 1;
+    static_cast<ProgressBar *>(context)->update(done, total);
+    return 0;
+}
