@@ -9,3 +9,8 @@ int drawProgressOrStop(void *context, long long done, long long total)
     static_cast<ProgressBar *>(context)->update(done, total);
     return 0;
 }
+
+int pollStop(void *, long long, long long)
+{
+    return StopOnSignals::received() != 0 ? 1 : 0;
+}

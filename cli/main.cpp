@@ -229,9 +229,9 @@ int run(int argc, char **argv)
                 // bar is cleared, and returning removes -o's temporary,
                 // before the process ends by the signal.
                 StopOnSignals stop;
-                ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
-                                ceemdan ? "decompositions" : "members");
-                settings.progress = &drawProgressOrStop;
+                const bool showBar = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+                ProgressBar bar(showBar, STDERR_FILENO, ceemdan ? "decompositions" : "members");
+                settings.progress = showBar ? &drawProgressOrStop : &pollStop;
                 settings.progressContext = &bar;
                 status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
                                                           plan.signalLength, signal.data(),

@@ -24,7 +24,7 @@ std::string drained(int fd)
     return text;
 }
 
-// A caught SIGINT or SIGTERM makes the callback ask the call to stop,
+// A caught SIGINT or SIGTERM makes both callbacks ask the call to stop,
 // and nothing more: the process goes on, to clean up, and the bar is left
 // for its owner to clear.
 TEST(cliProgress, AStopSignalAsksTheCallToStop)
@@ -38,10 +38,12 @@ TEST(cliProgress, AStopSignalAsksTheCallToStop)
             StopOnSignals stop;
             ProgressBar bar(true, pipeFds[1], "members");
             EXPECT_EQ(drawProgressOrStop(&bar, 1, 10), 0);
+            EXPECT_EQ(pollStop(nullptr, 1, 10), 0);
             EXPECT_NE(drained(pipeFds[0]).find("] 1/10 members"), std::string::npos);
             ASSERT_EQ(std::raise(sig), 0);
             EXPECT_EQ(StopOnSignals::received(), sig);
             EXPECT_NE(drawProgressOrStop(&bar, 10, 10), 0);
+            EXPECT_NE(pollStop(nullptr, 2, 10), 0);
             EXPECT_EQ(drained(pipeFds[0]), "");
         }
         // The handlers from before are back: the default action here.

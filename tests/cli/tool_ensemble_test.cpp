@@ -363,20 +363,29 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
 // SIGINT and SIGTERM stop an ensemble cleanly: the bar cleared, no output
 // file nor temporary left, and the process ended by the signal, so that the
 // shell sees 130 or 143. The run would take hours: only the stop ends it.
+// With --quiet there is no bar, and the stop still ends the run.
 TEST(cliEnsemble, ASignalStopsTheRunCleanly)
 {
     ScratchDir dir;
     const std::string x = oneColumn(testSignal(2000));
-    for (const int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(sig));
-        const TerminalRun run = runOnTerminal(
-            dir, {"--method", "eemd", "--imfs", "6", "--ensemble", "2147483647", "--threads", "2", "-o",
-                  dir.path("out.csv")},
-            x, false, sig);
-        EXPECT_EQ(run.signal, sig) << run.terminal;
-        EXPECT_NE(run.terminal.find("\r["), std::string::npos) << run.terminal;
-        ASSERT_GE(run.terminal.size(), 2u);
-        EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
+    const struct {
+        int sig;
+        bool quiet;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGTERM, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.quiet ? ", --quiet" : ""));
+        std::vector<std::string> args = {"--method", "eemd", "--imfs", "6", "--ensemble",
+                                         "2147483647", "--threads", "2", "-o", dir.path("out.csv")};
+        if (c.quiet) args.push_back("--quiet");
+        const TerminalRun run = runOnTerminal(dir, args, x, false, c.sig, c.quiet ? "" : "\r[");
+        EXPECT_EQ(run.signal, c.sig) << run.terminal;
+        if (c.quiet) {
+            EXPECT_EQ(run.terminal, "");
+        } else {
+            EXPECT_NE(run.terminal.find("\r["), std::string::npos) << run.terminal;
+            ASSERT_GE(run.terminal.size(), 2u);
+            EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
+        }
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     }
