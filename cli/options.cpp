@@ -329,7 +329,8 @@ need --method eemd or ceemdan.
 
 Ensembles: while one runs and standard error is a terminal, a progress bar
 there shows the members (eemd) or member decompositions (ceemdan) done,
-the elapsed and the remaining time; it is cleared at the end. SIGINT
+the elapsed time and, from the first second on, the time left; it is
+cleared at the end. SIGINT
 (Ctrl-C) and SIGTERM stop an ensemble cleanly: the bar cleared, nothing
 written, the process ended by the signal (exit status 130 or 143). The output
 has the same K columns as emd's, the last one the residue (eemd: the mean of

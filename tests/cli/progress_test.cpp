@@ -55,4 +55,26 @@ TEST(cliProgress, AStopSignalAsksTheCallToStop)
     }
 }
 
+// The time left, from the time per member so far, appears once a member is
+// done and a second has gone by.
+TEST(cliProgress, TheBarShowsTheTimeLeftOnceItMeansSomething)
+{
+    const struct {
+        long long done, total;
+        double elapsed;
+        const char *line;
+    } cases[] = {
+        {0, 100, 0.0, "[........................] 0/100 members, 0:00 elapsed"},
+        {37, 100, 0.4, "[########................] 37/100 members, 0:00 elapsed"},
+        {0, 100, 5.0, "[........................] 0/100 members, 0:05 elapsed"},
+        {25, 100, 3.0, "[######..................] 25/100 members, 0:03 elapsed, 0:09 left"},
+        {1, 3, 3600.0, "[########................] 1/3 members, 1:00:00 elapsed, 2:00:00 left"},
+        {100, 100, 2.0, "[########################] 100/100 members, 0:02 elapsed, 0:00 left"},
+        {1, 1000000, 1.0, "[........................] 1/1000000 members, 0:01 elapsed, -:-- left"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(formatProgress(c.done, c.total, c.elapsed, "members"), c.line);
+    }
+}
+
 }  // namespace

@@ -345,8 +345,7 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
         const std::string unit = std::string(method) == "eemd" ? " members, " : " decompositions, ";
         EXPECT_NE(shown.terminal.find("\r["), std::string::npos) << shown.terminal;
         EXPECT_NE(shown.terminal.find(unit), std::string::npos) << shown.terminal;
-        EXPECT_NE(shown.terminal.find(" elapsed, "), std::string::npos);
-        EXPECT_NE(shown.terminal.find(" left"), std::string::npos);
+        EXPECT_NE(shown.terminal.find(" elapsed"), std::string::npos);
         // Cleared at the end: blanks over the last line, the cursor back at its start.
         ASSERT_GE(shown.terminal.size(), 2u);
         EXPECT_EQ(shown.terminal.substr(shown.terminal.size() - 2), " \r");
@@ -363,7 +362,8 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
 // SIGINT and SIGTERM stop an ensemble cleanly: the bar cleared, no output
 // file nor temporary left, and the process ended by the signal, so that the
 // shell sees 130 or 143. The run would take hours: only the stop ends it.
-// With --quiet there is no bar, and the stop still ends the run.
+// With --quiet there is no bar, and the stop still ends the run. After its
+// first second, the bar of the long run shows the time left.
 TEST(cliEnsemble, ASignalStopsTheRunCleanly)
 {
     ScratchDir dir;
@@ -371,18 +371,19 @@ TEST(cliEnsemble, ASignalStopsTheRunCleanly)
     const struct {
         int sig;
         bool quiet;
-    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGTERM, true}};
+        const char *stopWhenShown;
+    } cases[] = {{SIGINT, false, "\r["}, {SIGTERM, false, " left"}, {SIGTERM, true, ""}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.quiet ? ", --quiet" : ""));
         std::vector<std::string> args = {"--method", "eemd", "--imfs", "6", "--ensemble",
                                          "2147483647", "--threads", "2", "-o", dir.path("out.csv")};
         if (c.quiet) args.push_back("--quiet");
-        const TerminalRun run = runOnTerminal(dir, args, x, false, c.sig, c.quiet ? "" : "\r[");
+        const TerminalRun run = runOnTerminal(dir, args, x, false, c.sig, c.stopWhenShown);
         EXPECT_EQ(run.signal, c.sig) << run.terminal;
         if (c.quiet) {
             EXPECT_EQ(run.terminal, "");
         } else {
-            EXPECT_NE(run.terminal.find("\r["), std::string::npos) << run.terminal;
+            EXPECT_NE(run.terminal.find(c.stopWhenShown), std::string::npos) << run.terminal;
             ASSERT_GE(run.terminal.size(), 2u);
             EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
         }
