@@ -8,7 +8,6 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "emd_arguments.h"
 #include "ensemble_progress.h"
 #include "memory.h"
+#include "memory_fit.h"
 #include "options.h"
 #include "output_file.h"
 #include "printable.h"
@@ -183,27 +183,38 @@ int run(int argc, char **argv)
     std::vector<double *> columns;
     int written = 0;
     if (n > 0 && numColumns > 0) {
-        // All the run will hold (the signal, the matrix, its column pointers,
-        // the core's workspace and the writer's buffers) must fit before the
-        // matrix is made: past that the system would end the process instead
-        // of refusing an allocation.
-        uint64_t needed = runMemoryNeeded(n, signal.capacity(), numColumns, !options.summary);
-        if (ensemble) {
-            size_t threads = options.threads > 0 ? (size_t)options.threads
-                                                 : (size_t)std::thread::hardware_concurrency();
-            if (threads == 0) threads = 1;
-            if (threads > members) threads = members;
-            const uint64_t extra =
-                ensembleMemoryNeeded(n, numColumns, members, threads, ceemdan, !noise.empty());
-            needed = needed > UINT64_MAX - extra ? UINT64_MAX : needed + extra;
-        }
+        EnsembleSettings settings;
+        initEnsembleSettings(&settings);
+        settings.toModifyBC = plan.toModifyBC;
+        settings.typeSpline = plan.typeSpline;
+        settings.numIMF = plan.numIMF;
+        settings.numIteration = plan.numIteration;
+        settings.autoIMF = plan.autoIMF;
+        settings.noiseStrength = options.noiseStrength;
+        settings.ensembleSize = (int)members;
+        settings.seed = options.seed;
+        settings.noise = noise.empty() ? nullptr : noise.data();
+        settings.pairs = options.pairs ? 1 : 0;
+        settings.numThreads = options.threads;
+        // All the run will hold (the tool's signal, matrix, column pointers
+        // and writer's buffers, and what the library allocates) must fit
+        // before the matrix is made: past that the system would end the
+        // process instead of refusing an allocation.
+        const uint64_t toolBytes =
+            toolMemoryNeeded(n, signal.capacity(), numColumns, !options.summary);
         const uint64_t available = memoryAvailable();
-        if (needed > available) {
-            return fail("the decomposition of " + std::to_string(n) + " samples into " +
-                        std::to_string(numColumns) + " columns needs about " +
-                        std::to_string(needed) + " bytes, more than the " +
-                        std::to_string(available) + " bytes of memory available");
+        if (ensemble) {
+            EnsembleRun run;
+            run.settings = settings;
+            run.ceemdan = ceemdan;
+            run.n = n;
+            run.toolBytes = toolBytes;
+            run.noiseFile = options.noiseFile;
+            error = ensembleMemoryRefusal(run, available);
+        } else {
+            error = emdMemoryRefusal(n, numColumns, plan.toModifyBC, toolBytes, available);
         }
+        if (!error.empty()) return fail(error);
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");
         columns.resize(numColumns);
         for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;
@@ -211,19 +222,6 @@ int run(int argc, char **argv)
         const int signalFinite = samplesAreFinite(signal.data(), n);
         int status;
         if (ensemble) {
-            EnsembleSettings settings;
-            initEnsembleSettings(&settings);
-            settings.toModifyBC = plan.toModifyBC;
-            settings.typeSpline = plan.typeSpline;
-            settings.numIMF = plan.numIMF;
-            settings.numIteration = plan.numIteration;
-            settings.autoIMF = plan.autoIMF;
-            settings.noiseStrength = options.noiseStrength;
-            settings.ensembleSize = (int)members;
-            settings.seed = options.seed;
-            settings.noise = noise.empty() ? nullptr : noise.data();
-            settings.pairs = options.pairs ? 1 : 0;
-            settings.numThreads = options.threads;
             {
                 // A stop signal makes the callback ask the call to stop; the
                 // bar is cleared, and returning removes -o's temporary,

@@ -310,20 +310,26 @@ TEST(cliEnsemble, SummarySaysWhichImfsAreZerosAfterAnEarlyStop)
 }
 
 // CEEMDAN's E x N doubles of noise state count in the memory check: a run
-// that cannot fit is refused before anything is allocated or written.
+// that cannot fit is refused before anything is allocated or written, with
+// the options that drive its size and the ensemble that would fit.
 TEST(cliEnsemble, RefusesAnEnsembleLargerThanMemory)
 {
     ScratchDir dir;
     const ToolRun run = runTool(dir,
                                 {"--method", "ceemdan", "--ensemble", "2147483647", "--imfs", "4",
-                                 "-o", dir.path("out.csv")},
+                                 "--threads", "3", "-o", dir.path("out.csv")},
                                 oneColumn(testSignal(1000)));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("velsift: the decomposition of 1000 samples into 4 columns needs about ", 0),
+    EXPECT_EQ(run.err.rfind("velsift: the decomposition of 1000 samples into 4 columns with "
+                            "--ensemble 2147483647 on 3 threads needs about ",
+                            0),
               0u)
         << run.err;
-    EXPECT_NE(run.err.find(" bytes of memory available\n"), std::string::npos) << run.err;
+    const size_t fits = run.err.find(" bytes of memory available; --ensemble ");
+    ASSERT_NE(fits, std::string::npos) << run.err;
+    EXPECT_GT(std::atoll(run.err.c_str() + fits + 39), 0) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 11), " would fit\n") << run.err;
     EXPECT_FALSE(dir.exists("out.csv"));
 }
 
