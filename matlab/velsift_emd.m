@@ -133,11 +133,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
   pieces = cell(1, channels);
   for c = 1:channels
     started = tic;
-    columns = runModule(moduleName, moduleArguments(x(:, c)', options), ~options.display);
+    [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, x(:, c), options);
     elapsed = toc(started);
-    [imfColumns, residue, stoppedEarly] = splitColumns(columns, options);
     pieces{c} = struct('imf', imfColumns, 'residual', residue, ...
-                       'info', describe(options, imfColumns, size(columns, 2), stoppedEarly, elapsed));
+                       'info', describe(options, imfColumns, limit, stoppedEarly, elapsed));
     if options.display
       summarize(pieces{c}, c, channels);
     end
@@ -424,6 +423,68 @@ function inputs = moduleArguments(row, options)
   end
 end
 
+% One channel's IMFs and residue, and the limit of IMFs in force.
+function [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, signal, options)
+  % Extrapolated ends with a given count never stop early: every column is written.
+  if strcmp(options.method, 'emd') && ~options.automatic && options.endConditionCode ~= 1
+    columns = boundedColumns(signal, options);
+  else
+    columns = runModule(moduleName, moduleArguments(signal', options), ~options.display);
+  end
+  if options.automatic
+    limit = size(columns, 2) - 1;
+  else
+    limit = options.maxNumIMF;
+  end
+  [imfColumns, residue, stoppedEarly] = splitColumns(columns, options, limit);
+end
+
+% The module's columns for a given count, asked for a few at a time: a
+% count far above what the signal yields would allocate N x MaxNumIMF for
+% nothing. A call of m columns is the larger call's result cut at m, and
+% when its last column (the residue, or zero after an early stop) has too
+% few extrema to be sifted, the larger call stops right there too: the
+% columns beyond are zero and are not needed.
+function columns = boundedColumns(signal, options)
+  wanted = options.maxNumIMF + 1;
+  % The automatic count's columns and one more, where most signals stop.
+  m = min(wanted, automaticColumns(numel(signal)) + 1);
+  while true
+    inputs = {signal', options.endConditionCode, options.interpolationCode, m, options.siftIterations};
+    columns = runModule('velsift', inputs, ~options.display);
+    if m == wanted || endsDecomposition(columns(:, m), options.endConditionCode)
+      return;
+    end
+    m = min(wanted, 2 * m);
+  end
+end
+
+% velsift's automatic count: floor(log2(N)) columns, counted in integers.
+function k = automaticColumns(n)
+  k = 0;
+  while n > 1
+    n = floor(n / 2);
+    k = k + 1;
+  end
+  k = max(k, 1);
+end
+
+% Whether the first pass of a mode on W stops the decomposition, as in the
+% core: its knots, end knots included, are at most 2 (none), 5
+% (extrapolation, two end knots a set) or 3 (mirror, one slot a set, two
+% when both sets have interior knots). Counted in strict interior extrema,
+% that is at most 2 for none and at most 1 for the others.
+function stops = endsDecomposition(w, endConditionCode)
+  inner = w(2:end - 1);
+  maxima = sum(inner > w(1:end - 2) & inner > w(3:end));
+  minima = sum(inner < w(1:end - 2) & inner < w(3:end));
+  if endConditionCode == 0
+    stops = maxima + minima <= 2;
+  else
+    stops = maxima + minima <= 1;
+  end
+end
+
 % The module's result; with QUIET what it prints (the automatic-count
 % notice) is kept from the command window.
 function columns = runModule(name, inputs, quiet)
@@ -436,7 +497,7 @@ function columns = runModule(name, inputs, quiet)
 end
 
 % The IMFs and the residue among the module's columns.
-function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options)
+function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options, limit)
   total = size(columns, 2);
   % With extrapolated ends and a given count no decomposition stops early,
   % neither the plain one nor the members' or stages' of an ensemble.
@@ -454,7 +515,7 @@ function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options)
   end
   imfColumns = columns(:, 1:count);
   residue = columns(:, residueColumn);
-  stoppedEarly = count < total - 1;
+  stoppedEarly = count < limit;
 end
 
 function last = lastNonzeroColumn(columns)
@@ -464,7 +525,7 @@ function last = lastNonzeroColumn(columns)
   end
 end
 
-function info = describe(options, imfColumns, totalColumns, stoppedEarly, elapsed)
+function info = describe(options, imfColumns, limit, stoppedEarly, elapsed)
   count = size(imfColumns, 2);
   if stoppedEarly
     reason = 'too few extrema';
@@ -474,7 +535,7 @@ function info = describe(options, imfColumns, totalColumns, stoppedEarly, elapse
   info = struct('Method', options.method, ...
                 'EndCondition', options.endCondition, 'EndConditionCode', options.endConditionCode, ...
                 'Interpolation', options.interpolation, 'InterpolationCode', options.interpolationCode, ...
-                'MaxNumIMF', totalColumns - 1, 'AutomaticNumIMF', options.automatic, ...
+                'MaxNumIMF', limit, 'AutomaticNumIMF', options.automatic, ...
                 'SiftIterations', options.siftIterations, 'EnsembleSize', options.ensembleSize, ...
                 'NoiseStrength', options.noiseStrength, 'Seed', options.seed, ...
                 'NoiseSupplied', options.noiseSupplied, 'Threads', options.threads, ...

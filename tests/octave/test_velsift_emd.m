@@ -10,6 +10,7 @@ function test_velsift_emd(sourceMatlab)
       + t / 300 + 0.05 * sin(t .^ 2 * 0.37);
   checkBits(x);
   checkCounts();
+  checkBoundedCount(x);
   checkShapes(x);
   checkInfo(x);
   checkDisplay(x);
@@ -106,6 +107,51 @@ function checkCounts()
   velsift_same_bits(residual, alternating, 'the residual of (-1)^n');
   velsift_check(isequal(size(imf), [100 0]) && strcmp(info.StopReason, 'too few extrema'), ...
                 'the IMFs of (-1)^n: %s, %s', mat2str(size(imf)), info.StopReason);
+end
+
+% A given count far above what the signal yields costs what the signal
+% yields, and gives the bits of the module asked for every column.
+function checkBoundedCount(x)
+  % 256 samples of a Lehmer generator: with mirror ends their modes go on
+  % past the automatic count of 8 columns, to the 61 asked for.
+  noise = zeros(256, 1);
+  state = 1;
+  for k = 1:256
+    state = mod(16807 * state, 2147483647);
+    noise(k) = state / 2147483647 - 0.5;
+  end
+  % {signal, end condition, MaxNumIMF}
+  cases = {
+    noise,         'mirror', 60
+    noise,         'none',   60
+    x,             'mirror', 40
+    x,             'none',   9
+    x(1:7),        'mirror', 30
+    zeros(50, 1),  'none',   30
+  };
+  codes = struct('none', 0, 'mirror', 2);
+  for k = 1:rows(cases)
+    what = sprintf('bounded case %d (%s, %d)', k, cases{k, 2}, cases{k, 3});
+    [imf, residual, info] = velsift_emd(cases{k, 1}, 'EndCondition', cases{k, 2}, 'MaxNumIMF', cases{k, 3});
+    evalc('expected = velsift(cases{k, 1}'', codes.(cases{k, 2}), 2, cases{k, 3} + 1, 10);');
+    count = size(imf, 2);
+    velsift_same_bits([imf residual], expected(:, 1:count + 1), what);
+    velsift_check(all(all(expected(:, count + 2:end) == 0)), '%s: the module wrote more columns', what);
+    velsift_check(info.MaxNumIMF == cases{k, 3} && info.StoppedEarly == (count < cases{k, 3}), ...
+                  '%s: info MaxNumIMF %d, StoppedEarly %d', what, info.MaxNumIMF, info.StoppedEarly);
+  end
+  [imf, ~, info] = velsift_emd(noise, 'EndCondition', 'mirror', 'MaxNumIMF', 60);
+  velsift_check(size(imf, 2) == 60 && ~info.StoppedEarly, 'the noise stopped after %d IMFs', size(imf, 2));
+
+  % N x 2147483646 doubles would not fit anywhere.
+  [few, fewResidual, fewInfo] = velsift_emd(x, 'EndCondition', 'mirror', 'MaxNumIMF', 20);
+  started = tic;
+  [imf, residual, info] = velsift_emd(x, 'EndCondition', 'mirror', 'MaxNumIMF', 2147483646);
+  elapsed = toc(started);
+  velsift_check(elapsed < 5, 'MaxNumIMF 2147483646 took %.1f s', elapsed);
+  velsift_same_bits([imf residual], [few fewResidual], 'MaxNumIMF 2147483646 against 20');
+  velsift_check(info.MaxNumIMF == 2147483646 && info.StoppedEarly && info.NumIMF == fewInfo.NumIMF, ...
+                'info of MaxNumIMF 2147483646: %d, %d', info.MaxNumIMF, info.NumIMF);
 end
 
 % Vectors of either orientation are one signal down the rows; a matrix is
