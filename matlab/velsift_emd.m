@@ -1,9 +1,15 @@
 function [imf, residual, info] = velsift_emd(x, varargin)
 %VELSIFT_EMD  Empirical mode decomposition with name-value options.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X) decomposes the signal X into
-%   intrinsic mode functions (IMFs) and a residual with velsift's defaults:
-%   mirror ends, not-a-knot splines, the automatic IMF count and 10 sifting
-%   passes per IMF.
+%   intrinsic mode functions (IMFs) and a residual with the defaults:
+%   extrapolated ends, not-a-knot splines, the automatic IMF count and 10
+%   sifting passes per IMF.
+%
+%   Why extrapolated ends: on a record with a trend (the rising CO2 record
+%   of VELSIFT_DEMO) they let the trend come out as the residual, as an EMD
+%   user expects. Mirror ends fold a rising record back on itself at both
+%   ends: the trend then goes into the last IMF and the residual is a
+%   constant.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X, Name, Value, ...) sets options.
 %   velsift_emd(X, ...) with no outputs draws the signal, each IMF and the
 %   residual in a new figure (one figure per channel).
@@ -19,13 +25,17 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   not 'NoiseStrength'; text values likewise):
 %     'EndCondition'   end condition of the envelopes: 'none',
 %                      'extrapolation' (modified linear extrapolation) or
-%                      'mirror'. Default 'mirror'.
+%                      'mirror'. Default 'extrapolation'.
 %     'Interpolation'  end condition of the cubic splines: 'clamped',
 %                      'notaknot' or 'natural'. Default 'notaknot'.
 %     'MaxNumIMF'      most IMFs to extract, a whole number >= 0. Default:
 %                      automatic, floor(log2(N)) - 1 IMFs (velsift's count
 %                      of floor(log2(N)) columns, the residue included;
-%                      no IMF below 4 samples).
+%                      no IMF below 4 samples). Fewer come out where what
+%                      is left has too few extrema to sift: at most one
+%                      strict interior maximum or minimum ('extrapolation',
+%                      'mirror') or two ('none'). A count far above that
+%                      costs only what the signal yields.
 %     'SiftIterations' sifting passes per IMF, a whole number >= 1 (there is
 %                      no convergence test: every IMF gets exactly this
 %                      many). Default 10.
@@ -83,20 +93,25 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   2 not-a-knot, 3 natural (numIMF 0 for the automatic count, which with
 %   'extrapolation' also lets the decomposition stop early), and
 %   velsift_eemd or velsift_ceemdan with NoiseStrength, EnsembleSize or
-%   Noise, Seed and Threads after those five.
+%   Noise, Seed and Threads after those five. With 'emd', 'extrapolation'
+%   and a given MaxNumIMF the module, which then never stops early, gives
+%   the IMFs up to the stop; the residual there is the last column of the
+%   module asked for exactly that many IMFs.
 %
 %   How many IMFs: the module writes its IMFs, then the residue; after an
 %   early stop the columns that follow are zero. velsift_emd takes the
 %   last column that is not all zeros as the residue (with 'eemd' and
 %   'ceemdan' the residue is the last column, and the IMFs run up to the
-%   last column before it that is not all zeros). With 'extrapolation' and
-%   a given MaxNumIMF the decomposition never stops early, so all
-%   MaxNumIMF IMFs are returned even when some are zero.
+%   last column before it that is not all zeros). With 'eemd' and
+%   'ceemdan', 'extrapolation' and a given MaxNumIMF the members never stop
+%   early, so all MaxNumIMF IMFs are returned even when some are zero.
 %   Limitation: a residue that is exactly zero at every sample cannot be
 %   told from the zero columns of an early stop. Then the last IMF is
 %   returned as the residual and INFO reports one IMF fewer, an early stop
 %   and 'too few extrema'. For X = (-1).^(0:99), whose first IMF is all of
-%   it, velsift_emd(X) returns no IMF and X itself as the residual.
+%   it, velsift_emd(X) returns no IMF and X itself as the residual (with
+%   'emd', 'extrapolation' and a given MaxNumIMF the stop is known, and the
+%   IMF and the zero residue come out as they are).
 %
 %   Errors have identifiers velsift:emd:*: notEnoughInputs,
 %   nonNumericInput (char, logical, cell, struct, ...), sparseInput,
@@ -206,7 +221,7 @@ function options = readOptions(pairs, n)
   endNames = {'none', 'extrapolation', 'mirror'};
   splineNames = {'clamped', 'notaknot', 'natural'};
   methodNames = {'emd', 'eemd', 'ceemdan'};
-  options.endCondition = chooseText(valueOr(given, 'EndCondition', 'mirror'), 'EndCondition', endNames);
+  options.endCondition = chooseText(valueOr(given, 'EndCondition', 'extrapolation'), 'EndCondition', endNames);
   options.endConditionCode = find(strcmp(options.endCondition, endNames)) - 1;
   options.interpolation = chooseText(valueOr(given, 'Interpolation', 'notaknot'), 'Interpolation', splineNames);
   options.interpolationCode = find(strcmp(options.interpolation, splineNames));
@@ -425,8 +440,12 @@ end
 
 % One channel's IMFs and residue, and the limit of IMFs in force.
 function [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, signal, options)
-  % Extrapolated ends with a given count never stop early: every column is written.
-  if strcmp(options.method, 'emd') && ~options.automatic && options.endConditionCode ~= 1
+  emdWithCount = strcmp(options.method, 'emd') && ~options.automatic;
+  if emdWithCount && options.endConditionCode == 1
+    [imfColumns, residue, stoppedEarly] = extrapolatedModes(signal, options);
+    limit = options.maxNumIMF;
+    return;
+  elseif emdWithCount
     columns = boundedColumns(signal, options);
   else
     columns = runModule(moduleName, moduleArguments(signal', options), ~options.display);
@@ -453,6 +472,39 @@ function columns = boundedColumns(signal, options)
     inputs = {signal', options.endConditionCode, options.interpolationCode, m, options.siftIterations};
     columns = runModule('velsift', inputs, ~options.display);
     if m == wanted || endsDecomposition(columns(:, m), options.endConditionCode)
+      return;
+    end
+    m = min(wanted, 2 * m);
+  end
+end
+
+% Extrapolated ends with a given count: the module never stops early there,
+% and sifts on modes out of a residue of one extremum or none (a trend), so
+% its first IMFs are kept up to the first mode whose signal would stop the
+% automatic count, and what is left there is the residue. The IMFs before
+% it are computed alike either way, and each residue is the signal less the
+% IMFs in turn, as the core subtracts them: the bits are those of the core
+% with autoIMF set for this count.
+function [imfColumns, residue, stoppedEarly] = extrapolatedModes(signal, options)
+  wanted = options.maxNumIMF + 1;
+  m = min(wanted, automaticColumns(numel(signal)) + 1);
+  while true
+    inputs = {signal', 1, options.interpolationCode, m, options.siftIterations};
+    columns = runModule('velsift', inputs, ~options.display);
+    left = signal;
+    for mode = 1:min(m, options.maxNumIMF)
+      if endsDecomposition(left, 1)
+        imfColumns = columns(:, 1:mode - 1);
+        residue = left;
+        stoppedEarly = true;
+        return;
+      end
+      left = left - columns(:, mode);
+    end
+    if m == wanted
+      imfColumns = columns(:, 1:m - 1);
+      residue = columns(:, m);
+      stoppedEarly = false;
       return;
     end
     m = min(wanted, 2 * m);

@@ -12,18 +12,18 @@ function test_velsift_emd_ensemble()
   % noise as given, the seed [] with it)}
   cases = {
     {'Method', 'eemd', 'EnsembleSize', 8}, ...
-      'velsift_eemd', 0, {2, 2, 10, 0.2, 8, 0, 0}
+      'velsift_eemd', 0, {1, 2, 10, 0.2, 8, 0, 0}
     {'Method', 'ceemdan', 'Ens', 6, 'Seed', 5, 'NoiseStrength', 0.1, 'MaxNumIMF', 4, ...
      'EndCondition', 'none', 'Interpolation', 'natural', 'SiftIterations', 5}, ...
       'velsift_ceemdan', 5, {0, 3, 5, 0.1, 6, 5, 0}
     {'Method', 'EEMD', 'EnsembleSize', 6, 'Seed', 3, 'Threads', 2, 'MaxNumIMF', 5, 'End', 'extrapolation'}, ...
       'velsift_eemd', 6, {1, 2, 10, 0.2, 6, 3, 2}
     {'Method', 'ceemdan', 'EnsembleSize', 4, 'Interp', 'clamped', 'Seed', 2^53}, ...
-      'velsift_ceemdan', 0, {2, 1, 10, 0.2, 4, 2^53, 0}
+      'velsift_ceemdan', 0, {1, 1, 10, 0.2, 4, 2^53, 0}
     {'Method', 'eemd', 'Noise', noise, 'NoiseStrength', 0.3}, ...
-      'velsift_eemd', 0, {2, 2, 10, 0.3, noise, [], 0}
+      'velsift_eemd', 0, {1, 2, 10, 0.3, noise, [], 0}
     {'Method', 'ceemdan', 'Noise', single(noise), 'MaxNumIMF', 3, 'Threads', 1}, ...
-      'velsift_ceemdan', 4, {2, 2, 10, 0.2, double(single(noise)), [], 1}
+      'velsift_ceemdan', 4, {1, 2, 10, 0.2, double(single(noise)), [], 1}
     {'Method', 'ceemdan', 'Noise', noise(1:2, :), 'EndCondition', 'extrapolation'}, ...
       'velsift_ceemdan', 0, {1, 2, 10, 0.2, noise(1:2, :), [], 0}
   };
@@ -93,7 +93,7 @@ function test_velsift_emd_ensemble()
 
   % One sample of noise per member: at least two rows.
   [imf, residual, info] = velsift_emd(4, 'Method', 'eemd', 'Noise', [0.5; -0.5]);
-  evalc('expected = velsift_eemd(4, 2, 2, 0, 10, 0.2, [0.5; -0.5], [], 0);');
+  evalc('expected = velsift_eemd(4, 1, 2, 0, 10, 0.2, [0.5; -0.5], [], 0);');
   velsift_same_bits([imf residual], expected, 'one sample, two members');
   velsift_check(info.EnsembleSize == 2 && info.NumIMF == 0, 'one sample: info');
 

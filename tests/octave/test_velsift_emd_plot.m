@@ -45,7 +45,7 @@ function test_velsift_emd_plot(pngFile)
     limits = get(panels(end), 'xlim');
     velsift_check(max(abs(limits - cases{k, 3})) < 1e-9, '%s: x limits %s', what, mat2str(limits));
     caption = get(get(panels(1), 'title'), 'string');
-    wanted = sprintf('velsift_emd: emd, mirror ends, notaknot splines, 10 sifting passes, %d IMFs', size(imf, 2));
+    wanted = sprintf('velsift_emd: emd, extrapolation ends, notaknot splines, 10 sifting passes, %d IMFs', size(imf, 2));
     velsift_check(strcmp(caption, wanted), ...
                   '%s: title "%s"', what, caption);
     if k == rows(cases)
