@@ -12,7 +12,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   constant.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X, Name, Value, ...) sets options.
 %   velsift_emd(X, ...) with no outputs draws the signal, each IMF and the
-%   residual in a new figure (one figure per channel).
+%   residual in a new figure (one figure per channel), at most eight panels
+%   to a figure: a longer decomposition goes on in further figures, each
+%   titled with the panels it holds. The time axis is labelled under each
+%   figure's last panel, in seconds with 'SampleRate'.
 %
 %   X is a real numeric vector, row or column, of N >= 1 samples, or an
 %   N x C matrix of C channels, one per column (N and C both above 1; a
@@ -617,29 +620,55 @@ function count = zeroCrossings(column)
 end
 
 % One panel for the signal, one per IMF and one for the residual, stacked
-% on the time axis.
+% on the time axis, at most eight to a figure: more would leave each too
+% low for its label and ticks, so a long decomposition goes on in further
+% figures of even shares. Each figure is sized for its panels; the time
+% axis is labelled, with its ticks, under the last panel only.
 function drawDecomposition(signal, piece, options, channel, channels)
-  panels = size(piece.imf, 2) + 2;
-  figure();
-  subplot(panels, 1, 1);
-  plot(options.time, signal, 'k');
-  axis('tight');
-  ylabel('signal');
-  caption = sprintf('velsift_emd: %s, %s ends, %s splines, %d sifting passes, %d IMFs', options.method, ...
-                    options.endCondition, options.interpolation, options.siftIterations, piece.info.NumIMF);
-  if channels > 1
-    caption = sprintf('%s (channel %d)', caption, channel);
+  count = size(piece.imf, 2);
+  traces = [{signal, 'signal', 'k'}; cell(count, 3); {piece.residual, 'residual', 'r'}];
+  for k = 1:count
+    traces(k + 1, :) = {piece.imf(:, k), sprintf('IMF %d', k), 'b'};
   end
-  title(caption, 'interpreter', 'none');
-  for k = 1:size(piece.imf, 2)
-    subplot(panels, 1, k + 1);
-    plot(options.time, piece.imf(:, k), 'b');
-    axis('tight');
-    ylabel(sprintf('IMF %d', k));
+  panels = rows(traces);
+  pages = ceil(panels / 8);
+  perPage = ceil(panels / pages);
+  heading = sprintf('velsift_emd: %s, %s ends, %s splines, %d sifting passes', options.method, ...
+                    options.endCondition, options.interpolation, options.siftIterations);
+  for page = 1:pages
+    shown = (page - 1) * perPage + 1:min(panels, page * perPage);
+    detail = sprintf('%d IMFs', count);
+    if pages > 1
+      detail = sprintf('%s; panels %d to %d of %d (figure %d of %d)', detail, shown(1), shown(end), ...
+                       panels, page, pages);
+    end
+    if channels > 1
+      detail = sprintf('%s; channel %d of %d', detail, channel, channels);
+    end
+    % In inches: a panel of 1.1 and gaps of 0.15 between them, room for the
+    % two title lines above and for the ticks and the time label below.
+    [panel, gap, top, bottom] = deal(1.1, 0.15, 0.8, 0.7);
+    inches = [10, top + bottom + numel(shown) * panel + (numel(shown) - 1) * gap];
+    handle = figure('units', 'inches', 'paperunits', 'inches', 'paperposition', [0 0 inches]);
+    position = get(handle, 'position');
+    set(handle, 'position', [position(1:2) inches]);
+    for k = 1:numel(shown)
+      low = inches(2) - top - k * panel - (k - 1) * gap;
+      axes('position', [0.1, low / inches(2), 0.85, panel / inches(2)]);
+      trace = traces(shown(k), :);
+      plot(options.time, trace{1}, trace{3});
+      axis('tight');
+      ylabel(trace{2});
+      if k == 1
+        % Two single-line texts: gnuplot takes no title of two lines.
+        title(detail, 'interpreter', 'none');
+        text(0.5, 1 + 0.4 / panel, heading, 'units', 'normalized', 'horizontalalignment', 'center', ...
+             'verticalalignment', 'bottom', 'interpreter', 'none', 'tag', 'heading');
+      end
+      if k < numel(shown)
+        set(gca(), 'xticklabel', {});
+      end
+    end
+    xlabel(options.timeLabel);
   end
-  subplot(panels, 1, panels);
-  plot(options.time, piece.residual, 'r');
-  axis('tight');
-  ylabel('residual');
-  xlabel(options.timeLabel);
 end
