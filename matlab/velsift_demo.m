@@ -152,14 +152,14 @@ function signal = readSignal(file, column)
     end
   end
   widths = cellfun(@numel, fields(:, 2));
-  if isempty(column) && rows(fields) > 1 && any(widths > 1)
+  if isempty(column) && size(fields, 1) > 1 && any(widths > 1)
     wide = find(widths > 1, 1);
     error('velsift:demo:table', ['%s is a table (line %d holds %d fields): choose its column, ' ...
           'velsift_demo(mexFolder, pngFile, dataFile, column) or ./demo.sh --column C FILE'], ...
           file, fields{wide, 1}, widths(wide));
   end
-  numbers = cell(1, rows(fields));
-  for k = 1:rows(fields)
+  numbers = cell(1, size(fields, 1));
+  for k = 1:size(fields, 1)
     values = str2double(fields{k, 2});
     bad = find(isnan(values) & cellfun(@(f) isempty(regexpi(f, '^[+-]?nan')), fields{k, 2}), 1);
     if ~isempty(bad)

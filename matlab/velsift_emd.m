@@ -630,7 +630,7 @@ function drawDecomposition(signal, piece, options, channel, channels)
   for k = 1:count
     traces(k + 1, :) = {piece.imf(:, k), sprintf('IMF %d', k), 'b'};
   end
-  panels = rows(traces);
+  panels = size(traces, 1);
   pages = ceil(panels / 8);
   perPage = ceil(panels / pages);
   heading = sprintf('velsift_emd: %s, %s ends, %s splines, %d sifting passes', options.method, ...
