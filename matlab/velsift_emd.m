@@ -37,8 +37,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %                      no IMF below 4 samples). Fewer come out where what
 %                      is left has too few extrema to sift: at most one
 %                      strict interior maximum or minimum ('extrapolation',
-%                      'mirror') or two ('none'). A count far above that
-%                      costs only what the signal yields.
+%                      'mirror') or two ('none'); but the members of
+%                      'eemd' and 'ceemdan' with 'extrapolation' never stop
+%                      before a given count. A count far above what the
+%                      signal yields costs, with 'emd', only what it yields.
 %     'SiftIterations' sifting passes per IMF, a whole number >= 1 (there is
 %                      no convergence test: every IMF gets exactly this
 %                      many). Default 10.
