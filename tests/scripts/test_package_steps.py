@@ -49,8 +49,8 @@ STAND_INS = {
     "cmake": 'echo "cmake $*" >>"$FAKE/log"\n'
              'if [ "$1" = --build ]; then\n'
              '  case "$*" in\n'
-             '    *"--target velsift_octave_mex"*) mkdir -p "$2/octave"; : >"$2/octave/velsift.mex"\n'
-             '      case "$*" in *velsift_octave_eemd_mex*) : >"$2/octave/velsift_eemd.mex" ;; esac ;;\n'
+             '    *"--target velsift_octave "*) mkdir -p "$2/octave"; : >"$2/octave/velsift.mex"\n'
+             '      : >"$2/octave/velsift_eemd.mex"; : >"$2/octave/velsift_ceemdan.mex" ;;\n'
              '    *"--target velsift "*) printf \'#!/bin/bash\\necho "velsift $*" >>"$FAKE/log"\\n\' >"$2/velsift";'
              ' chmod +x "$2/velsift" ;;\n'
              '  esac\n'
@@ -208,8 +208,8 @@ def main():
     # --ensemble: the mode-mixing demo, in Octave with the EEMD module, else both methods on the command line.
     case = "demo.sh --ensemble as root"
     status, output, log = run(source, "demo.sh", 0, ["cmake"], arguments=["--ensemble"])
-    check(status == 0 and any("--target velsift_octave_mex velsift_octave_eemd_mex" in line for line in log),
-          case, "exit %d, the EEMD module was not built" % status, output, log)
+    check(status == 0 and any("--target velsift_octave " in line for line in log),
+          case, "exit %d, the Octave modules were not built" % status, output, log)
     check(any(line.startswith("octave-cli ") and "velsift_ensemble_demo(" in line for line in log), case,
           "the ensemble demo did not run in Octave", output, log)
 
@@ -231,7 +231,7 @@ def main():
     configures = [line for line in log if line.startswith("cmake ") and "--build" not in line]
     check(status == 0 and len(configures) == 1 and configures[0].endswith("/build"), case,
           "exit %d, configured %r" % (status, configures), output, log)
-    check(any("--target velsift_octave_mex" in line for line in log)
+    check(any("--target velsift_octave " in line for line in log)
           and any(line.startswith("octave-cli ") for line in log), case, "no Octave demo", output, log)
 
     for failure in failures:
