@@ -150,7 +150,7 @@ if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift.mex" ]; then
     # A refusal (a table without --column, ...) prints its message and ends the demo.
     status=0
     octave-cli --no-gui --norc --quiet --eval \
-        "addpath('$root/matlab'); try; velsift_demo('$build/octave', '$figure', '$octave_input', [$column]); catch err; fprintf(2, 'demo.sh: %s\n', err.message); exit(1); end" 2>&1 |
+        "addpath('$root/matlab'); try; velsift_demo('$build/octave', '$figure', '$octave_input'${column:+, $column}); catch err; fprintf(2, 'demo.sh: %s\n', err.message); exit(1); end" 2>&1 |
         { grep -v "ignoring const execution_exception" || true; } || status=$?
     [ "$status" = 0 ] || exit 1
     echo "Figure of the signal, every IMF and the residue: $figure"
