@@ -1,6 +1,7 @@
 // velsift: the command line. Reads a signal, checks the options with the same
 // argument logic as the MEX entry, decomposes, and writes CSV or a summary.
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "printable.h"
 #include "progress_bar.h"
 #include "signal_input.h"
+#include "stop_signals.h"
 #include "summary.h"
 #include "velsift.h"
 #include "velsift_ensemble.h"
@@ -28,6 +30,10 @@
 namespace {
 
 constexpr int kExitError = 2;
+
+// The signal that stopped an ensemble: the process ends by it once run() has
+// cleaned up (the temporary output removed, the progress bar cleared).
+int gStoppedBy = 0;
 
 int fail(const std::string &message)
 {
@@ -64,6 +70,33 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
     values.signalRows = 1;
     values.signalColumns = n;
     return planEmdCall(&values, &plan);
+}
+
+// The ensembles' progress callback, on the calling thread: a stop signal
+// caught ends the run there, the bar cleared first.
+int reportProgress(void *context, long long done, long long total)
+{
+    ProgressBar *bar = static_cast<ProgressBar *>(context);
+    if (StopOnSignals::received() != 0) {
+        bar->finish();
+        StopOnSignals::passOn();
+    }
+    bar->update(done, total);
+    return 0;
+}
+
+// Empty when every sample is finite, else the refusal naming the first one
+// that is not, counted from 1 as the input's numbers are read.
+std::string nonFiniteSampleError(const std::vector<double> &signal, const char *method)
+{
+    for (size_t i = 0; i < signal.size(); ++i) {
+        const double v = signal[i];
+        if (std::isfinite(v)) continue;
+        const char *what = std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+        return "sample " + std::to_string(i + 1) + " of the signal is " + what +
+               ": --method " + method + " needs every sample finite";
+    }
+    return std::string();
 }
 
 // The --noise file, member by member (member i's samples at i * n), and
@@ -122,6 +155,12 @@ int run(int argc, char **argv)
     EmdCallPlan plan;
     if (const char *message = checkValues(options, 0, plan)) return failPlan(message);
 
+    // A bare velsift at a terminal would wait without a word: it says what
+    // it waits for, on standard error, and reads the numbers typed, as sort
+    // does. Given '-', standard input was asked for.
+    if (options.input.empty() && !options.quiet && ::isatty(STDIN_FILENO) == 1) {
+        std::fputs(kReadingTheTerminal, stderr);
+    }
     std::vector<double> signal;
     if (!readSignal(options.input, signal, error, kReadChunkBytes, options.layout)) {
         return fail(error);
@@ -132,6 +171,12 @@ int run(int argc, char **argv)
 
     const bool ensemble = options.method != Options::Method::Emd;
     const bool ceemdan = options.method == Options::Method::Ceemdan;
+    // The noise is scaled by the signal's standard deviation, which one NaN
+    // or infinity makes NaN in every member: refused, naming the first.
+    if (ensemble) {
+        error = nonFiniteSampleError(signal, ceemdan ? "ceemdan" : "eemd");
+        if (!error.empty()) return fail(error);
+    }
     std::vector<double> noise;
     size_t members = (size_t)options.ensembleSize;
     if (ensemble && !options.noiseFile.empty()) {
@@ -191,14 +236,21 @@ int run(int argc, char **argv)
             settings.noise = noise.empty() ? nullptr : noise.data();
             settings.pairs = options.pairs ? 1 : 0;
             settings.numThreads = options.threads;
-            ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
-                            ceemdan ? "decompositions" : "members");
-            settings.progress = &ProgressBar::callback;
-            settings.progressContext = &bar;
-            status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
-                                                      plan.signalLength, signal.data(),
-                                                      columns.data());
-            bar.finish();
+            {
+                StopOnSignals stop;
+                ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
+                                ceemdan ? "decompositions" : "members");
+                settings.progress = &reportProgress;
+                settings.progressContext = &bar;
+                status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
+                                                          plan.signalLength, signal.data(),
+                                                          columns.data());
+                bar.finish();
+            }
+            if (StopOnSignals::received() != 0) {
+                gStoppedBy = StopOnSignals::received();
+                return kExitError;
+            }
             written = plan.numIMF;
         } else {
             status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, plan.numIMF,
@@ -214,7 +266,9 @@ int run(int argc, char **argv)
 
     bool ok;
     if (options.summary) {
-        const std::string table = formatSummary(columns.data(), written, plan.numIMF, n);
+        const std::string table =
+            ensemble ? formatEnsembleSummary(columns.data(), plan.numIMF, n, ceemdan)
+                     : formatSummary(columns.data(), written, plan.numIMF, n);
         ok = writeAll(output.fd(), table.data(), table.size());
     } else {
         ok = writeCsv(output.fd(), columns.data(), numColumns, n);
@@ -234,7 +288,9 @@ int main(int argc, char **argv)
     // Nothing may escape: a failed allocation in the tool's own buffers is
     // reported like the core's.
     try {
-        return run(argc, argv);
+        const int code = run(argc, argv);
+        if (gStoppedBy != 0) endBySignal(gStoppedBy);
+        return code;
     } catch (const std::bad_alloc &) {
         return fail("out of memory");
     } catch (const std::exception &e) {

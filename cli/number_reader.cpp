@@ -2,6 +2,7 @@
 
 #include "printable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,12 @@ inline unsigned char classOf(char ch)
 
 std::string where(size_t line, size_t column)
 {
-    return "input line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+    return "input line " + std::to_string(line) + ", character " + std::to_string(column) + ": ";
+}
+
+bool isLetterOrQuote(char c)
+{
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '"' || c == '\'';
 }
 
 std::string fieldCount(size_t n)
@@ -186,6 +192,17 @@ bool NumberScanner::emptyField(size_t column, std::string &error)
     return true;
 }
 
+bool NumberScanner::notANumber(const std::string &field, std::string &error) const
+{
+    std::string what = "not a number: '" + printable(field.data(), field.data() + field.size(), 40) + "'";
+    // Words where the first numbers would be are most likely column names.
+    if (!layout_.header && dataLines_ == 0 && lineNumbers_ == 0 && !field.empty() &&
+        isLetterOrQuote(field[0])) {
+        what += " (a first line of column names needs --header)";
+    }
+    return fail(fieldColumn_, what, error);
+}
+
 bool NumberScanner::endReadField(const char *first, const char *last, std::vector<double> &values,
                                  std::string &error)
 {
@@ -195,12 +212,53 @@ bool NumberScanner::endReadField(const char *first, const char *last, std::vecto
         last = first + partial_.size();
     }
     double v;
-    if (!parseNumber(first, last, &v)) {
-        return fail(fieldColumn_, "not a number: '" + printable(first, last, 40) + "'", error);
+    bool read;
+    if (separator_ == kSemicolon && std::find(first, last, ',') != last) {
+        const std::string field(first, last);
+        const char *refusal = nullptr;
+        if (std::count(first, last, ',') > 1) refusal = "two commas";
+        if (std::find(first, last, '.') != last) refusal = "both ',' and '.'";
+        if (refusal != nullptr) {
+            error = "input line " + std::to_string(line_) + ", field " + std::to_string(fields_) +
+                    ": '" + printable(first, last, 40) + "' holds " + refusal +
+                    ": with ';' between fields, ',' is the decimal comma";
+            return false;
+        }
+        std::string decimal = field;
+        decimal[decimal.find(',')] = '.';
+        read = parseNumber(decimal.data(), decimal.data() + decimal.size(), &v);
+    } else {
+        read = parseNumber(first, last, &v);
     }
+    if (!read) return notANumber(std::string(first, last), error);
     values.push_back(v);
+    ++lineNumbers_;
     partial_.clear();
     return true;
+}
+
+void NumberScanner::holdComma(size_t at, size_t partialBefore)
+{
+    holding_ = true;
+    heldText_ = ",";
+    heldPosition_ = at;
+    heldPartial_ = partialBefore;
+}
+
+bool NumberScanner::replayAsDelimiter(std::vector<double> &values, std::string &error)
+{
+    separator_ = kCommaOrSemicolon;
+    holding_ = false;
+    partial_.resize(heldPartial_);
+    std::string text;
+    text.swap(heldText_);
+    // Nothing but the field's bytes was scanned since the comma: the state
+    // before it is the state now, but for partial_.
+    const size_t resume = position_;
+    position_ = heldPosition_;
+    const bool ok = scan(text.data(), text.size(), values, error);
+    position_ = resume;
+    return ok;
 }
 
 bool NumberScanner::endLine(std::string &error)
@@ -222,6 +280,7 @@ bool NumberScanner::endLine(std::string &error)
     if (fields_ > 0) ++dataLines_;
     ++line_;
     fields_ = 0;
+    lineNumbers_ = 0;
     where_ = kLineStart;
     return true;
 }
@@ -243,7 +302,16 @@ bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &val
             const char *q = p;
             if (reading_) {
                 while (q != end && classOf(*q) == kNumberByte) ++q;
-                if (partial_.size() + (size_t)(q - p) > kMaxFieldBytes) {
+                const bool tooLong = partial_.size() + (size_t)(q - p) > kMaxFieldBytes;
+                if (holding_) heldText_.append(p, q);
+                // A held comma that no ';' follows at the field's end was a
+                // delimiter.
+                if (holding_ && (tooLong || (q != end && *q != ';'))) {
+                    if (!replayAsDelimiter(values, error)) return false;
+                    p = q;
+                    continue;
+                }
+                if (tooLong) {
                     return fail(fieldColumn_,
                                 "a field longer than " + std::to_string(kMaxFieldBytes) + " bytes",
                                 error);
@@ -252,21 +320,48 @@ bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &val
                     partial_.append(p, q);
                     break;
                 }
+                if (*q == ',' && (separator_ == kSemicolon || (separator_ == kUndecided && !holding_))) {
+                    if (separator_ == kUndecided) holdComma(position_ + (size_t)(q - text), partial_.size() + (size_t)(q - p));
+                    partial_.append(p, ++q);
+                    p = q;
+                    continue;
+                }
+                if (holding_) {  // ended by ';'
+                    separator_ = kSemicolon;
+                    holding_ = false;
+                    heldText_.clear();
+                }
                 const unsigned char c = classOf(*q);
                 if (c == kTextByte || c == kControlByte) {
                     // Refused at once: the rest of the field is not waited for.
                     std::string field = partial_;
                     field.append(p, q);
                     field += (c == kTextByte && (unsigned char)*q < 0x80) ? *q : '?';
-                    return fail(fieldColumn_,
-                                "not a number: '" +
-                                    printable(field.data(), field.data() + field.size(), 40) + "'",
-                                error);
+                    return notANumber(field, error);
                 }
                 if (!endReadField(p, q, values, error)) return false;
             } else {
                 while (q != end && classOf(*q) <= kTextByte) ++q;
+                if (holding_) {
+                    heldText_.append(p, q);
+                    if (heldText_.size() > kMaxFieldBytes || (q != end && *q != ';')) {
+                        if (!replayAsDelimiter(values, error)) return false;
+                        p = q;
+                        continue;
+                    }
+                    if (q != end) {  // ended by ';'
+                        separator_ = kSemicolon;
+                        holding_ = false;
+                        heldText_.clear();
+                    }
+                }
                 if (q == end) break;
+                if (*q == ',' && separator_ != kCommaOrSemicolon) {
+                    // A decimal comma of a field not read, or one held.
+                    if (separator_ == kUndecided) holdComma(position_ + (size_t)(q - text), 0);
+                    p = q + 1;
+                    continue;
+                }
                 if (classOf(*q) == kControlByte) return controlByte(q);
             }
             where_ = kAfterField;
@@ -274,7 +369,16 @@ bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &val
             continue;
         }
         if (where_ == kComment || where_ == kHeader) {
+            const char *const from = p;
             while (p != end && classOf(*p) != kNewline && classOf(*p) != kControlByte) ++p;
+            if (where_ == kHeader && separator_ == kUndecided) {
+                for (const char *d = from; d != p; ++d) {
+                    if (*d == ',' || *d == ';') {
+                        separator_ = *d == ';' ? kSemicolon : kCommaOrSemicolon;
+                        break;
+                    }
+                }
+            }
             if (p == end) break;
             if (classOf(*p) == kControlByte) return controlByte(p);
             if (!endLine(error)) return false;
@@ -303,6 +407,12 @@ bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &val
             lineStart_ = position_ + (size_t)(++p - text);
             break;
         case kDelimiter:
+            if (*p == ',' && separator_ == kSemicolon) {
+                if (!startField(columnOf(p), error)) return false;  // a decimal comma first
+                where_ = kField;
+                break;
+            }
+            if (separator_ == kUndecided) separator_ = *p == ';' ? kSemicolon : kCommaOrSemicolon;
             if (where_ == kLineStart && !emptyField(1, error)) return false;
             if (where_ == kAfterDelimiter && !emptyField(emptyColumn_, error)) return false;
             where_ = kAfterDelimiter;
@@ -344,6 +454,7 @@ bool NumberScanner::finish(std::vector<double> &values, std::string &error)
         headDone_ = true;
         if (!scan(head_.data(), head_.size(), values, error)) return false;
     }
+    if (holding_ && !replayAsDelimiter(values, error)) return false;
     if (where_ == kField && reading_) {
         const char *const none = nullptr;  // the whole field is in partial_
         if (!endReadField(none, none, values, error)) return false;

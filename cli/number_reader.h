@@ -38,13 +38,17 @@ constexpr size_t kMaxFieldBytes = 4096;
 //
 // Fields are separated by whitespace, or by one ',' or ';' with optional
 // whitespace around it; two delimiters in a row, or one at the start or end of
-// a line, make an empty field. A line whose first byte other than whitespace
+// a line, make an empty field. The first ',' or ';' outside comments (the
+// header's included) tells which: a ';' makes ';' the separator and ','
+// a decimal comma in every field ("1,5" is 1.5; a field with two commas, or
+// a comma and a '.', is refused); so does a read field holding one ',' that a
+// ';' ends ("1,5;2"). Otherwise both separate fields. A line whose first byte other than whitespace
 // is '#' is a comment; a UTF-8 byte order mark at the start of the text is
 // skipped. A byte that can be no part of a number ends the reading as soon as
 // it is seen. On the first fault feed() or finish() returns false and sets
-// `error` to "input line L, column C: ..." (1-based, columns in bytes) or
-// "input line L ..."; `values` then holds the numbers before it, and the
-// scanner must not be fed again.
+// `error` to "input line L, character C: ..." (1-based, characters counted
+// in bytes), "input line L, field F: ..." or "input line L ..."; `values`
+// then holds the numbers before it, and the scanner must not be fed again.
 class NumberScanner {
 public:
     explicit NumberScanner(const InputLayout &layout = InputLayout());
@@ -64,6 +68,9 @@ private:
                       std::string &error);
     bool endLine(std::string &error);
     bool fail(size_t column, const std::string &what, std::string &error) const;
+    bool notANumber(const std::string &field, std::string &error) const;
+    void holdComma(size_t at, size_t partialBefore);
+    bool replayAsDelimiter(std::vector<double> &values, std::string &error);
 
     enum Where : unsigned char {
         kLineStart,       // nothing but whitespace yet on this line
@@ -90,6 +97,18 @@ private:
     size_t emptyColumn_ = 0;  // where the field after the last delimiter starts
     std::string partial_;     // the part of a read field in earlier pieces
     size_t width_ = 0;        // a table's fields a line
+    size_t lineNumbers_ = 0;  // numbers read on the current line
+
+    // Which delimiter separates fields, once the first ',' or ';' shows it.
+    enum Separator : unsigned char { kUndecided, kCommaOrSemicolon, kSemicolon };
+    Separator separator_ = kUndecided;
+    // Undecided, a field holds a ',': a decimal comma if a ';' ends the
+    // field, else a delimiter, and the field is read again from the comma
+    // (held here, with where it stands and how much of partial_ precedes it).
+    bool holding_ = false;
+    std::string heldText_;
+    size_t heldPosition_ = 0;
+    size_t heldPartial_ = 0;
 };
 
 // Appends the numbers of the whole `text` to `values`, as a NumberScanner fed

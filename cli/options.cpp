@@ -266,13 +266,18 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
     return Action::Run;
 }
 
+const char kReadingTheTerminal[] =
+    "velsift: reading the signal from the terminal: type the numbers, then Ctrl-D on a line "
+    "of its own (velsift --help for the options)\n";
+
 const char *helpText()
 {
     return R"(Usage: velsift [OPTIONS] [INPUT]
 
 Empirical Mode Decomposition of one signal. Reads the samples from INPUT, or
 from standard input when INPUT is absent or '-', and writes the intrinsic mode
-functions (IMFs) and the residue as CSV.
+functions (IMFs) and the residue as CSV. Without INPUT, a standard input that
+is a terminal is read as typed, after a line on standard error that says so.
 
 Options:
   --bc B            end condition: 0 none, 1 modified linear extrapolation,
@@ -282,7 +287,10 @@ Options:
   --imfs K          number of output columns, the IMFs and the residue
                     (default 0). 0 or negative: automatic, the largest k with
                     2^k <= N for N samples; a notice then goes to standard
-                    error.
+                    error. They differ with --bc 1 only: after 0 the
+                    decomposition stops early when the residue runs out of
+                    extrema, as with --bc 0 and 2, while a negative K (like a
+                    K given) has all K columns sifted.
   --iterations I    sifting passes per IMF, a whole number of at least 1
                     (default 10)
   --column C        read field C of every line (1 is the first) and no other,
@@ -308,7 +316,8 @@ Options:
                     --pairs
   --threads T       worker threads, 0 for all cores (default 0); any count
                     gives the same bits
-  --quiet           no progress bar and no notice on standard error
+  --quiet           no progress bar and no notice on standard error (nor
+                    the line about reading a terminal)
   -h, --help        show this help and exit
   --version         show the version and exit
 Option values may also be given as --bc=B, --output=FILE or -oFILE. Numbers
@@ -320,14 +329,22 @@ need --method eemd or ceemdan.
 
 Ensembles: while one runs and standard error is a terminal, a progress bar
 there shows the members (eemd) or member decompositions (ceemdan) done,
-the elapsed and the remaining time; it is cleared at the end. The output
+the elapsed and the remaining time; it is cleared at the end. SIGINT
+(Ctrl-C) and SIGTERM stop an ensemble cleanly: the bar cleared, nothing
+written, the process ended by the signal (exit status 130 or 143). The output
 has the same K columns as emd's, the last one the residue (eemd: the mean of
 the members' decompositions; ceemdan: the modes, then the last local mean;
-its columns add up to the signal).
+its columns add up to the signal). An ensemble refuses a signal with a
+sample that is not finite, naming the first.
 
 Input: numbers in the syntax of C's strtod (optional sign, decimal or
 hexadecimal such as 0x1.8p3, inf, infinity, nan, nan(...), in any case),
-separated by whitespace, line breaks, or one comma or semicolon. Without
+separated by whitespace, line breaks, or one comma or semicolon. Where
+semicolons separate fields, a comma is a decimal comma: the first comma or
+semicolon outside comments (the header's too) tells, and a semicolon, or a
+number with one comma that a semicolon ends (1,5;2), makes the semicolon the
+only delimiter; a field with two commas, or a comma and a '.', is then
+refused. Without
 --column, all of them, in the order read, make up the signal: one number a
 line (a one-column CSV) or all of them on one line (a one-row CSV). A text of
 several lines where a line holds more than one field is a table and is
@@ -348,7 +365,9 @@ Summary: one line per column written: its kind ("IMF n", or "residue" for the
 last), its RMS, its zero crossings and its mean period 2N / crossings in samples
 ("-" without crossings). A zero crossing is a change of sign from one nonzero
 sample to the next nonzero sample: exact zeros and NaNs are skipped, so 1, 0, -1
-crosses once and 1, 0, 1 not at all.
+crosses once and 1, 0, 1 not at all. An ensemble's K columns are all
+written; where its decomposition stopped early, the first line says which
+IMFs are zeros and why.
 
 Exit status: 0 on success; 2 on any error, with the message on standard error,
 nothing on standard output, and FILE left as it was.

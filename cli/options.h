@@ -45,4 +45,7 @@ std::string signalLengthError(const Options &options, size_t n);
 // The text of --help.
 const char *helpText();
 
+// The line on standard error when a bare velsift reads a terminal.
+extern const char kReadingTheTerminal[];
+
 #endif

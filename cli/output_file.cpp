@@ -371,6 +371,13 @@ bool OutputFile::open(const std::string &path, std::string &error)
     case Target::Create:
         return openReplacement(target.dir, target.base, nullptr, error);
     case Target::Replace:
+        // Replaced only where its user could write it in place, as cp would
+        // (root may replace a read-only file, as cp lets root write it).
+        if (::faccessat(AT_FDCWD, (target.dir + "/" + target.base).c_str(), W_OK, AT_EACCESS) !=
+            0) {
+            error = failure("cannot write", quoted(path));
+            return false;
+        }
         return openReplacement(target.dir, target.base, &target.old, error);
     }
     return false;

@@ -17,6 +17,7 @@
 //   the same directory and renamed over the target by commit(), so that a
 //   failed run leaves no file behind and an existing file untouched. The
 //   replacement keeps the old file's mode, and its owner where permitted.
+//   A file its user may not write is refused, as cp refuses it.
 //   Symbolic links are followed, dangling ones too: the file is created
 //   where the link points. Until then a terminating signal (SIGINT, SIGTERM,
 //   SIGHUP, ...) removes the temporary before it ends the process as usual.

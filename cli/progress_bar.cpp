@@ -41,9 +41,10 @@ ProgressBar::ProgressBar(bool enabled, int fd, const char *unit)
 {
 }
 
-void ProgressBar::callback(void *context, long long done, long long total)
+int ProgressBar::callback(void *context, long long done, long long total)
 {
     static_cast<ProgressBar *>(context)->update(done, total);
+    return 0;
 }
 
 void ProgressBar::update(long long done, long long total)

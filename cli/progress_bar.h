@@ -16,7 +16,7 @@ public:
     ProgressBar &operator=(const ProgressBar &) = delete;
 
     // The ensembles' progress callback; `context` is a ProgressBar.
-    static void callback(void *context, long long done, long long total);
+    static int callback(void *context, long long done, long long total);
     void update(long long done, long long total);
     // Clears the line, once.
     void finish();

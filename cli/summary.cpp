@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -47,18 +48,12 @@ ColumnSummary summarizeColumn(const double *x, size_t n)
     return {rootMeanSquare(x, n), crossings};
 }
 
-std::string formatSummary(const double *const *columns, int columnsWritten, int numColumns,
-                          size_t n)
+namespace {
+
+// `text`, then a line for each column written.
+std::string table(std::string text, const double *const *columns, int columnsWritten, size_t n)
 {
     char line[160];
-    if (n == 0 || columnsWritten <= 0) {
-        std::snprintf(line, sizeof line, "%zu samples, nothing to decompose\n", n);
-        return line;
-    }
-    std::snprintf(line, sizeof line, "%zu samples, %d of %d columns written%s\n", n,
-                  columnsWritten, numColumns,
-                  columnsWritten < numColumns ? " (stopped early; the rest are zeros)" : "");
-    std::string text = line;
     std::snprintf(line, sizeof line, "%-8s  %14s  %14s  %11s\n", "kind", "rms",
                   "zero crossings", "mean period");
     text += line;
@@ -79,4 +74,53 @@ std::string formatSummary(const double *const *columns, int columnsWritten, int 
         text += line;
     }
     return text;
+}
+
+}  // namespace
+
+std::string formatSummary(const double *const *columns, int columnsWritten, int numColumns,
+                          size_t n)
+{
+    char line[160];
+    if (n == 0 || columnsWritten <= 0) {
+        std::snprintf(line, sizeof line, "%zu samples, nothing to decompose\n", n);
+        return line;
+    }
+    std::snprintf(line, sizeof line, "%zu samples, %d of %d columns written%s\n", n,
+                  columnsWritten, numColumns,
+                  columnsWritten < numColumns ? " (stopped early; the rest are zeros)" : "");
+    return table(line, columns, columnsWritten, n);
+}
+
+int imfsBeforeZeros(const double *const *columns, int numColumns, size_t n)
+{
+    int imfs = numColumns - 1;
+    while (imfs > 0 && std::all_of(columns[imfs - 1], columns[imfs - 1] + n,
+                                   [](double v) { return v == 0.0; })) {
+        --imfs;
+    }
+    return imfs;
+}
+
+std::string formatEnsembleSummary(const double *const *columns, int numColumns, size_t n,
+                                  bool ceemdan)
+{
+    const int imfs = n > 0 && numColumns > 0 ? imfsBeforeZeros(columns, numColumns, n) : 0;
+    if (n == 0 || numColumns <= 0 || imfs == numColumns - 1) {
+        return formatSummary(columns, n > 0 ? numColumns : 0, numColumns, n);
+    }
+    char zeros[64];
+    if (imfs + 1 == numColumns - 1) {
+        std::snprintf(zeros, sizeof zeros, "IMF %d is zeros", imfs + 1);
+    } else {
+        std::snprintf(zeros, sizeof zeros, "IMFs %d to %d are zeros", imfs + 1, numColumns - 1);
+    }
+    char after[48] = "the signal";
+    if (imfs > 0) std::snprintf(after, sizeof after, "after IMF %d the residue", imfs);
+    char line[256];
+    std::snprintf(line, sizeof line, "%zu samples, %d of %d columns written; %s: %s had %s\n",
+                  n, numColumns, numColumns, zeros, after,
+                  ceemdan ? "too few extrema for another mode"
+                          : "too few extrema in every member's decomposition");
+    return table(line, columns, numColumns, n);
 }

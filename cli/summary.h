@@ -20,4 +20,15 @@ ColumnSummary summarizeColumn(const double *x, size_t n);
 std::string formatSummary(const double *const *columns, int columnsWritten, int numColumns,
                           size_t n);
 
+// The table of an ensemble's K columns, the residue last, whose first line
+// says which IMFs are zeros because the decomposition stopped early (for
+// CEEMDAN, `ceemdan`: the residue had too few extrema for another mode; for
+// EEMD: every member's decomposition stopped before them).
+std::string formatEnsembleSummary(const double *const *columns, int numColumns, size_t n,
+                                  bool ceemdan);
+
+// The IMFs before the zero columns that end an ensemble's IMFs: numColumns - 1
+// when the last IMF is not all zeros.
+int imfsBeforeZeros(const double *const *columns, int numColumns, size_t n);
+
 #endif

@@ -67,6 +67,14 @@ int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int 
         numIteration < 1 || signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
         return 0;
     }
+    if (signal == NULL || columnsWritten == NULL || imfColumns == NULL) {
+        return 0;
+    }
+    for (int k = 0; k < numIMF; ++k) {
+        if (imfColumns[k] == NULL) {
+            return 0;
+        }
+    }
     // The passes index the workspace's arrays up to N (N + 2 with end knots)
     // without checking, so a workspace made for another call is refused.
     if (workspace != NULL && !workspaceServes(workspace, signalLength, toModifyBC)) {

@@ -114,6 +114,20 @@ int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
     return 1;
 }
 
+// The blocks of createWorkspace and createSplineWork, in that order.
+long long workspaceBytes(int signalLength, int endKnots)
+{
+    const int extra = (endKnots != 0) ? 2 : 0;
+    if (signalLength < 1 || signalLength > INT_MAX - extra) {
+        return -1;
+    }
+    const long long samples = signalLength;
+    const long long slots = (long long)signalLength + extra;
+    const long long set = (long long)sizeof(ExtremaSet) + slots * (long long)(sizeof(int) + sizeof(double));
+    const long long spline = (long long)sizeof(SplineWork) + 5 * slots * (long long)sizeof(double);
+    return (long long)sizeof(EmdWorkspace) + 3 * samples * (long long)sizeof(double) + 2 * set + spline;
+}
+
 void freeWorkspace(EmdWorkspace *workspace)
 {
     if (workspace == NULL) {

@@ -4,8 +4,9 @@
 // its index, and the sums over members are taken in member order, whatever
 // order the workers finish in (MemberRun, below). The workers put results in
 // a ring of S = min(E, T + max(2, ceil(T / 4))) slots (T workers), so the
-// memory held grows with T, not with E. Workers never call user code: the calling thread waits and reports
-// progress as members are added.
+// memory held grows with T, not with E. Workers never call user code: the
+// calling thread waits, waking only to report progress every 50 ms (waking
+// it per member would cost a short member a fifth of its time) and at the end.
 //
 // Every decomposition here must give the bits a fresh runEmd call would.
 // A workspace is reused across members, and runEmd reads the upper and lower
@@ -13,20 +14,26 @@
 // to +0.0 (a fresh workspace's contents) before each call.
 //
 // Peak memory, in doubles, with T threads (at most E), K columns, N samples
-// and W, about 11 N, for one workspace:
+// and W = workspaceBytes(N, ...) / 8, about 11 N, for one workspace:
 //   EEMD:    S K N (the ring) + T (N + W); the output columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
 //            + S N (the ring) + T (3N + W) + (K + 2) N (r_{k-1}, r_k and
 //            one spare redo buffer), plus K N per thread that has to redo a
-//            noise decomposition (below), made when first needed.
+//            noise decomposition (below), made when first needed; a bit
+//            per member marks the members whose noise ran out of extrema.
+// eemdBytes and ceemdanBytes add the bookkeeping to the byte (the *PeakBytes
+// functions, beside the code that allocates).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <atomic>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -79,6 +86,12 @@ double standardDeviation(const double *y, int n)
         squares = squares + d * d;
     }
     return std::sqrt(squares / (double)(n - 1));
+}
+
+// strength * std(y); exactly 0 for a strength of 0, whatever std(y) is.
+double noiseScale(double strength, const double *y, int n)
+{
+    return strength == 0.0 ? 0.0 : strength * standardDeviation(y, n);
 }
 
 // Only the whole 2 MiB pages inside the block are advised, and only in a
@@ -167,18 +180,39 @@ struct MemberJob {
     virtual ~MemberJob() {}
 };
 
+// The progress callback, called on the calling thread at most every kPeriod
+// while members are added, and once at the end.
 struct Progress {
-    const Call *call;
-    long long done;
+    typedef std::chrono::steady_clock Clock;
+    static constexpr std::chrono::milliseconds kPeriod{50};
+
+    EnsembleProgress callback;
+    void *context;
     long long total;
-    void report(long long members)
+    long long base = 0;  // done before the current run (CEEMDAN's earlier stages)
+    bool cancelled = false;
+    Clock::time_point next = Clock::now() + kPeriod;
+
+    Progress(EnsembleProgress f, void *c, long long t) : callback(f), context(c), total(t) {}
+
+    bool due() const { return callback != nullptr && Clock::now() >= next; }
+
+    // base + added members done; false once the callback asked to stop.
+    bool report(long long added)
     {
-        if (call->progress != nullptr) {
-            for (long long d = done + 1; d <= done + members; ++d) {
-                call->progress(call->progressContext, d, total);
-            }
+        next = Clock::now() + kPeriod;
+        if (callback != nullptr && callback(context, base + added, total) != 0) {
+            cancelled = true;
         }
-        done += members;
+        return !cancelled;
+    }
+
+    // The run to the end; the answer is not asked for anything.
+    void finish()
+    {
+        if (callback != nullptr) {
+            (void)callback(context, total, total);
+        }
     }
 };
 
@@ -222,7 +256,8 @@ const int kSumBlock = 512;
 // its result is in that worker's cache), else takes the next member once a
 // slot is free. Freed slots are taken last in, first out, so that a run
 // with few members in flight keeps writing memory that is still cached.
-// The calling thread only reports progress, as members reach every chunk.
+// The calling thread only reports progress, every kPeriod, and may stop the
+// run: the workers then take no more members.
 // The workers are started by the first run and serve every later one of
 // the same call (CEEMDAN's stages), so a stage costs no thread start-up.
 // A thread that cannot be started, or cannot make its buffers, leaves its
@@ -240,6 +275,16 @@ public:
     {
         workers_.reserve((size_t)threads);
     }
+    // The bytes the constructor allocates (the workers' records aside).
+    static long long bookkeepingBytes(int threads, int slots, int n)
+    {
+        const long long chunks = chunkCount(n, threads);
+        return ((long long)slots + 1) * (long long)(sizeof(int) + sizeof(unsigned char)) +
+               (long long)slots * (long long)sizeof(int) +
+               chunks * (long long)(sizeof(int) + sizeof(unsigned char)) +
+               (long long)threads * (long long)sizeof(Thread);
+    }
+
     MemberRun(const MemberRun &) = delete;
     MemberRun &operator=(const MemberRun &) = delete;
 
@@ -256,7 +301,9 @@ public:
         }
     }
 
-    void run()
+    // Returns false when the progress callback asked to stop; the members in
+    // flight may still be running (the destructor waits for them).
+    bool run()
     {
         std::vector<Thread> &workers = workers_;
         {
@@ -289,25 +336,28 @@ public:
         }
         if (workers.empty()) {
             loop(0, true);
-            return;
+            return !stop_;
         }
-        long long reported = 0;
-        for (;;) {
-            int added;
-            {
-                std::unique_lock<Mutex> lock(mutex_);
-                while (added_ == reported ||
-                       (progress_.call->progress == nullptr && added_ < members_)) {
-                    toCaller_.wait(lock);
+        std::unique_lock<Mutex> lock(mutex_);
+        while (added_ < members_) {
+            if (progress_.callback == nullptr) {
+                toCaller_.wait(lock);
+                continue;
+            }
+            toCaller_.wait_until(lock, progress_.next);
+            if (added_ < members_ && progress_.due()) {
+                const int added = added_;
+                lock.unlock();
+                const bool goOn = progress_.report(added);
+                lock.lock();
+                if (!goOn) {
+                    stop_ = true;
+                    toWorkers_.notify_all();
+                    return false;
                 }
-                added = added_;
-            }
-            progress_.report(added - reported);
-            reported = added;
-            if (added == members_) {
-                break;
             }
         }
+        return true;
     }
 
 private:
@@ -371,15 +421,17 @@ private:
         }
     }
 
-    // One run: returns when every member is added. alone: the calling
-    // thread with no worker started, which reports progress itself (outside
-    // the lock) and never waits.
+    // One run: returns when every member is added, or the run stopped.
+    // alone: the calling thread with no worker started, which reports
+    // progress itself (outside the lock) and never waits.
     void loop(int t, bool alone)
     {
         std::unique_lock<Mutex> lock(mutex_);
-        long long reported = 0;
         int mine = -1;  // the member this worker computed last
         for (;;) {
+            if (stop_) {
+                return;
+            }
             const int c = readyChunk(mine);
             if (c >= 0) {
                 const int i = chunkNext_[(size_t)c];
@@ -404,12 +456,12 @@ private:
                     toWorkers_.notify_one();  // the chunk is ready for the next member
                 }
                 addedToChunk();
-                if (alone && added_ > reported) {
+                if (alone && added_ < members_ && progress_.due()) {
                     const int added = added_;
                     lock.unlock();
-                    progress_.report(added - reported);
-                    reported = added;
+                    const bool goOn = progress_.report(added);
                     lock.lock();
+                    stop_ = !goOn;
                 }
                 continue;
             }
@@ -453,8 +505,8 @@ private:
             }
             added_ = lowest;
             toWorkers_.notify_all();
-            // Without a progress callback the calling thread only waits for the end.
-            if (progress_.call->progress != nullptr || added_ == members_) {
+            // The calling thread reports progress on its own clock.
+            if (added_ == members_) {
                 toCaller_.notify_one();
             }
         }
@@ -473,6 +525,7 @@ private:
     long long generation_ = 0;  // runs begun
     bool started_ = false;
     bool quit_ = false;
+    bool stop_ = false;  // the progress callback asked to stop
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
     // The members from added_ to nextClaim_ (at most slots_ + 1 of them: a
@@ -560,27 +613,50 @@ bool makeThreadBuffers(ThreadBuffers &b, int n, int bc, int columns)
 }
 
 // The checks of both calls. Returns 1 to run, 0 to refuse.
-int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
-              double **imfColumns)
+// The checks of the settings and the length alone.
+bool settingsServe(const EnsembleSettings *s, int n)
 {
-    if (callGuard != VELSIFT_CALL_GUARD || s == nullptr || n < 0) {
-        return 0;
+    if (s == nullptr || n < 0) {
+        return false;
     }
     if (s->toModifyBC < VELSIFT_BC_NONE || s->toModifyBC > VELSIFT_BC_MIRROR ||
         s->typeSpline < VELSIFT_SPLINE_CLAMPED || s->typeSpline > VELSIFT_SPLINE_NATURAL ||
         s->numIMF < 1 || s->numIteration < 1 || n > maxSignalLength(s->toModifyBC)) {
-        return 0;
+        return false;
     }
     if (s->ensembleSize < 1 || !(s->noiseStrength >= 0.0) || !std::isfinite(s->noiseStrength)) {
-        return 0;
+        return false;
     }
     if (s->pairs != 0 && ((s->ensembleSize & 1) != 0 || s->noise != nullptr)) {
+        return false;
+    }
+    return true;
+}
+
+int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double *signal,
+              double **imfColumns)
+{
+    if (callGuard != VELSIFT_CALL_GUARD || !settingsServe(s, n)) {
         return 0;
     }
-    if (n > 0 && (signal == nullptr || imfColumns == nullptr)) {
+    if (n == 0) {
+        return 1;
+    }
+    if (signal == nullptr || imfColumns == nullptr) {
         return 0;
     }
-    if (s->noise != nullptr && n > 0) {
+    for (int k = 0; k < s->numIMF; ++k) {
+        if (imfColumns[k] == nullptr) {
+            return 0;
+        }
+    }
+    // One NaN would make std(x), and with it every member, NaN.
+    for (int k = 0; k < n; ++k) {
+        if (!std::isfinite(signal[k])) {
+            return 0;
+        }
+    }
+    if (s->noise != nullptr) {
         const size_t count = (size_t)s->ensembleSize * (size_t)n;
         for (size_t k = 0; k < count; ++k) {
             if (!std::isfinite(s->noise[k])) {
@@ -619,6 +695,9 @@ int threadCount(const EnsembleSettings *s, int work)
     if (t < 1) {
         t = 1;
     }
+    if (t > VELSIFT_MAX_THREADS) {
+        t = VELSIFT_MAX_THREADS;
+    }
     if (t > work) {
         t = work;
     }
@@ -632,7 +711,56 @@ bool sizeFits(long long count, long long n)
            (unsigned long long)(std::numeric_limits<size_t>::max() / sizeof(double) / 4);
 }
 
+// The sizes of what the methods allocate, for eemdBytes and ceemdanBytes:
+// each term is a block (or a vector's storage) the code below makes.
+
+long long doublesBytes(long long count)
+{
+    return (count > 0 ? count : 1) * (long long)sizeof(double);
+}
+
+// makeThreadBuffers(b, n, bc, columns), with the workspace.
+long long threadBufferBytes(int n, int bc, int columns)
+{
+    return workspaceBytes(n, bc != VELSIFT_BC_NONE) + (1 + (long long)columns) * doublesBytes(n);
+}
+
+// Resources with `threads` workers and room for `blocks` blocks.
+long long resourceBytes(int threads, int blocks)
+{
+    return (long long)threads * (long long)sizeof(ThreadBuffers) +
+           (long long)blocks * (long long)sizeof(double *);
+}
+
+struct Shape {
+    int threads;
+    int slots;
+    bool fits;  // the blocks can be addressed
+};
+
 // ---------------------------------------------------------------- EEMD
+
+Shape eemdShape(const EnsembleSettings *s, const Call &c)
+{
+    Shape h;
+    h.threads = threadCount(s, c.members);
+    h.slots = slotCount(h.threads, c.members);
+    h.fits = sizeFits((long long)h.slots * c.columns + 2LL * h.threads, c.n);
+    return h;
+}
+
+long long eemdPeakBytes(const EnsembleSettings *s, const Call &c)
+{
+    const Shape h = eemdShape(s, c);
+    if (!h.fits) {
+        return -1;
+    }
+    const long long ringColumns = (long long)h.slots * c.columns;
+    return resourceBytes(h.threads, 1) + ringColumns * (long long)sizeof(double *) +
+           (long long)h.slots * (long long)sizeof(int) +
+           (long long)h.threads * threadBufferBytes(c.n, c.bc, 0) +
+           doublesBytes(ringColumns * c.n) + MemberRun::bookkeepingBytes(h.threads, h.slots, c.n);
+}
 
 struct EemdJob : MemberJob {
     const Call *c;
@@ -696,9 +824,10 @@ struct EemdJob : MemberJob {
 
 int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out)
 {
-    const int threads = threadCount(s, c.members);
-    const int slots = slotCount(threads, c.members);
-    if (!sizeFits((long long)slots * c.columns + 2LL * threads, c.n)) {
+    const Shape h = eemdShape(s, c);
+    const int threads = h.threads;
+    const int slots = h.slots;
+    if (!h.fits) {
         return -1;
     }
     Resources r;
@@ -720,15 +849,18 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     EemdJob job;
     job.c = &c;
     job.x = x;
-    job.amplitude = c.strength * standardDeviation(x, c.n);
+    job.amplitude = noiseScale(c.strength, x, c.n);
     job.threads = r.threads.data();
     job.slotColumns = slotColumns.data();
     job.slotWritten = slotWritten.data();
     job.out = out;
-    Progress progress{&c, 0, c.members};
+    Progress progress(c.progress, c.progressContext, c.members);
     MemberRun run(job, c.members, threads, slots, c.n, progress);
-    run.run();
-    return 1;
+    if (!run.run()) {
+        return VELSIFT_STATUS_CANCELLED;
+    }
+    progress.finish();
+    return VELSIFT_STATUS_OK;
 }
 
 // ------------------------------------------------------------- CEEMDAN
@@ -759,8 +891,8 @@ struct CeemdanStage : MemberJob {
     const double *rPrev;    // r_{k-1}; the signal for k = 1
     double scale;           // k = 1: strength * std(x); k >= 2: beta
     ThreadBuffers *threads;
-    double **residues;      // per member, NULL when K = 2
-    unsigned char *exhausted;  // per member: its noise decomposition stopped
+    double *residues;       // member i's running noise residue at i N; NULL when K = 2
+    std::atomic<uint64_t> *exhausted;  // bit i: member i's noise decomposition stopped; NULL when K = 2
     double **slots;
     double *sum;
     double *sharedRedo;     // K columns for a thread that cannot make its own
@@ -769,13 +901,29 @@ struct CeemdanStage : MemberJob {
 
     bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 2); }
 
+    double *residue(int i) const { return residues + (size_t)i * (size_t)c->n; }
+
+    // Only stages from 2 on read the marks, and they exist for K >= 3.
+    bool isExhausted(int i) const
+    {
+        return exhausted != nullptr &&
+               (exhausted[i / 64].load(std::memory_order_relaxed) >> (i % 64) & 1) != 0;
+    }
+
+    void markExhausted(int i)
+    {
+        if (exhausted != nullptr) {
+            exhausted[i / 64].fetch_or((uint64_t)1 << (i % 64), std::memory_order_relaxed);
+        }
+    }
+
     // E_k(w_i) into b.first.
     void noiseMode(ThreadBuffers &b, int i)
     {
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
         double *e = b.first;
-        if (exhausted[i]) {
+        if (isExhausted(i)) {
             memset(e, 0, bytes);
             return;
         }
@@ -783,7 +931,7 @@ struct CeemdanStage : MemberJob {
             memberNoise(*c, i, b.input);
             clearEnvelopes(b.ws, n);
         } else {
-            memcpy(b.input, residues[i], bytes);
+            memcpy(b.input, residue(i), bytes);
             const double nan = std::numeric_limits<double>::quiet_NaN();
             for (int k = 0; k < n; ++k) {
                 b.ws->upper[k] = nan;
@@ -795,7 +943,7 @@ struct CeemdanStage : MemberJob {
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, c->autoIMF, n, b.input,
                &written, cols, b.ws);
         if (written < 2) {
-            exhausted[i] = 1;
+            markExhausted(i);
             memset(e, 0, bytes);
             return;
         }
@@ -804,7 +952,7 @@ struct CeemdanStage : MemberJob {
             return;
         }
         if (residues != nullptr) {
-            memcpy(residues[i], b.second, bytes);
+            memcpy(residue(i), b.second, bytes);
         }
     }
 
@@ -835,12 +983,12 @@ struct CeemdanStage : MemberJob {
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, stage + 1, c->passes, c->autoIMF, n,
                b.input, &written, pc, b.ws);
         if (written < stage + 1) {
-            exhausted[i] = 1;
+            markExhausted(i);
             memset(b.first, 0, bytes);
             return;
         }
         memcpy(b.first, pc[stage - 1], bytes);
-        memcpy(residues[i], pc[stage], bytes);
+        memcpy(residue(i), pc[stage], bytes);
     }
 
     void work(int t, int i, int slot) override
@@ -852,7 +1000,7 @@ struct CeemdanStage : MemberJob {
         double beta = scale;
         if (stage == 1) {
             const double sd = standardDeviation(e, n);
-            beta = sd == 0.0 ? 0.0 : scale / sd;
+            beta = (sd == 0.0 || scale == 0.0) ? 0.0 : scale / sd;
         }
         double *y = b.input;
         for (int k = 0; k < n; ++k) {
@@ -879,6 +1027,53 @@ struct CeemdanStage : MemberJob {
     }
 };
 
+// The blocks CEEMDAN's Resources hold: the residues, the ring, r_{k-1},
+// r_k and the shared redo buffer.
+const int kCeemdanBlocks = 5;
+
+size_t exhaustedWords(int members)
+{
+    return ((size_t)members + 63) / 64;
+}
+
+Shape ceemdanShape(const EnsembleSettings *s, const Call &c)
+{
+    Shape h;
+    h.threads = threadCount(s, c.members);
+    h.slots = slotCount(h.threads, c.members);
+    const long long residues = c.columns >= 3 ? c.members : 0;
+    h.fits = sizeFits(residues + h.slots + 3LL * h.threads + c.columns + 2, c.n);
+    return h;
+}
+
+// With every worker's redo buffers made (each is made when first needed).
+long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
+{
+    const int K = c.columns;
+    if (K == 1) {
+        return 0;
+    }
+    const Shape h = ceemdanShape(s, c);
+    if (!h.fits) {
+        return -1;
+    }
+    const long long n = c.n;
+    long long bytes = resourceBytes(h.threads, kCeemdanBlocks) + doublesBytes((long long)h.slots * n) +
+                      (long long)h.slots * (long long)sizeof(double *) +
+                      (long long)h.threads * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
+                      (long long)K * (long long)sizeof(double *) +
+                      MemberRun::bookkeepingBytes(h.threads, h.slots, c.n);
+    if (K >= 3) {
+        const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
+        bytes += doublesBytes((long long)c.members * n) +
+                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t) +
+                 doublesBytes((long long)K * n) + (long long)h.threads * redo;
+    }
+    // The first check, on buffers of its own, is over before the rest is made.
+    const long long check = workspaceBytes(c.n, c.bc != VELSIFT_BC_NONE) + 3 * n * (long long)sizeof(double);
+    return bytes > check ? bytes : check;
+}
+
 // Whether a decomposition of r with the call's settings stops before the
 // first pass of its first IMF: one pass of a two-column call tells.
 bool stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r)
@@ -890,6 +1085,20 @@ bool stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r)
     return written < 2;
 }
 
+// stopsAtOnce on x before anything of the call is made: 1 when it stops,
+// 0 when it does not, -1 when memory ran out.
+int signalStopsAtOnce(const Call &c, const double *x)
+{
+    const size_t n = (size_t)c.n;
+    std::vector<double> scratch(3 * n);
+    memcpy(scratch.data(), x, n * sizeof(double));
+    double *cols[2] = {scratch.data() + n, scratch.data() + 2 * n};
+    int written = 0;
+    const int status = runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n,
+                              scratch.data(), &written, cols, nullptr);
+    return status == 1 ? (written < 2 ? 1 : 0) : -1;
+}
+
 int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **out)
 {
     const int n = c.n;
@@ -897,38 +1106,47 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     const int K = c.columns;
     if (K == 1) {
         memcpy(out[0], x, bytes);
-        return 1;
+        Progress(c.progress, c.progressContext, 0).finish();
+        return VELSIFT_STATUS_OK;
     }
-    const int threads = threadCount(s, c.members);
-    const int slots = slotCount(threads, c.members);
+    const Shape h = ceemdanShape(s, c);
+    const int threads = h.threads;
+    const int slots = h.slots;
     const bool keepResidues = K >= 3;
-    if (!sizeFits((long long)(keepResidues ? c.members : 0) + (long long)slots + 3LL * threads + K + 2,
-                  n)) {
+    if (!h.fits) {
         return -1;
     }
+    // Nothing of the ensemble is made when no stage can run.
+    const int stops = signalStopsAtOnce(c, x);
+    if (stops < 0) {
+        return VELSIFT_STATUS_OUT_OF_MEMORY;
+    }
+    if (stops == 1) {
+        for (int k = 0; k < K - 1; ++k) {
+            memset(out[k], 0, bytes);
+        }
+        memcpy(out[K - 1], x, bytes);
+        Progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1)).finish();
+        return VELSIFT_STATUS_OK;
+    }
+    // The big blocks first: a call that cannot fit fails at once.
     Resources r;
-    std::vector<double *> residues;
-    std::vector<unsigned char> exhausted;
-    std::vector<double *> slotBuffers;
-    r.blocks.reserve(5);
-    if (keepResidues) {
-        residues.resize((size_t)c.members);
-    }
-    exhausted.assign((size_t)c.members, 0);
-    slotBuffers.resize((size_t)slots);
-    if (!r.makeThreads(threads, n, c.bc, 2)) {
-        return -1;
-    }
+    r.blocks.reserve(kCeemdanBlocks);
     double *residueBlock = keepResidues ? r.largeBlock((size_t)c.members * (size_t)n) : nullptr;
     double *slotBlock = r.largeBlock((size_t)slots * (size_t)n);
     if ((keepResidues && residueBlock == nullptr) || slotBlock == nullptr) {
         return -1;
     }
-    for (size_t i = 0; i < residues.size(); ++i) {
-        residues[i] = residueBlock + i * (size_t)n;
+    std::unique_ptr<std::atomic<uint64_t>[]> exhausted;
+    if (keepResidues) {
+        exhausted.reset(new std::atomic<uint64_t>[exhaustedWords(c.members)]());
     }
+    std::vector<double *> slotBuffers((size_t)slots);
     for (size_t i = 0; i < slotBuffers.size(); ++i) {
         slotBuffers[i] = slotBlock + i * (size_t)n;
+    }
+    if (!r.makeThreads(threads, n, c.bc, 2)) {
+        return -1;
     }
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
@@ -942,14 +1160,14 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     CeemdanStage job;
     job.c = &c;
     job.threads = r.threads.data();
-    job.residues = keepResidues ? residues.data() : nullptr;
-    job.exhausted = exhausted.data();
+    job.residues = residueBlock;
+    job.exhausted = exhausted.get();
     job.slots = slotBuffers.data();
     job.sharedRedo = sharedRedo;
     job.sharedRedoColumns = sharedRedoColumns.data();
     job.sharedRedoMutex = &sharedRedoMutex;
 
-    Progress progress{&c, 0, (long long)c.members * (long long)(K - 1)};
+    Progress progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1));
     MemberRun run(job, c.members, threads, slots, n, progress);
     const double members = (double)c.members;
     const double *rPrev = x;
@@ -957,14 +1175,17 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     double *rSpare = bufB;
     int modes = 0;
     for (int k = 1; k <= K - 1; ++k) {
-        if (stopsAtOnce(c, r.threads[0], rPrev)) {
+        if (k > 1 && stopsAtOnce(c, r.threads[0], rPrev)) {
             break;
         }
         job.stage = k;
         job.rPrev = rPrev;
-        job.scale = c.strength * standardDeviation(rPrev, n);
+        job.scale = noiseScale(c.strength, rPrev, n);
         job.sum = rCur;
-        run.run();
+        progress.base = (long long)(k - 1) * c.members;
+        if (!run.run()) {
+            return VELSIFT_STATUS_CANCELLED;
+        }
         double *d = out[k - 1];
         for (int i = 0; i < n; ++i) {
             rCur[i] = rCur[i] / members;
@@ -980,10 +1201,8 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         memset(out[k], 0, bytes);
     }
     memcpy(out[K - 1], rPrev, bytes);
-    if (progress.done < progress.total && c.progress != nullptr) {
-        c.progress(c.progressContext, progress.total, progress.total);
-    }
-    return 1;
+    progress.finish();
+    return VELSIFT_STATUS_OK;
 }
 
 // Runs one method behind the C API: refusals first, no exception out.
@@ -1004,6 +1223,15 @@ int runMethod(int32_t callGuard, const EnsembleSettings *s, int n, const double 
     } catch (const std::system_error &) {
         return -1;
     }
+}
+
+template <long long (*Peak)(const EnsembleSettings *, const Call &)>
+long long peakBytes(const EnsembleSettings *s, int n)
+{
+    if (!settingsServe(s, n)) {
+        return -1;
+    }
+    return n == 0 ? 0 : Peak(s, makeCall(s, n));
 }
 
 }  // namespace
@@ -1041,4 +1269,14 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
 {
     return velsift::runMethod<velsift::ceemdan>(callGuard, settings, signalLength, signal,
                                                 imfColumns);
+}
+
+long long eemdBytes(const EnsembleSettings *settings, int signalLength)
+{
+    return velsift::peakBytes<velsift::eemdPeakBytes>(settings, signalLength);
+}
+
+long long ceemdanBytes(const EnsembleSettings *settings, int signalLength)
+{
+    return velsift::peakBytes<velsift::ceemdanPeakBytes>(settings, signalLength);
 }

@@ -31,6 +31,11 @@ const char *refusedArgument(const mxArray *const prhs[])
     return NULL;
 }
 
+// The identifier's mnemonic of each position's refusal of a class or a value.
+const char *const kArgumentName[kEmdArgumentTotal] = {
+    "badSignal", "badToModifyBC", "badTypeSpline", "badNumIMF", "badNumIteration",
+};
+
 double firstValue(const mxArray *argument)
 {
     return mxGetPr(argument)[0];
@@ -62,6 +67,35 @@ const char *planEmdHostCall(const mxArray *const prhs[], EmdCallPlan *plan)
     // N-D signal is told apart by its number of dimensions.
     const int dimensions = mxGetNumberOfDimensions_700(prhs[0]);
     return planEmdCallDimensions(&values, dimensions, plan);
+}
+
+const char *emdRefusalName(const char *message)
+{
+    for (int i = 0; i < kEmdArgumentTotal; ++i) {
+        if (message == kMessageNotDouble[i]) {
+            return kArgumentName[i];
+        }
+    }
+    static const struct {
+        const char *const *message;
+        const char *name;
+    } kNames[] = {
+        {&kMessageArgumentCount, "argumentCount"},
+        {&kMessageTypeSpline, "badTypeSpline"},
+        {&kMessageIteration, "badNumIteration"},
+        {&kMessageBoundary, "badToModifyBC"},
+        {&kMessageRowMajor, "columnSignal"},
+        {&kMessageMatrix, "matrixSignal"},
+        {&kMessageTooLong, "signalTooLong"},
+        {&kMessageOutOfMemory, "outOfMemory"},
+        {&kMessageMagnitude, "overflow"},
+    };
+    for (const auto &entry : kNames) {
+        if (message == *entry.message) {
+            return entry.name;
+        }
+    }
+    return NULL;
 }
 
 int fitsInSize(size_t count, size_t size)

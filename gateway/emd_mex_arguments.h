@@ -29,6 +29,14 @@ int isRealDoubleArray(const mxArray *array);
  */
 const char *planEmdHostCall(const mxArray *const prhs[], EmdCallPlan *plan);
 
+/*
+ * The mnemonic of the error identifier of one of velsift's refusals (the
+ * part after "velsift:", "velsift:eemd:" or "velsift:ceemdan:"): the
+ * messages of planEmdHostCall, kMessageArgumentCount, kMessageOutOfMemory
+ * and kMessageMagnitude. NULL for any other text.
+ */
+const char *emdRefusalName(const char *message);
+
 /* 1 when count items of `size` bytes add up to a size_t without wrapping. */
 int fitsInSize(size_t count, size_t size);
 

@@ -6,8 +6,12 @@
 #include <cmath>
 
 #include "emd_arguments.h"
+#include "emd_mex_arguments.h"
 
-const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7, 8 or 9";
+const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7, 8, 9 or 10";
+const char *const kMessageSignalFinite =
+    "ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its "
+    "standard deviation.";
 const char *const kMessageNoiseStrength =
     "ERROR : noiseStrength must be a real double scalar, finite and at least 0.";
 const char *const kMessageEnsemble =
@@ -22,6 +26,12 @@ const char *const kMessageSeedWithNoise =
     "ERROR : seed must be absent or [] when ensemble holds the noise.";
 const char *const kMessageThreads =
     "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+const char *const kMessagePairs =
+    "ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].";
+const char *const kMessagePairsWithNoise =
+    "ERROR : pairs must be false or [] when ensemble holds the noise.";
+const char *const kMessagePairsOdd =
+    "ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.";
 const char *const kMessageEnsembleInternal =
     "ERROR : internal error: the ensemble refused a call that passed every check.";
 
@@ -61,6 +71,32 @@ const char *checkNoise(const EnsembleArgument &a, size_t n)
         return kMessageEnsembleColumns;
     }
     return samplesAreFinite(a.data, a.rows * a.columns) ? NULL : kMessageEnsembleFinite;
+}
+
+// pairs: absent or [] is false; else a logical or real double scalar 0 or 1.
+// *value is written only when it is accepted.
+bool readPairs(const EnsembleArgument &a, int *value)
+{
+    if (takesDefault(a)) {
+        *value = 0;
+        return true;
+    }
+    if (a.dimensions != 2 || a.rows != 1 || a.columns != 1) {
+        return false;
+    }
+    double v;
+    if (a.isLogical) {
+        v = a.firstValue;
+    } else if (a.isRealDouble) {
+        v = a.data[0];
+    } else {
+        return false;
+    }
+    if (v != 0.0 && v != 1.0) {
+        return false;
+    }
+    *value = (v == 1.0) ? 1 : 0;
+    return true;
 }
 
 }  // namespace
@@ -118,10 +154,52 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
         numThreads = (int)threads.data[0];
     }
 
+    // Pairs negate generated noise member by member, so they need noise of
+    // our own and an even count.
+    int pairs = 0;
+    if (!readPairs(values->pairs, &pairs)) {
+        return kMessagePairs;
+    }
+    if (pairs && noiseGiven) {
+        return kMessagePairsWithNoise;
+    }
+    if (pairs && ensembleSize % 2 != 0) {
+        return kMessagePairsOdd;
+    }
+
     plan->noiseStrength = strength.data[0];
     plan->ensembleSize = ensembleSize;
     plan->seed = seed;
     plan->suppliedNoise = suppliedNoise;
     plan->numThreads = numThreads;
+    plan->pairs = pairs;
     return NULL;
+}
+
+const char *ensembleRefusalName(const char *message)
+{
+    static const struct {
+        const char *const *message;
+        const char *name;
+    } kNames[] = {
+        {&kMessageEnsembleArgumentCount, "argumentCount"},
+        {&kMessageSignalFinite, "nonFiniteSignal"},
+        {&kMessageNoiseStrength, "badNoiseStrength"},
+        {&kMessageEnsemble, "badEnsemble"},
+        {&kMessageEnsembleColumns, "noiseColumns"},
+        {&kMessageEnsembleFinite, "nonFiniteNoise"},
+        {&kMessageSeed, "badSeed"},
+        {&kMessageSeedWithNoise, "seedWithNoise"},
+        {&kMessageThreads, "badNumThreads"},
+        {&kMessagePairs, "badPairs"},
+        {&kMessagePairsWithNoise, "pairsWithNoise"},
+        {&kMessagePairsOdd, "pairsOddEnsemble"},
+        {&kMessageEnsembleInternal, "internal"},
+    };
+    for (const auto &entry : kNames) {
+        if (message == *entry.message) {
+            return entry.name;
+        }
+    }
+    return emdRefusalName(message);
 }

@@ -1,9 +1,9 @@
 /*
  * The argument logic of the ensemble entries velsift_eemd and velsift_ceemdan
  * beyond velsift's five arguments, free of any host: it turns what a front end
- * has read of arguments 6 to 9 (noiseStrength, ensemble, seed, numThreads)
- * into the ensemble's settings, or into the message of the first argument
- * that is refused.
+ * has read of arguments 6 to 10 (noiseStrength, ensemble, seed, numThreads,
+ * pairs) into the ensemble's settings, or into the message of the first
+ * argument that is refused.
  */
 #ifndef VELSIFT_ENSEMBLE_ARGUMENTS_H
 #define VELSIFT_ENSEMBLE_ARGUMENTS_H
@@ -17,6 +17,9 @@ extern "C" {
 
 /* The messages, as the user sees them. */
 extern const char *const kMessageEnsembleArgumentCount;
+/* The start of the refusal of a signal with a NaN or an infinity; the entry
+ * adds which sample it is: " Sample 7 is NaN." */
+extern const char *const kMessageSignalFinite;
 extern const char *const kMessageNoiseStrength;
 extern const char *const kMessageEnsemble;
 extern const char *const kMessageEnsembleColumns;
@@ -24,18 +27,23 @@ extern const char *const kMessageEnsembleFinite;
 extern const char *const kMessageSeed;
 extern const char *const kMessageSeedWithNoise;
 extern const char *const kMessageThreads;
+extern const char *const kMessagePairs;
+extern const char *const kMessagePairsWithNoise;
+extern const char *const kMessagePairsOdd;
 /* Refusal of the decomposition after every check passed: a fault of ours. */
 extern const char *const kMessageEnsembleInternal;
 
 /* The accepted argument counts. */
-enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 9 };
+enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 10 };
 /* The most worker threads a call asks for, as on the command line. */
 enum { kEnsembleMostThreads = 1024 };
 
 /* What a front end has read of one argument. */
 typedef struct EnsembleArgument {
-    int present;          /* 0: not passed (seed and numThreads may be left out) */
+    int present;          /* 0: not passed (seed, numThreads and pairs may be left out) */
     int isRealDouble;     /* a full (not sparse) real double array */
+    int isLogical;        /* a logical array */
+    double firstValue;    /* the first element of a logical array with elements, as 0 or 1 */
     int dimensions;       /* 2 for a matrix */
     size_t rows;
     size_t columns;       /* the product of all dimensions after the first */
@@ -47,6 +55,7 @@ typedef struct EnsembleArgumentValues {
     EnsembleArgument ensemble;
     EnsembleArgument seed;
     EnsembleArgument numThreads;
+    EnsembleArgument pairs;
     size_t signalLength;  /* N, already accepted by planEmdCall */
 } EnsembleArgumentValues;
 
@@ -58,14 +67,22 @@ typedef struct EnsembleCallPlan {
     const double *suppliedNoise; /* NULL: generated; else the E x N matrix of `ensemble`,
                                     column-major (member i's samples are row i) */
     int numThreads;              /* 0: all cores */
+    int pairs;                   /* 1: complementary pairs of generated noise */
 } EnsembleCallPlan;
 
 /*
- * Checks noiseStrength, ensemble, seed and numThreads in this order. Returns
+ * Checks noiseStrength, ensemble, seed, numThreads and pairs in this order. Returns
  * NULL and fills *plan when they are accepted, else the message of the first
  * failing check (and *plan is not written).
  */
 const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallPlan *plan);
+
+/*
+ * The mnemonic of the error identifier of an ensemble entry's refusal (the
+ * part after "velsift:eemd:"), for each message of this file and of
+ * velsift's five arguments; NULL for any other text.
+ */
+const char *ensembleRefusalName(const char *message);
 
 #ifdef __cplusplus
 }

@@ -1,15 +1,18 @@
 // The shared body of velsift_eemd and velsift_ceemdan.
 //
-// mexErrMsgTxt does not come back (the host leaves by longjmp or by an
+// A refusal (mexErrMsgIdAndTxt) does not come back (the host leaves by longjmp or by an
 // exception), so as in velsift's entry no object with a destructor lives in
 // this frame and our own buffers are freed before any error is raised.
 #include "ensemble_mex.h"
 
+#include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include "emd_arguments.h"
 #include "emd_mex_arguments.h"
 #include "ensemble_arguments.h"
+#include "mex_error.h"
 #include "velsift_ensemble.h"
 
 namespace {
@@ -18,18 +21,22 @@ namespace {
 // real double array with elements.
 EnsembleArgument readArgument(const mxArray *const prhs[], int nrhs, int position)
 {
-    EnsembleArgument a = {0, 0, 2, 0, 0, NULL};
+    EnsembleArgument a = {0, 0, 0, 0.0, 2, 0, 0, NULL};
     if (position >= nrhs) {
         return a;
     }
     const mxArray *array = prhs[position];
     a.present = 1;
     a.isRealDouble = isRealDoubleArray(array);
+    a.isLogical = mxIsLogical(array);
     a.dimensions = mxGetNumberOfDimensions_700(array);
     a.rows = mxGetM(array);
     a.columns = mxGetN(array);
     if (a.isRealDouble && a.rows > 0 && a.columns > 0) {
         a.data = mxGetPr(array);
+    }
+    if (a.isLogical && a.rows > 0 && a.columns > 0) {
+        a.firstValue = mxGetScalar(array);
     }
     return a;
 }
@@ -44,6 +51,35 @@ void copyMembers(const double *matrix, size_t members, size_t n, double *noise)
     }
 }
 
+// Every refusal carries its identifier: the entry's component and the mnemonic.
+VELSIFT_MEX_NORETURN void refuse(EnsembleMethod method, const char *message)
+{
+    const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
+    raiseMexError(component, ensembleRefusalName(message), message);
+}
+
+// The index of the first sample that is NaN or infinite, or n when there is none.
+size_t firstNonFinite(const double *samples, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (!isfinite(samples[i])) {
+            return i;
+        }
+    }
+    return n;
+}
+
+// The signal's refusal, naming the first sample that is not finite (1-based, as the user counts).
+VELSIFT_MEX_NORETURN void refuseSignal(EnsembleMethod method, size_t index, double value)
+{
+    char text[256];
+    const char *what = isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
+    snprintf(text, sizeof text, "%s Sample %llu is %s.", kMessageSignalFinite,
+             (unsigned long long)index + 1, what);
+    const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
+    raiseMexError(component, ensembleRefusalName(kMessageSignalFinite), text);
+}
+
 }  // namespace
 
 extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *plhs[], int nrhs,
@@ -52,12 +88,12 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     (void)nlhs;  // the matrix goes to plhs[0] however many outputs were asked for
 
     if (nrhs < kEnsembleFewestArguments || nrhs > kEnsembleMostArguments) {
-        mexErrMsgTxt(kMessageEnsembleArgumentCount);
+        refuse(method, kMessageEnsembleArgumentCount);
     }
     EmdCallPlan emd;
     const char *message = planEmdHostCall(prhs, &emd);
     if (message != NULL) {
-        mexErrMsgTxt(message);
+        refuse(method, message);
     }
 
     EnsembleArgumentValues values;
@@ -65,11 +101,12 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     values.ensemble = readArgument(prhs, nrhs, 6);
     values.seed = readArgument(prhs, nrhs, 7);
     values.numThreads = readArgument(prhs, nrhs, 8);
+    values.pairs = readArgument(prhs, nrhs, 9);
     values.signalLength = (size_t)emd.signalLength;
     EnsembleCallPlan ensemble;
     message = planEnsembleCall(&values, &ensemble);
     if (message != NULL) {
-        mexErrMsgTxt(message);
+        refuse(method, message);
     }
 
     // The host may raise an error while creating the matrix, so it is made
@@ -78,6 +115,15 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     const int numIMF = emd.numIMF;
     mxArray *output = mxCreateDoubleMatrix_700(n, numIMF, mxREAL);
     plhs[0] = output;
+    // std(signal) scales the noise: a NaN or an infinity would spread over
+    // every member (0 x NaN is NaN even at strength 0), so it is refused.
+    // The samples are read only now, as every call reads them: once the
+    // host holds the result (which it reclaims on the error).
+    const double *signalData = n > 0 ? mxGetPr(prhs[0]) : NULL;
+    const size_t bad = firstNonFinite(signalData, (size_t)n);
+    if (bad < (size_t)n) {
+        refuseSignal(method, bad, signalData[bad]);
+    }
     if (n == 0 || numIMF == 0) {
         // Nothing to decompose: the empty N x numIMF matrix is the answer.
         if (emd.printNotice) {
@@ -92,11 +138,11 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     if (!fitsInSize(columnTotal, sizeof(double *)) ||
         (ensemble.suppliedNoise != NULL &&
          (!fitsInSize(members, samples) || !fitsInSize(members * samples, sizeof(double))))) {
-        mexErrMsgTxt(kMessageOutOfMemory);
+        refuse(method, kMessageOutOfMemory);
     }
     double **columns = (double **)malloc(columnTotal * sizeof(double *));
     if (columns == NULL) {
-        mexErrMsgTxt(kMessageOutOfMemory);
+        refuse(method, kMessageOutOfMemory);
     }
     double *data = mxGetPr(output);
     for (size_t k = 0; k < columnTotal; ++k) {
@@ -107,7 +153,7 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
         noise = (double *)malloc(members * samples * sizeof(double));
         if (noise == NULL) {
             free(columns);
-            mexErrMsgTxt(kMessageOutOfMemory);
+            refuse(method, kMessageOutOfMemory);
         }
         copyMembers(ensemble.suppliedNoise, members, samples, noise);
     }
@@ -124,6 +170,7 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     settings.seed = ensemble.seed;
     settings.noise = noise;
     settings.numThreads = ensemble.numThreads;
+    settings.pairs = ensemble.pairs;
     // No progress callback: the call reports nothing until it returns.
     settings.progress = NULL;
     settings.progressContext = NULL;
@@ -136,17 +183,17 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
                            ? runCeemdan(VELSIFT_CALL_GUARD, &settings, n, signal, columns)
                            : runEemd(VELSIFT_CALL_GUARD, &settings, n, signal, columns);
     // Every column is written, the residue in the last one.
-    const int finite = status != 1 || decompositionIsFinite(samplesAreFinite(signal, samples),
-                                                            columns, numIMF, samples);
+    // The signal is finite (refused above otherwise), so every value must be.
+    const int finite = status != 1 || decompositionIsFinite(1, columns, numIMF, samples);
     free(noise);
     free(columns);
     if (status < 0) {
-        mexErrMsgTxt(kMessageOutOfMemory);
+        refuse(method, kMessageOutOfMemory);
     }
     if (status == 0) {
-        mexErrMsgTxt(kMessageEnsembleInternal);
+        refuse(method, kMessageEnsembleInternal);
     }
     if (!finite) {
-        mexErrMsgTxt(kMessageMagnitude);
+        refuse(method, kMessageMagnitude);
     }
 }

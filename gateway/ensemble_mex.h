@@ -3,11 +3,13 @@
  * velsift_ceemdan, whose mexFunction only names the method:
  *
  *   imf = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration,
- *                      noiseStrength, ensemble [, seed [, numThreads]])
+ *                      noiseStrength, ensemble [, seed [, numThreads [, pairs]]])
  *
  * The first five arguments are velsift's, checked as velsift checks them;
- * the others are checked by planEnsembleCall. Only the calling thread talks
- * to the host: the ensemble's worker threads never call the MEX interface.
+ * the others are checked by planEnsembleCall. Every refusal carries the
+ * identifier velsift:eemd:NAME or velsift:ceemdan:NAME. Only the calling
+ * thread talks to the host: the ensemble's worker threads never call the
+ * MEX interface.
  */
 #ifndef VELSIFT_ENSEMBLE_MEX_H
 #define VELSIFT_ENSEMBLE_MEX_H

@@ -59,12 +59,20 @@ size_t mxGetNumberOfElements(const mxArray *array);
 bool mxIsDouble(const mxArray *array);
 bool mxIsComplex(const mxArray *array);
 bool mxIsSparse(const mxArray *array);
+bool mxIsLogical(const mxArray *array);
+/* The first element of a numeric or logical array, as a double (logical: 0 or 1). */
+double mxGetScalar(const mxArray *array);
 
 /* A new m x n double matrix, all zeros; the host raises an error when it cannot make it. */
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag);
 
 /* Raises an error in the host with this message; never returns. */
 VELSIFT_MEX_NORETURN void mexErrMsgTxt(const char *message);
+/*
+ * The same with an identifier ("component:mnemonic", which `catch` reads as
+ * err.identifier); the message is printf-style `format` and its arguments.
+ */
+VELSIFT_MEX_NORETURN void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
 /* printf-style output to the host's command window. */
 int mexPrintf(const char *format, ...);
 

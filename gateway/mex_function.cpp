@@ -1,6 +1,6 @@
 // The MEX entry of velsift: velsift(signal, toModifyBC, typeSpline, numIMF, numIteration).
 //
-// mexErrMsgTxt does not come back: a host leaves this frame by longjmp or by
+// A refusal (mexErrMsgIdAndTxt) does not come back: a host leaves this frame by longjmp or by
 // an exception. So the entry is written in plain C style: no object with a
 // destructor lives in its frame, and every error is raised only when none of
 // our own buffers is allocated (the output matrix belongs to the host, which
@@ -11,19 +11,30 @@
 #include "emd_arguments.h"
 #include "emd_mex_arguments.h"
 #include "mex_api.h"
+#include "mex_error.h"
 #include "velsift.h"
+
+namespace {
+
+// Every refusal carries its identifier, "velsift:" and the mnemonic.
+VELSIFT_MEX_NORETURN void refuse(const char *message)
+{
+    raiseMexError("velsift", emdRefusalName(message), message);
+}
+
+}  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {
     (void)nlhs;  // the matrix goes to plhs[0] however many outputs were asked for
 
     if (nrhs != kEmdArgumentTotal) {
-        mexErrMsgTxt(kMessageArgumentCount);
+        refuse(kMessageArgumentCount);
     }
     EmdCallPlan plan;
     const char *message = planEmdHostCall(prhs, &plan);
     if (message != NULL) {
-        mexErrMsgTxt(message);
+        refuse(message);
     }
     if (plan.printNotice) {
         mexPrintf("%s", kNoticeAutomaticCount);
@@ -47,21 +58,21 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     const size_t columnTotal = (size_t)numIMF;
     if (!fitsInSize(samples, sizeof(double)) || !fitsInSize(columnTotal, sizeof(double *)) ||
         !fitsInSize(columnTotal, samples * sizeof(double))) {
-        mexErrMsgTxt(kMessageOutOfMemory);
+        refuse(kMessageOutOfMemory);
     }
 
     // runEmd overwrites the signal with the residue: it works on a copy so the
     // caller's array stays as it was.
     double *signalCopy = (double *)malloc(samples * sizeof(double));
     if (signalCopy == NULL) {
-        mexErrMsgTxt(kMessageOutOfMemory);
+        refuse(kMessageOutOfMemory);
     }
     memcpy(signalCopy, mxGetPr(prhs[0]), samples * sizeof(double));
 
     double **columns = (double **)malloc(columnTotal * sizeof(double *));
     if (columns == NULL) {
         free(signalCopy);
-        mexErrMsgTxt(kMessageOutOfMemory);
+        refuse(kMessageOutOfMemory);
     }
     double *data = mxGetPr(output);
     for (size_t k = 0; k < columnTotal; ++k) {
@@ -82,9 +93,9 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     // left is memory; how many columns were written does not matter, the
     // matrix keeps its numIMF columns with zeros after the residue.
     if (status < 0) {
-        mexErrMsgTxt(kMessageOutOfMemory);
+        refuse(kMessageOutOfMemory);
     }
     if (!finite) {
-        mexErrMsgTxt(kMessageMagnitude);
+        refuse(kMessageMagnitude);
     }
 }

@@ -45,6 +45,8 @@ end
 machine = {};
 if isOctave
     machine{end + 1} = 'octave';
+else
+    machine{end + 1} = 'matlab';
 end
 if isX86
     machine{end + 1} = 'x86';

@@ -1,7 +1,9 @@
+function varargout = velsift_ceemdan(varargin)
 %VELSIFT_CEEMDAN  Complete ensemble EMD with adaptive noise (CEEMDAN) of a signal.
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads)
+%   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads, pairs)
 %   decomposes the row vector SIGNAL by CEEMDAN in the improved form of
 %   Colominas, Schlotthauer and Torres 2014: stage k adds to the current
 %   residue the k-th IMF of each member's noise w_i, scaled by
@@ -14,7 +16,9 @@
 %
 %   Arguments 1 to 5 are VELSIFT's, checked as VELSIFT checks them (see
 %   HELP VELSIFT):
-%     signal        1 x N row vector of real doubles.
+%     signal        1 x N row vector of real doubles, all finite (a NaN
+%                   or an infinity would spread through std(signal) into
+%                   every member).
 %     toModifyBC    0 none, 1 modified linear extrapolation, 2 mirror.
 %     typeSpline    1 clamped, 2 not-a-knot, 3 natural.
 %     numIMF        output columns; 0 or negative: the largest k with
@@ -33,6 +37,14 @@
 %                   2^53 (default 0; [] also gives the default).
 %     numThreads    worker threads, a whole number from 0 to 1024; 0 (the
 %                   default; also []) uses all cores.
+%     pairs         complementary pairs: true (or 1) makes member 2j + 1's
+%                   noise the negation of member 2j's, so that each pair's
+%                   noise cancels exactly; false (or 0, the default; also
+%                   []) takes every member's own. A logical scalar or a
+%                   real double scalar 0 or 1, true only with generated
+%                   noise and an even count E. Give [] for seed and
+%                   numThreads to keep their defaults, e.g.
+%                   velsift_ceemdan(x, 2, 2, 0, 10, 0.2, 100, [], [], true).
 %
 %   Output:
 %     IMF           N x numIMF real double matrix: the modes, then zero
@@ -53,22 +65,34 @@
 %   the same bits.
 %   The result is bit for bit that of the command line
 %     velsift --method ceemdan --ensemble E --noise-strength S --seed R ...
-%   (or --noise FILE, with N rows and E columns, for a matrix ENSEMBLE).
+%   (with --pairs for pairs true; --noise FILE, with N rows and E columns,
+%   for a matrix ENSEMBLE).
 %   A call cannot be interrupted: Ctrl-C takes effect when it returns.
 %
-%   Errors, checked in this order (the first problem found is raised):
-%     ERROR : number of arguments should be 7, 8 or 9
-%     the errors of VELSIFT on arguments 1 to 5, in VELSIFT's order
-%     ERROR : noiseStrength must be a real double scalar, finite and at least 0.
+%   Errors, checked in this order (the first problem found is raised).
+%   Each carries an identifier, shown in brackets, for try/catch
+%   (err.identifier); the text is as shown:
+%     ERROR : number of arguments should be 7, 8, 9 or 10   [velsift:ceemdan:argumentCount]
+%     the errors of VELSIFT on arguments 1 to 5, in VELSIFT's order, with
+%       VELSIFT's mnemonics under velsift:ceemdan (velsift:ceemdan:badSignal, ...)
+%     ERROR : noiseStrength must be a real double scalar, finite and at least 0.   [velsift:ceemdan:badNoiseStrength]
 %     ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double matrix of noise with one row per member.
-%     ERROR : ensemble noise must have N columns, one per sample of the signal.
-%     ERROR : ensemble noise must be finite (no NaN or Inf).
-%     ERROR : seed must be absent or [] when ensemble holds the noise.
-%     ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].
-%     ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].
-%     ERROR : out of memory.
+%       [velsift:ceemdan:badEnsemble]
+%     ERROR : ensemble noise must have N columns, one per sample of the signal.   [velsift:ceemdan:noiseColumns]
+%     ERROR : ensemble noise must be finite (no NaN or Inf).   [velsift:ceemdan:nonFiniteNoise]
+%     ERROR : seed must be absent or [] when ensemble holds the noise.   [velsift:ceemdan:seedWithNoise]
+%     ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].   [velsift:ceemdan:badSeed]
+%     ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].   [velsift:ceemdan:badNumThreads]
+%     ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].
+%       [velsift:ceemdan:badPairs]
+%     ERROR : pairs must be false or [] when ensemble holds the noise.   [velsift:ceemdan:pairsWithNoise]
+%     ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.
+%       [velsift:ceemdan:pairsOddEnsemble]
+%     ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its standard deviation. Sample K is NaN.
+%       [velsift:ceemdan:nonFiniteSignal] (K the first such sample; or Inf, -Inf)
+%     ERROR : out of memory.   [velsift:ceemdan:outOfMemory]
 %     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
-%       (raised after the decomposition)
+%       [velsift:ceemdan:overflow] (raised after the decomposition)
 %
 %   Example:
 %     t = 0:999;
@@ -77,6 +101,15 @@
 %     max(abs(sum(imf, 2)' - x))                            % rounding only
 %     plot(t, imf(:, 1));
 %
-%   See also VELSIFT, VELSIFT_EEMD.
+%   Folders: this file holds the help text only, and the module beside it
+%   is what runs (see HELP VELSIFT for the folders of a checkout).
+%
+%   See also VELSIFT, VELSIFT_EMD, VELSIFT_EEMD.
 
-% This file holds the help text only; velsift_ceemdan.mex in the same folder is what runs.
+% Reached only when this help file is found before the module: say so rather
+% than do nothing.
+error('velsift:ceemdan:helpFileOnly', ['velsift_ceemdan: %s holds the help text only, and the module velsift_ceemdan.%s ' ...
+      'is not in its folder. Put the folder of the built module (build/octave in a checkout) ' ...
+      'before this one on the path, e.g. addpath(''%s'', ''-end'') for this folder.'], ...
+      [mfilename('fullpath') '.m'], mexext, fileparts(mfilename('fullpath')));
+end

@@ -37,6 +37,16 @@ extern "C" {
    the build from the project's version and installed beside this header. */
 #include "velsift_version.h"
 
+/*
+ * Status codes. runEmd returns the first three; the ensembles of
+ * velsift_ensemble.h all five.
+ */
+#define VELSIFT_STATUS_OK 1
+#define VELSIFT_STATUS_REFUSED 0
+#define VELSIFT_STATUS_OUT_OF_MEMORY (-1)
+#define VELSIFT_STATUS_CANCELLED (-2)  /* the progress callback asked the call to stop */
+#define VELSIFT_STATUS_NOT_FINITE (-3) /* finite input whose result overflowed */
+
 /* End conditions of the envelopes: runEmd's toModifyBC, maxSignalLength's argument. */
 #define VELSIFT_BC_NONE 0        /* the end pieces of the splines run on past the outermost extrema */
 #define VELSIFT_BC_EXTRAPOLATE 1 /* modified linear extrapolation: end knots at the first and last sample */
@@ -91,6 +101,12 @@ typedef struct EmdWorkspace {
  */
 int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots);
 
+/*
+ * The bytes createWorkspace(&w, signalLength, endKnots) allocates, all of its
+ * blocks together, or -1 for the arguments it refuses (returns 0 for).
+ */
+long long workspaceBytes(int signalLength, int endKnots);
+
 /* Releases a workspace from createWorkspace and everything it holds. NULL is ignored. */
 void freeWorkspace(EmdWorkspace *workspace);
 
@@ -127,11 +143,12 @@ int maxSignalLength(int toModifyBC);
  *
  * No two buffers may overlap: the signal, each of the numIMF columns and the
  * workspace's arrays must be separate memory (a column may not be the signal).
- * Pointers are not checked: signal, columnsWritten, imfColumns and each of its
- * numIMF columns must be valid for the sizes above.
+ * A NULL signal, columnsWritten or imfColumns, or a NULL among imfColumns[0 ..
+ * numIMF - 1], is refused; other pointers must be valid for the sizes above.
  *
  * Returns 1 when the decomposition ran (also when it stopped early because the
- * residue had too few extrema); 0 when the call was refused: wrong call guard,
+ * residue had too few extrema); 0 when the call was refused: a NULL pointer
+ * (above), wrong call guard,
  * toModifyBC or typeSpline not one of the codes above, numIMF below 1,
  * numIteration below 1, N below 1, N above maxSignalLength(toModifyBC), or a
  * workspace made for another N, or without end knots while toModifyBC is not

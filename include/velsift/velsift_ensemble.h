@@ -39,11 +39,21 @@
 extern "C" {
 #endif
 
-/* Called on the calling thread as members (EEMD) or member decompositions
- * of a stage (CEEMDAN) finish: `done` of `total`, never decreasing, one call
- * per member. `total` is E for EEMD and E (K - 1) for CEEMDAN, whose last
- * call jumps to `total` when it stops before K - 1 modes. */
-typedef void (*EnsembleProgress)(void *context, long long done, long long total);
+/*
+ * Progress of a call: `done` of `total` member decompositions (E for EEMD,
+ * E (K - 1) for CEEMDAN, whose last call jumps to `total` when it stops
+ * before K - 1 modes). Called on the calling thread, with `done` never
+ * decreasing, about every 50 ms while the call runs (not once per member)
+ * and once with done == total when it ran to the end, so that a callback
+ * costs the call next to nothing. Returns 0 to go on, anything else to ask
+ * the call to stop: it then stops as soon as the members in flight end and
+ * returns VELSIFT_STATUS_CANCELLED, with the columns' contents unspecified.
+ * The last call's answer (done == total) is not asked for anything.
+ */
+typedef int (*EnsembleProgress)(void *context, long long done, long long total);
+
+/* The most worker threads a call uses; numThreads above it is capped. */
+#define VELSIFT_MAX_THREADS 1024
 
 typedef struct EnsembleSettings {
     int toModifyBC;        /* VELSIFT_BC_*: 0 none, 1 extrapolation, 2 mirror */
@@ -57,7 +67,8 @@ typedef struct EnsembleSettings {
     const double *noise;   /* NULL, or supplied noise: member i's N samples at noise[i * N] */
     int pairs;             /* 1: complementary pairs of generated noise, member 2j + 1 uses -w_2j
                               (E even; refused with supplied noise); 0: none */
-    int numThreads;        /* 0 (or below): all cores; never more than E are used */
+    int numThreads;        /* 0 (or below): all cores; never more than E, nor
+                              VELSIFT_MAX_THREADS, are used */
     EnsembleProgress progress;  /* NULL: none */
     void *progressContext;
 } EnsembleSettings;
@@ -70,17 +81,47 @@ void initEnsembleSettings(EnsembleSettings *settings);
 /*
  * EEMD and CEEMDAN of `signal` (N = signalLength doubles, not changed) into
  * the settings' K columns: imfColumns holds K pointers, each to N doubles,
- * all K written. N = 0 writes nothing and returns 1.
- * Returns 1 when it ran; 0 when refused (nothing written): a wrong call
- * guard, anything runEmd refuses, E below 1, pairs with an odd E or with
- * supplied noise, a strength that is negative or not finite, supplied noise
- * that is not finite; -1 when memory ran out (nothing written).
+ * all K written. N = 0 reads no pointer but the settings, writes nothing and
+ * returns 1.
+ * Returns VELSIFT_STATUS_OK (1) when it ran; VELSIFT_STATUS_REFUSED (0) when
+ * refused (nothing written): a NULL settings, signal, imfColumns or entry of
+ * imfColumns, a signal with a sample that is not finite, a wrong call guard,
+ * anything runEmd refuses, E below 1, pairs with an odd E or with supplied
+ * noise, a strength that is negative or not finite, supplied noise that is
+ * not finite; VELSIFT_STATUS_OUT_OF_MEMORY (-1) when memory ran out (nothing
+ * written); VELSIFT_STATUS_CANCELLED (-2) when the progress callback asked
+ * to stop.
  * The buffers must not overlap.
  */
 int runEemd(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
             const double *signal, double **imfColumns);
 int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
                const double *signal, double **imfColumns);
+
+/*
+ * The peak bytes runEemd and runCeemdan allocate themselves for these
+ * settings and length, all of their blocks (workspaces, the ring of results,
+ * the workers' buffers, the bookkeeping) at the most they hold at once,
+ * counting as made the buffers some calls make only when first needed. Not
+ * counted: the caller's signal, supplied noise and columns, and the threads'
+ * stacks and records that the system and the C++ runtime keep for each
+ * worker. 0 for N = 0; -1 when the call would be refused for its settings or
+ * length (the samples are not read), or its size cannot be addressed.
+ *
+ * With T = min(E, numThreads or the cores, VELSIFT_MAX_THREADS) workers, a
+ * ring of S = min(E, T + max(2, ceil(T / 4))) slots, C = min(4T,
+ * max(1, floor(N / 512))) chunks of samples, W = workspaceBytes(N, toModifyBC
+ * != VELSIFT_BC_NONE), and p, r, t the sizes of a pointer, of a worker's
+ * record of buffers and of a std::thread (8, 48 and 8 on 64-bit systems):
+ *   B (bookkeeping) = 5 (S + 1) + 4 S + 5 C + t T
+ *   eemdBytes    = 8 S K N + T (W + 8 N) + r T + p (1 + S K) + 4 S + B
+ *   ceemdanBytes = 0 for K = 1; otherwise
+ *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
+ *                  and, for K >= 3, 8 E N (the noise residues)
+ *                  + 8 ceil(E / 64) + 8 K N + T (8 K N + p K) (redo buffers).
+ */
+long long eemdBytes(const EnsembleSettings *settings, int signalLength);
+long long ceemdanBytes(const EnsembleSettings *settings, int signalLength);
 
 /*
  * Member `member`'s generated noise: n standard Gaussian samples, a function

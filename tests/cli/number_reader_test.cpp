@@ -171,20 +171,22 @@ TEST(cliNumberReader, ReadsSignalsAndNamesTheBadField)
         {"\n1\n\n2\n", {1, 2}, nullptr},
         {"\xEF\xBB\xBF" "1,2", {1, 2}, nullptr},
         {"-0x1p1,+inf,1e400\n", {-2, kInf, kInf}, nullptr},
-        {"1,,2", {1}, "input line 1, column 3: empty field"},
-        {",1", {}, "input line 1, column 1: empty field"},
-        {"  ;1", {}, "input line 1, column 1: empty field"},
-        {"1, ,2", {1}, "input line 1, column 3: empty field"},
-        {"1,\n2", {1}, "input line 1, column 3: empty field"},
-        {"1\n2,\r\n3", {1, 2}, "input line 2, column 3: empty field"},
-        {"# c\n2;3;", {2, 3}, "input line 2, column 5: empty field"},
-        {"1\n2\n  x7 8", {1, 2}, "input line 3, column 3: not a number: 'x7'"},
-        {"1 2 abc", {1, 2}, "input line 1, column 5: not a number: 'abc'"},
-        {"# x\r\n\r\n3,1e", {3}, "input line 3, column 3: not a number: '1e'"},
-        {"\xEF\xBB\xBFx", {}, "input line 1, column 1: not a number: 'x'"},
-        {"5\x01", {}, "input line 1, column 1: not a number: '5?'"},
+        {"1,,2", {1}, "input line 1, character 3: empty field"},
+        {",1", {}, "input line 1, character 1: empty field"},
+        {"  ;1", {}, "input line 1, character 1: empty field"},
+        {"1, ,2", {1}, "input line 1, character 3: empty field"},
+        {"1,\n2", {1}, "input line 1, character 3: empty field"},
+        {"1\n2,\r\n3", {1, 2}, "input line 2, character 3: empty field"},
+        {"# c\n2;3;", {2, 3}, "input line 2, character 5: empty field"},
+        {"1\n2\n  x7 8", {1, 2}, "input line 3, character 3: not a number: 'x7'"},
+        {"1 2 abc", {1, 2}, "input line 1, character 5: not a number: 'abc'"},
+        {"value\n1\n", {},
+         "input line 1, character 1: not a number: 'value' (a first line of column names needs --header)"},
+        {"# x\r\n\r\n3,1e", {3}, "input line 3, character 3: not a number: '1e'"},
+        {"\xEF\xBB\xBFx", {}, "input line 1, character 1: not a number: 'x' (a first line of column names needs --header)"},
+        {"5\x01", {}, "input line 1, character 1: not a number: '5?'"},
         {std::string(50, '7') + "z", {},
-         "input line 1, column 1: not a number: '7777777777777777777777777777777777777777...'"},
+         "input line 1, character 1: not a number: '7777777777777777777777777777777777777777...'"},
     };
     for (const Text &c : cases) {
         SCOPED_TRACE(c.input);
@@ -220,23 +222,42 @@ const LaidOut kLayouts[] = {
     {"1\n2\n3,4", {}, {1, 2, 3}, std::string("input line 3") + kTable},
     {"# t,v\n\n1\t10\n", {}, {1, 10}, ""},
     {"1;2\n\n#\n3\n", {}, {1, 2}, std::string("input line 1") + kTable},
-    {"1 #2\n", {}, {1}, "input line 1, column 3: not a number: '#'"},
+    {"1 #2\n", {}, {1}, "input line 1, character 3: not a number: '#'"},
     // A column of a table: the other fields may hold any text, even be empty.
     {"t,v\n0,1.5\n1,-2\n", {2, true}, {1.5, -2}, ""},
     {"\xEF\xBB\xBF# note\ntime;value\n2020-01-01; 7\n2020-01-02 ;8 ;x\n", {2, true}, {7, 8}, ""},
-    {"a b\tc\n,,3\n", {3, false}, {}, "input line 1, column 5: not a number: 'c'"},
+    {"a b\tc\n,,3\n", {3, false}, {}, "input line 1, character 5: not a number: 'c' (a first line of column names needs --header)"},
     {",,3\n\n x , ,  4 ,\n", {3, false}, {3, 4}, ""},
     {"1,2\n3\n", {2, false}, {2}, "input line 2 has 1 field, too few for --column 2"},
     {"1,2\n3,,\n", {3, false}, {}, "input line 1 has 2 fields, too few for --column 3"},
-    {"1,2\n3,", {2, false}, {2}, "input line 2, column 3: empty field"},
-    {"1,,2\n", {2, false}, {}, "input line 1, column 3: empty field"},
-    {"1,x\x01y,2\n", {1, false}, {1}, "input line 1, column 4: not text: byte 0x01"},
+    {"1,2\n3,", {2, false}, {2}, "input line 2, character 3: empty field"},
+    {"1,,2\n", {2, false}, {}, "input line 1, character 3: empty field"},
+    {"1,x\x01y,2\n", {1, false}, {1}, "input line 1, character 4: not text: byte 0x01"},
     {"1,2\n", {1, false}, {1}, ""},
     // A header is the first line that is neither blank nor a comment.
     {"\n# c\nx,y\n5\n", {0, true}, {5}, ""},
     {"x,y\n", {1, true}, {}, ""},
-    {"x\x7fy\n5\n", {0, true}, {}, "input line 1, column 2: not text: byte 0x7F"},
-    {"# \x02\n", {}, {}, "input line 1, column 3: not text: byte 0x02"},
+    {"x\x7fy\n5\n", {0, true}, {}, "input line 1, character 2: not text: byte 0x7F"},
+    {"# \x02\n", {}, {}, "input line 1, character 3: not text: byte 0x02"},
+    {"t\nv\n", {0, true}, {}, "input line 2, character 1: not a number: 'v'"},
+    // Where ';' separates fields, ',' is a decimal comma: a ';' first, or a
+    // number with one ',' that a ';' ends. A field it could misread is refused.
+    {"a;b\n0;1,5\n2;-2,25e1\n", {2, true}, {1.5, -22.5}, ""},
+    {"0;1,5\n1;2,5\n", {2, false}, {1.5, 2.5}, ""},
+    {"1,5;2,5\n3,5;4\n", {2, false}, {2.5, 4}, ""},
+    {"x,y;1\n,5;2\n", {2, false}, {1, 2}, ""},
+    {"1,5;2;,5\n", {}, {1.5, 2, 0.5}, ""},
+    {"x;1,2,5\n", {2, false}, {},
+     "input line 1, field 2: '1,2,5' holds two commas: with ';' between fields, ',' is the decimal comma"},
+    {"x;y\n0;1.000,5\n", {2, true}, {},
+     "input line 2, field 2: '1.000,5' holds both ',' and '.': with ';' between fields, ',' is the "
+     "decimal comma"},
+    {"1.5,2;3\n", {3, false}, {}, "input line 1 has 2 fields, too few for --column 3"},
+    // A ',' first, that no ';' ends: both separate fields, as they always do.
+    {"1,5 2,5\n", {}, {1, 5, 2, 5}, ""},
+    {"1,5@;2\n", {}, {1}, "input line 1, character 3: not a number: '5@'"},
+    {"1,2,3;4\n", {}, {1, 2, 3, 4}, ""},
+    {"x,1,5;2\n", {2, false}, {1}, ""},
 };
 
 TEST(cliNumberReader, ReadsARowAColumnOrOneColumnOfATable)
@@ -259,13 +280,13 @@ TEST(cliNumberReader, RefusesABadByteAtOnceAndBoundsAField)
 {
     const std::string longest = "1." + std::string(kMaxFieldBytes - 2, '0');
     const Text cases[] = {
-        {std::string(3, '\0'), {}, "input line 1, column 1: not a number: '?'"},
-        {"7 12\xC3\xA9" "34", {7}, "input line 1, column 3: not a number: '12?'"},
+        {std::string(3, '\0'), {}, "input line 1, character 1: not a number: '?'"},
+        {"7 12\xC3\xA9" "34", {7}, "input line 1, character 3: not a number: '12?'"},
         {"1 2\n3\"", {1, 2}, "input line 1 has more than one field: choose the column to read with "
                          "--column C"},
-        {"\"3\"", {}, "input line 1, column 1: not a number: '\"'"},
+        {"\"3\"", {}, "input line 1, character 1: not a number: '\"' (a first line of column names needs --header)"},
         {longest + " 2", {1, 2}, nullptr},
-        {"5 " + longest + "0", {5}, "input line 1, column 3: a field longer than 4096 bytes"},
+        {"5 " + longest + "0", {5}, "input line 1, character 3: a field longer than 4096 bytes"},
     };
     for (const Text &c : cases) {
         SCOPED_TRACE(c.input.substr(0, 20));
@@ -285,13 +306,13 @@ TEST(cliNumberReader, RefusesABadByteAtOnceAndBoundsAField)
     std::string error;
     const std::string zeros(100, '\0');
     EXPECT_FALSE(scanner.feed(zeros.data(), zeros.size(), values, error));
-    EXPECT_EQ(error, "input line 1, column 1: not a number: '?'");
+    EXPECT_EQ(error, "input line 1, character 1: not a number: '?'");
     NumberScanner digits;
     const std::string piece(1000, '9');
     int fed = 0;
     while (fed < 100 && digits.feed(piece.data(), piece.size(), values, error)) ++fed;
     EXPECT_EQ(fed, 4);
-    EXPECT_EQ(error, "input line 1, column 1: a field longer than 4096 bytes");
+    EXPECT_EQ(error, "input line 1, character 1: a field longer than 4096 bytes");
 }
 
 // However the text is cut into pieces (inside a number, a byte order mark, a
@@ -301,7 +322,7 @@ TEST(cliNumberReader, ReadsTheSameInPiecesOfAnySize)
 {
     std::vector<LaidOut> texts(std::begin(kLayouts), std::end(kLayouts));
     texts.push_back({"\xEF\xBB\xBF-0x1.8p3,1e-400;nan(7)\r\n", {}, {-12, 0, 0}, ""});
-    texts.push_back({"1,\n2", {}, {1}, "input line 1, column 3: empty field"});
+    texts.push_back({"1,\n2", {}, {1}, "input line 1, character 3: empty field"});
     texts.push_back({"1\n2\n" + std::string(50, '7') + "z", {}, {1, 2}, ""});
     for (const LaidOut &c : texts) {
         std::vector<double> whole;
@@ -344,7 +365,7 @@ TEST(cliNumberReader, ReadsATableOfEqualLines)
         {"", {}, 0, ""},
         {"1,2\n3\n", {1, 2, 3}, 2, "input line 2 has 1 field, not the 2 of the first"},
         {"1,2\n3,4,5\n", {1, 2, 3, 4, 5}, 2, "input line 2 has 3 fields, not the 2 of the first"},
-        {"1,,2\n", {1}, 0, "input line 1, column 3: empty field"},
+        {"1,,2\n", {1}, 0, "input line 1, character 3: empty field"},
     };
     for (const TableCase &c : cases) {
         SCOPED_TRACE(c.input);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -53,10 +54,10 @@ struct Spawned {
 // error into `errPath` and the descriptors of `fds` (child number, parent
 // descriptor; -1 closes it) in place. `isolateDev` first gives the child a
 // /dev of its own holding only the stdout link, so that a run gone wrong
-// cannot touch the machine's.
+// cannot touch the machine's. A root test may run it as user `asUser`.
 Spawned spawnTool(const std::vector<std::string> &args, const std::string &input,
                   const std::string &errPath, const std::vector<std::pair<int, int>> &fds,
-                  bool isolateDev = false)
+                  bool isolateDev = false, uid_t asUser = (uid_t)-1)
 {
     std::vector<std::string> argv = toolCommand();
     argv.insert(argv.end(), args.begin(), args.end());
@@ -75,6 +76,10 @@ Spawned spawnTool(const std::vector<std::string> &args, const std::string &input
                 symlink("/proc/self/fd/1", "/dev/stdout") != 0) {
                 _exit(126);
             }
+        }
+        if (asUser != (uid_t)-1 &&
+            (setgroups(0, nullptr) != 0 || setgid(asUser) != 0 || setuid(asUser) != 0)) {
+            _exit(126);
         }
         // The signals the tests send end the child as they would a shell's.
         sigset_t none;
@@ -325,12 +330,14 @@ TEST(cliOutputTarget, NamesUpToTheLongestAreWritten)
 TEST(cliOutputTarget, AReplacedFileKeepsItsModeAndOwner)
 {
     const bool root = geteuid() == 0;
+    // A file of mode 0444 only root may replace (AReadOnlyFileIsReplacedOnlyByRoot).
     const struct { mode_t mode; uid_t uid; gid_t gid; } cases[] = {
         {0600, 12345, 12346}, {0640, 12345, 0}, {0604, 0, 12346}, {0444, 0, 0}};
     ScratchDir dir;
     const std::string csv = expectedCsv(dir);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.uid));
+        if (!root && (c.mode & 0200) == 0) continue;
         const std::string path = dir.path("out.csv");
         dir.write("out.csv", "old\n");
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
@@ -350,6 +357,50 @@ TEST(cliOutputTarget, AReplacedFileKeepsItsModeAndOwner)
         unlink(path.c_str());
     }
     if (!root) GTEST_SKIP() << "the owners of other users need root; the modes were checked";
+}
+
+// -o refuses a file its user may not write, as the shell and cp refuse it,
+// and leaves it as it was; root replaces it, as cp lets root write it. Run
+// as root, the refusal is checked as an unprivileged user.
+TEST(cliOutputTarget, AReadOnlyFileIsReplacedOnlyByRoot)
+{
+    const bool root = geteuid() == 0;
+    const uid_t nobody = 65534;
+    ScratchDir dir;
+    const std::string csv = expectedCsv(dir);
+    const std::string path = dir.path("out.csv");
+    dir.write("five.csv", kFive);
+    for (const bool asRoot : {true, false}) {
+        SCOPED_TRACE(asRoot ? "root" : "another user");
+        if (asRoot && !root) continue;
+        dir.write("out.csv", "old\n");
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        const uid_t user = root && !asRoot ? nobody : (uid_t)-1;
+        if (user != (uid_t)-1) {
+            ASSERT_EQ(chown(dir.path("").c_str(), user, user), 0);
+            ASSERT_EQ(chown(path.c_str(), user, user), 0);
+        }
+        const Spawned s = spawnTool({"--imfs", "2", "-o", path}, dir.path("five.csv"),
+                                    dir.path("err.txt"), {}, false, user);
+        std::string err;
+        const int code = runTo(s, &err);
+        ASSERT_NE(code, 126) << "cannot run as user " << user;
+        if (asRoot) {
+            EXPECT_EQ(code, 0) << err;
+            EXPECT_EQ(dir.read("out.csv"), csv);
+        } else {
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(err, "velsift: cannot write '" + path + "': Permission denied\n");
+            EXPECT_EQ(dir.read("out.csv"), "old\n");
+        }
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"err.txt", "five.csv", "out.csv"}));
+        unlink(path.c_str());
+        unlink(dir.path("err.txt").c_str());
+    }
+    if (!root) GTEST_SKIP() << "root's replacement of a read-only file needs root; the refusal was checked";
 }
 
 // --help and --version report a failed write like every other output.

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,23 @@ TEST(cliEnsemble, RefusesBadOptionsWithTheirMessage)
         {{"--threads", "2"}, "--threads needs --method eemd or ceemdan"},
         {{"--noise", n4}, "--noise needs --method eemd or ceemdan"},
     };
+    // One sample that is not finite would make every member's noise NaN.
+    const Refusal nonFinite[] = {
+        {{"--method", "eemd", "--noise-strength", "0"},
+         "sample 3 of the signal is nan: --method eemd needs every sample finite"},
+        {{"--method", "ceemdan", "--ensemble", "4"},
+         "sample 3 of the signal is nan: --method ceemdan needs every sample finite"},
+    };
+    for (const Refusal &c : nonFinite) {
+        SCOPED_TRACE(c.message);
+        const ToolRun run = runTool(dir, c.args, "1\n2\nnan\n-inf\n5\n");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "velsift: " + c.message + "\n");
+    }
+    const ToolRun negative = runTool(dir, {"--method", "eemd"}, "1\n-inf\n");
+    EXPECT_EQ(negative.err,
+              "velsift: sample 2 of the signal is -inf: --method eemd needs every sample finite\n");
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> args = c.args;
@@ -256,6 +274,41 @@ TEST(cliEnsemble, SummaryDescribesAllColumns)
     }
 }
 
+// Where the decomposition stopped early, --summary says which IMFs are the
+// zeros after it and why, instead of counting them as written IMFs.
+TEST(cliEnsemble, SummarySaysWhichImfsAreZerosAfterAnEarlyStop)
+{
+    ScratchDir dir;
+    const std::vector<double> x = testSignal(40);
+    const int K = 10;
+    const struct {
+        Method method;
+        const char *why;
+    } cases[] = {{Method::Eemd, "too few extrema in every member's decomposition"},
+                 {Method::Ceemdan, "too few extrema for another mode"}};
+    for (const auto &c : cases) {
+        const char *name = c.method == Method::Eemd ? "eemd" : "ceemdan";
+        SCOPED_TRACE(name);
+        const std::vector<std::vector<double>> columns = direct(c.method, x, K, 0, 4, 0, false);
+        int imfs = K - 1;
+        while (imfs > 0 && std::all_of(columns[(size_t)imfs - 1].begin(),
+                                       columns[(size_t)imfs - 1].end(),
+                                       [](double v) { return v == 0.0; })) {
+            --imfs;
+        }
+        ASSERT_GT(imfs, 0);
+        ASSERT_LT(imfs, K - 2) << "the case must stop early";
+        const ToolRun run = runTool(
+            dir, {"--method", name, "--imfs", "10", "--ensemble", "4", "--summary"}, oneColumn(x));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string first = "40 samples, 10 of 10 columns written; IMFs " +
+                                  std::to_string(imfs + 1) + " to 9 are zeros: after IMF " +
+                                  std::to_string(imfs) + " the residue had " + c.why + "\n";
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), first);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + K);
+    }
+}
+
 // CEEMDAN's E x N doubles of noise state count in the memory check: a run
 // that cannot fit is refused before anything is allocated or written.
 TEST(cliEnsemble, RefusesAnEnsembleLargerThanMemory)
@@ -272,61 +325,6 @@ TEST(cliEnsemble, RefusesAnEnsembleLargerThanMemory)
         << run.err;
     EXPECT_NE(run.err.find(" bytes of memory available\n"), std::string::npos) << run.err;
     EXPECT_FALSE(dir.exists("out.csv"));
-}
-
-struct TerminalRun {
-    int exitCode = -1;
-    std::string out;       // standard output, a file
-    std::string terminal;  // what standard error, a pseudo-terminal, showed
-};
-
-// velsift with standard error on a pseudo-terminal, standard input and
-// output on files.
-TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> &args,
-                          const std::string &input)
-{
-    dir.write(".tin", input);
-    const std::string in = dir.path(".tin"), out = dir.path(".tout");
-    std::vector<std::string> argv = toolCommand();
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char *> pointers;
-    for (std::string &a : argv) pointers.push_back(&a[0]);
-    pointers.push_back(nullptr);
-
-    TerminalRun run;
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        const int fdIn = open(in.c_str(), O_RDONLY);
-        const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fdIn < 0 || fdOut < 0) _exit(127);
-        dup2(fdIn, 0);
-        dup2(fdOut, 1);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    if (pid < 0) {
-        ADD_FAILURE() << "forkpty failed";
-        return run;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got > 0) {
-            run.terminal.append(buffer, (size_t)got);
-        } else if (got == 0 || errno != EINTR) {
-            break;  // EIO once the child has closed the terminal
-        }
-    }
-    close(master);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = dir.read(".tout");
-    unlink(in.c_str());
-    unlink(out.c_str());
-    return run;
 }
 
 TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
@@ -359,6 +357,28 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
         ASSERT_EQ(hidden.exitCode, 0) << hidden.terminal;
         EXPECT_EQ(hidden.out, plain.out);
         EXPECT_EQ(hidden.terminal, "");
+    }
+}
+
+// SIGINT and SIGTERM stop an ensemble cleanly: the bar cleared, no output
+// file nor temporary left, and the process ended by the signal, so that the
+// shell sees 130 or 143. The run would take hours: only the stop ends it.
+TEST(cliEnsemble, ASignalStopsTheRunCleanly)
+{
+    ScratchDir dir;
+    const std::string x = oneColumn(testSignal(2000));
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        const TerminalRun run = runOnTerminal(
+            dir, {"--method", "eemd", "--imfs", "6", "--ensemble", "2147483647", "--threads", "2", "-o",
+                  dir.path("out.csv")},
+            x, false, sig);
+        EXPECT_EQ(run.signal, sig) << run.terminal;
+        EXPECT_NE(run.terminal.find("\r["), std::string::npos) << run.terminal;
+        ASSERT_GE(run.terminal.size(), 2u);
+        EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     }
 }
 

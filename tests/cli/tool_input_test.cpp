@@ -35,13 +35,13 @@ TEST(cliInput, RefusesWhatItCannotReadAsOneSignal)
         {{}, "# t v\n0 1\n1 2\n", std::string("velsift: input line 2") + kTable},
         {{}, "1\n2\n3;4\n", std::string("velsift: input line 3") + kTable},
         {{"--column", "3"}, "1,2,3\n4,5\n", "velsift: input line 2 has 2 fields, too few for --column 3\n"},
-        {{"--column", "2"}, "time,value\n0,1\n", "velsift: input line 1, column 6: not a number: 'value'\n"},
-        {{"--column", "2", "--header"}, "t,v\n0,\n", "velsift: input line 2, column 3: empty field\n"},
+        {{"--column", "2"}, "time,value\n0,1\n", "velsift: input line 1, character 6: not a number: 'value' (a first line of column names needs --header)\n"},
+        {{"--column", "2", "--header"}, "t,v\n0,\n", "velsift: input line 2, character 3: empty field\n"},
         // No text at all: refused at its first byte, however long the stream.
-        {{"/dev/zero"}, "", "velsift: input line 1, column 1: not a number: '?'\n"},
-        {{"--column", "2", "/dev/zero"}, "", "velsift: input line 1, column 1: not text: byte 0x00\n"},
+        {{"/dev/zero"}, "", "velsift: input line 1, character 1: not a number: '?'\n"},
+        {{"--column", "2", "/dev/zero"}, "", "velsift: input line 1, character 1: not text: byte 0x00\n"},
         {{}, "1 " + std::string(5000, '1') + "\n",
-         "velsift: input line 1, column 3: a field longer than 4096 bytes\n"},
+         "velsift: input line 1, character 3: a field longer than 4096 bytes\n"},
         // Empty names would mean standard input or output without a word.
         {{""}, "1 2 3\n", "velsift: empty input file name ('-' reads standard input)\n"},
         {{"-o", ""}, "1 2 3\n", "velsift: option '-o': empty file name ('-' writes standard output)\n"},
@@ -91,8 +91,12 @@ TEST(cliInput, ReadsTheChosenColumnOfATable)
 
     dir.write("table.csv", "# weekly record\ndate,value,flag\n" +
                                column(x, "2020-01-01 ,", "; ok"));
+    // A spreadsheet's export with decimal commas where ';' separates fields.
+    std::string commas = column(x, "2020-01-01;", ";ok");
+    for (char &ch : commas) ch = ch == '.' ? ',' : ch;
     const Case layouts[] = {
         {{"--imfs", "4", "--column", "2", "--header", dir.path("table.csv")}, "", ""},
+        {{"--imfs", "4", "--column", "2", "--header"}, "date;value;flag\n" + commas, ""},
         {{"--imfs", "4", "--column=1"}, "# no header\n" + column(x, "", "\tx y"), ""},
         {{"--imfs", "4", "--header", "-"}, "value\n" + column(x, "", ""), ""},
     };
@@ -101,6 +105,32 @@ TEST(cliInput, ReadsTheChosenColumnOfATable)
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, reference.out);
+    }
+}
+
+// A bare velsift at a terminal says that it reads the signal from it, and
+// then reads what is typed; '-' or --quiet ask for no such line.
+TEST(cliInput, ABareRunAtATerminalSaysItReadsIt)
+{
+    ScratchDir dir;
+    const ToolRun piped = runTool(dir, {"--imfs", "2"}, "1\n3\n2\n5\n4\n");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    const struct {
+        std::vector<std::string> args;
+        bool said;
+    } cases[] = {{{"--imfs", "2"}, true}, {{"--imfs", "2", "-"}, false},
+                 {{"--imfs", "2", "--quiet"}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const TerminalRun typed = runOnTerminal(dir, c.args, "1\n3\n2\n5\n4\n", true);
+        ASSERT_EQ(typed.exitCode, 0) << typed.terminal;
+        EXPECT_EQ(typed.out, piped.out);
+        EXPECT_EQ(typed.terminal.find(
+                      "velsift: reading the signal from the terminal: type the numbers, then "
+                      "Ctrl-D on a line of its own (velsift --help for the options)") != std::string::npos,
+                  c.said)
+            << typed.terminal;
     }
 }
 
@@ -166,7 +196,7 @@ TEST(cliInput, ALongLineIsNotHeldWhole)
     const Measured zeros =
         runMeasured(dir, "ulimit -v 262144; exec " + tool + " /dev/zero");  // 256 MiB
     EXPECT_EQ(zeros.exitCode, 2);
-    EXPECT_EQ(zeros.err, "velsift: input line 1, column 1: not a number: '?'\n");
+    EXPECT_EQ(zeros.err, "velsift: input line 1, character 1: not a number: '?'\n");
     EXPECT_LT(zeros.maxRssKb, 64 * 1024);
 }
 

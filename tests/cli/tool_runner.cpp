@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,5 +128,73 @@ ToolRun runTool(const ScratchDir &dir, const std::vector<std::string> &args,
     run.out = dir.read(".stdout");
     run.err = dir.read(".stderr");
     for (const char *name : {".stdin", ".stdout", ".stderr"}) unlink(dir.path(name).c_str());
+    return run;
+}
+
+TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> &args,
+                          const std::string &input, bool typed, int stopSignal)
+{
+    dir.write(".tin", typed ? "" : input);
+    const std::string in = dir.path(".tin"), out = dir.path(".tout");
+    std::vector<std::string> argv = toolCommand();
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> pointers;
+    for (std::string &a : argv) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+
+    TerminalRun run;
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        const int fdIn = open(in.c_str(), O_RDONLY);
+        const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fdIn < 0 || fdOut < 0) _exit(127);
+        if (!typed) dup2(fdIn, 0);
+        dup2(fdOut, 1);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed";
+        return run;
+    }
+    // Typed into a terminal in canonical mode, Ctrl-D at a line's start ends it.
+    if (typed) {
+        const std::string keys = input + "\x04";
+        if (write(master, keys.data(), keys.size()) != (ssize_t)keys.size()) {
+            ADD_FAILURE() << "cannot type into the terminal";
+        }
+    }
+    bool signalled = false;
+    char buffer[4096];
+    // A run that outlives a minute is ended, for the test to go on.
+    for (int waited = 0;;) {
+        struct pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, 100) == 0) {
+            if (++waited == 600) {
+                ADD_FAILURE() << "the run did not end within a minute";
+                kill(pid, SIGKILL);
+            }
+            continue;
+        }
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            run.terminal.append(buffer, (size_t)got);
+            if (stopSignal != 0 && !signalled && run.terminal.find("\r[") != std::string::npos) {
+                signalled = kill(pid, stopSignal) == 0;
+            }
+        } else if (got == 0 || errno != EINTR) {
+            break;  // EIO once the child has closed the terminal
+        }
+    }
+    close(master);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.out = dir.read(".tout");
+    unlink(in.c_str());
+    unlink(out.c_str());
     return run;
 }

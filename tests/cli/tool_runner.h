@@ -43,4 +43,18 @@ struct ToolRun {
 ToolRun runTool(const ScratchDir &dir, const std::vector<std::string> &args,
                 const std::string &input = "", long fileSizeLimit = 0);
 
+struct TerminalRun {
+    int exitCode = -1;     // -1 when the program did not exit normally
+    int signal = 0;        // the signal that ended it, if one did
+    std::string out;       // standard output, a file
+    std::string terminal;  // what the pseudo-terminal showed
+};
+
+// velsift with standard error on a pseudo-terminal and standard output on a
+// file. Standard input is `input` in a file, or with `typed` the terminal,
+// on which `input` is typed. A nonzero `stopSignal` is sent once a progress
+// bar has been drawn.
+TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> &args,
+                          const std::string &input, bool typed = false, int stopSignal = 0);
+
 #endif

@@ -95,9 +95,9 @@ TEST(cliTool, RefusesBadArgumentsWithTheirMessage)
         {{"a", "b"}, "1", "velsift: more than one input: 'a' and 'b'\n"},
         {{dir.path("missing.csv")}, "",
          "velsift: cannot open '" + dir.path("missing.csv") + "': No such file or directory\n"},
-        {{}, "1\n2\nabc\n", "velsift: input line 3, column 1: not a number: 'abc'\n"},
-        {{"-"}, "1,,2", "velsift: input line 1, column 3: empty field\n"},
-        {{}, "1\r\n2,\r\n", "velsift: input line 2, column 3: empty field\n"},
+        {{}, "1\n2\nabc\n", "velsift: input line 3, character 1: not a number: 'abc'\n"},
+        {{"-"}, "1,,2", "velsift: input line 1, character 3: empty field\n"},
+        {{}, "1\r\n2,\r\n", "velsift: input line 2, character 3: empty field\n"},
     };
     for (const Refusal &c : cases) {
         SCOPED_TRACE(c.message);

@@ -267,3 +267,43 @@ TEST(RunEmd, WorkspaceThatCannotServeTheCallIsRefused)
         freeWorkspace(ws);
     }
 }
+
+TEST(RunEmd, NullPointersAreRefusedWithNothingWritten)
+{
+    // Each case nulls one pointer; a call that used it would crash.
+    const std::vector<double> x = twoTones(64);
+    for (int which = 0; which < 6; ++which) {
+        std::vector<double> signal = x;
+        std::vector<std::vector<double>> columns(4, std::vector<double>(x.size(), kUnwritten));
+        std::vector<double *> pointers;
+        for (auto &c : columns) pointers.push_back(c.data());
+        int written = -1;
+        double *signalArg = signal.data();
+        int *writtenArg = &written;
+        double **columnsArg = pointers.data();
+        switch (which) {
+        case 0: signalArg = nullptr; break;
+        case 1: writtenArg = nullptr; break;
+        case 2: columnsArg = nullptr; break;
+        case 3: pointers[0] = nullptr; break;
+        case 4: pointers[3] = nullptr; break;  // the last, which an early stop would not reach
+        default: break;                        // none: the call runs
+        }
+        const int status = runEmd(VELSIFT_CALL_GUARD, 2, 2, 4, 6, 0, (int)x.size(), signalArg,
+                                  writtenArg, columnsArg, nullptr);
+        if (which == 5) {
+            EXPECT_EQ(status, VELSIFT_STATUS_OK);
+            EXPECT_GE(written, 2);
+            continue;
+        }
+        EXPECT_EQ(status, VELSIFT_STATUS_REFUSED) << "case " << which;
+        EXPECT_EQ(written, -1) << "case " << which;
+        EXPECT_TRUE(sameBits(signal, x)) << "case " << which;
+        for (const auto &c : columns)
+            for (double v : c) ASSERT_EQ(v, kUnwritten) << "case " << which;
+    }
+    // The named codes are the values runEmd has always returned.
+    EXPECT_EQ(VELSIFT_STATUS_OK, 1);
+    EXPECT_EQ(VELSIFT_STATUS_REFUSED, 0);
+    EXPECT_EQ(VELSIFT_STATUS_OUT_OF_MEMORY, -1);
+}

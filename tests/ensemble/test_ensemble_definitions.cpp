@@ -544,6 +544,7 @@ TEST(EnsembleDefinitions, ProgressIsReportedOnTheCallingThreadAndNeverGoesBack)
             if (std::this_thread::get_id() != p->caller) p->otherThread = true;
             p->done.push_back(done);
             p->total.push_back(total);
+            return 0;
         };
         ASSERT_EQ(runLibrary(method, s, x).status, 1);
         EXPECT_FALSE(seen.otherThread) << methodName(method);

@@ -6,6 +6,11 @@
 #include <math.h>
 #include <string.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -240,13 +245,14 @@ struct ProgressLog {
     long long total = 0;
 };
 
-void onProgress(void *context, long long done, long long total)
+int onProgress(void *context, long long done, long long total)
 {
     ProgressLog *log = (ProgressLog *)context;
     if (std::this_thread::get_id() != log->caller) log->otherThread = true;
     if (done < log->last) log->decreased = true;
     log->last = done;
     log->total = total;
+    return 0;
 }
 
 TEST(EnsembleLibrary, ProgressOnTheCallingThread)
@@ -267,6 +273,214 @@ TEST(EnsembleLibrary, ProgressOnTheCallingThread)
         EXPECT_EQ(log.last, log.total);
         EXPECT_EQ(log.total, method ? 36 : 12);
     }
+}
+
+struct StopLog {
+    long long stopAt;  // the first call with done >= stopAt asks to stop
+    long long calls = 0, last = -1, total = 0;
+    bool calledAfterStop = false, asked = false;
+};
+
+int stopWhenReached(void *context, long long done, long long total)
+{
+    StopLog *log = (StopLog *)context;
+    if (log->asked) log->calledAfterStop = true;
+    ++log->calls;
+    log->last = done;
+    log->total = total;
+    log->asked = done >= log->stopAt;
+    return log->asked ? 1 : 0;
+}
+
+double secondsOf(int (*run)(int32_t, const EnsembleSettings *, int, const double *, double **),
+                 const EnsembleSettings &s, const std::vector<double> &x, Columns &out, int &status)
+{
+    const auto start = std::chrono::steady_clock::now();
+    status = run(VELSIFT_CALL_GUARD, &s, (int)x.size(), x.data(), out.ptrs.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(EnsembleLibrary, ProgressComesEveryFiftyMillisecondsNotPerMember)
+{
+    const int n = 60;
+    const std::vector<double> x = testSignal(n, 5);
+    for (int method = 0; method < 2; ++method) {
+        for (int threads : {1, 3}) {
+            StopLog log;
+            log.stopAt = 1LL << 62;  // never
+            EnsembleSettings s = settings(4, 20000);
+            s.numIteration = 2;
+            s.numThreads = threads;
+            s.progress = stopWhenReached;
+            s.progressContext = &log;
+            Columns got(4, n);
+            int status = 0;
+            const double seconds = secondsOf(method ? runCeemdan : runEemd, s, x, got, status);
+            ASSERT_EQ(status, VELSIFT_STATUS_OK);
+            EXPECT_EQ(log.last, log.total);
+            EXPECT_EQ(log.total, method ? 60000 : 20000);
+            // One call per 50 ms and the last; a little slack for late wake-ups.
+            EXPECT_GE(log.calls, 1);
+            EXPECT_LE(log.calls, 2 + (long long)(seconds / 0.045)) << "method " << method << " threads "
+                                                                     << threads << ", " << seconds << " s";
+        }
+    }
+}
+
+TEST(EnsembleLibrary, AProgressCallbackStopsTheCall)
+{
+    const int n = 200, members = 40000;
+    const std::vector<double> x = testSignal(n, 6);
+    for (int method = 0; method < 2; ++method) {
+        auto run = method ? runCeemdan : runEemd;
+        EnsembleSettings s = settings(5, 2000);
+        s.numIteration = 3;
+        s.numThreads = 1;
+        // What the whole call of `members` would take on one thread.
+        Columns whole(5, n);
+        int status = 0;
+        const double wholeSeconds = secondsOf(run, s, x, whole, status) * (members / 2000);
+        ASSERT_EQ(status, VELSIFT_STATUS_OK);
+        // Stops at the first report, and in CEEMDAN's second stage of four too.
+        for (long long stopAt : {0LL, method ? members + 1LL : members / 4LL}) {
+            for (int threads : {1, 4}) {
+                StopLog log;
+                log.stopAt = stopAt;
+                s.ensembleSize = members;
+                s.numThreads = threads;
+                s.progress = stopWhenReached;
+                s.progressContext = &log;
+                Columns got(5, n);
+                const double seconds = secondsOf(run, s, x, got, status);
+                SCOPED_TRACE(testing::Message() << "method " << method << " threads " << threads
+                                                << " stop at " << stopAt);
+                EXPECT_EQ(status, VELSIFT_STATUS_CANCELLED);
+                EXPECT_TRUE(log.asked);
+                EXPECT_FALSE(log.calledAfterStop);
+                EXPECT_LT(log.last, log.total);
+                // A quarter of the work at most; 3/4 of the whole leaves room for a loaded machine.
+                EXPECT_LT(seconds, 0.75 * wholeSeconds) << seconds << " s of " << wholeSeconds;
+            }
+        }
+    }
+}
+
+#if defined(__linux__)
+// The threads of this process, from /proc.
+int threadsNow()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 8, "Threads:") == 0) return std::atoi(line.c_str() + 8);
+    }
+    return -1;
+}
+
+int mostThreads(void *context, long long, long long)
+{
+    int *most = (int *)context;
+    const int now = threadsNow();
+    if (now > *most) *most = now;
+    return 0;
+}
+
+TEST(EnsembleLibrary, ThreadsAreCappedAtTheMostAndAtTheMembers)
+{
+    // The workers live until the call returns, so the last progress report
+    // sees them all; the bits are those of one thread.
+    const int n = 100;
+    const std::vector<double> x = testSignal(n, 7);
+    const int before = threadsNow();
+    ASSERT_GT(before, 0);
+    for (int method = 0; method < 2; ++method) {
+        auto run = method ? runCeemdan : runEemd;
+        for (int members : {3000, 5}) {
+            EnsembleSettings s = settings(3, members);
+            s.numIteration = 1;
+            s.numThreads = 1;
+            Columns ref(3, n);
+            ASSERT_EQ(run(VELSIFT_CALL_GUARD, &s, n, x.data(), ref.ptrs.data()), 1);
+            int most = 0;
+            s.numThreads = 20000;
+            s.progress = mostThreads;
+            s.progressContext = &most;
+            Columns got(3, n);
+            ASSERT_EQ(run(VELSIFT_CALL_GUARD, &s, n, x.data(), got.ptrs.data()), 1);
+            EXPECT_TRUE(sameBits(ref, got)) << "method " << method << " E " << members;
+            const int cap = members < VELSIFT_MAX_THREADS ? members : VELSIFT_MAX_THREADS;
+            EXPECT_LE(most - before, cap) << "method " << method << " E " << members;
+            EXPECT_GE(most - before, cap / 2) << "method " << method << " E " << members;
+        }
+    }
+}
+#endif
+
+TEST(EnsembleLibrary, NonFiniteSignalsAndNullPointersAreRefused)
+{
+    const int n = 40;
+    const std::vector<double> x = testSignal(n, 8);
+    struct Case {
+        const char *what;
+        int sample;    // where the signal is spoiled, or -1
+        double value;
+        int pointer;   // 0 none, 1 settings, 2 signal, 3 imfColumns, 4 first column, 5 last column
+    };
+    const Case cases[] = {
+        {"NaN first", 0, NAN, 0},      {"+Inf inside", 17, INFINITY, 0}, {"-Inf last", n - 1, -INFINITY, 0},
+        {"NULL settings", -1, 0, 1},   {"NULL signal", -1, 0, 2},        {"NULL imfColumns", -1, 0, 3},
+        {"NULL first column", -1, 0, 4}, {"NULL last column", -1, 0, 5}, {"none", -1, 0, 0},
+    };
+    for (int method = 0; method < 2; ++method) {
+        auto run = method ? runCeemdan : runEemd;
+        for (const Case &c : cases) {
+            std::vector<double> y = x;
+            if (c.sample >= 0) y[(size_t)c.sample] = c.value;
+            EnsembleSettings s = settings(3, 4);
+            s.noiseStrength = 0.0;  // a NaN must be refused even where no noise is added
+            Columns got(3, n);
+            std::vector<double *> pointers = got.ptrs;
+            if (c.pointer == 4) pointers[0] = nullptr;
+            if (c.pointer == 5) pointers[2] = nullptr;
+            const int status = run(VELSIFT_CALL_GUARD, c.pointer == 1 ? nullptr : &s, n,
+                                   c.pointer == 2 ? nullptr : y.data(), c.pointer == 3 ? nullptr : pointers.data());
+            if (c.pointer == 0 && c.sample < 0) {
+                EXPECT_EQ(status, VELSIFT_STATUS_OK) << method;
+                continue;
+            }
+            EXPECT_EQ(status, VELSIFT_STATUS_REFUSED) << method << " " << c.what;
+            EXPECT_TRUE(sameBits(Columns(3, n), got)) << method << " " << c.what;
+        }
+        // Nothing is read for N = 0.
+        EnsembleSettings s = settings(3, 4);
+        EXPECT_EQ(run(VELSIFT_CALL_GUARD, &s, 0, nullptr, nullptr), VELSIFT_STATUS_OK);
+    }
+}
+
+TEST(EnsembleLibrary, AStrengthOfZeroAddsNoNoiseWhereTheStdOverflows)
+{
+    // |x| near 1e160: the plain sum of squares of N = 300 such samples
+    // overflows, the decomposition does not. A strength of 0 gives
+    // amplitude 0, not 0 x Inf: EEMD of one member is D(x), and CEEMDAN of
+    // two identical members that of one.
+    const int n = 300;
+    std::vector<double> x = testSignal(n, 9);
+    for (double &v : x) v *= 1e160;
+    EnsembleSettings s = settings(5, 1);
+    s.noiseStrength = 0.0;
+    Columns eemd(5, n);
+    ASSERT_EQ(runEemd(VELSIFT_CALL_GUARD, &s, n, x.data(), eemd.ptrs.data()), VELSIFT_STATUS_OK);
+    Columns plain = decompose(s, 5, 0, x);
+    for (auto &c : plain.data)
+        for (double &v : c) v = 0.0 + v;  // the mean of one member: +0.0 + d
+    EXPECT_TRUE(sameBits(plain, eemd));
+    Columns one(5, n), two(5, n);
+    ASSERT_EQ(runCeemdan(VELSIFT_CALL_GUARD, &s, n, x.data(), one.ptrs.data()), VELSIFT_STATUS_OK);
+    s.ensembleSize = 2;
+    ASSERT_EQ(runCeemdan(VELSIFT_CALL_GUARD, &s, n, x.data(), two.ptrs.data()), VELSIFT_STATUS_OK);
+    EXPECT_TRUE(sameBits(one, two));
+    for (const auto &c : two.data)
+        for (double v : c) ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(EnsembleLibrary, RefusalsWriteNothing)

@@ -165,7 +165,42 @@ struct Reading {
 //    or when more than kMaxFieldBytes of such bytes start it;
 //  - comments (first byte other than whitespace '#') and the header line
 //    (the first line neither blank nor a comment) hold no fields; a control
-//    byte in them is refused.
+//    byte in them is refused;
+//  - the first ',' or ';' outside comments decides the delimiters: a ';'
+//    (or a ',' inside a field that ';' ends, the field at most
+//    kMaxFieldBytes long, counted from its start when read, else from the
+//    comma) leaves ';' alone a delimiter and makes ',' a decimal comma; a
+//    read token with a comma then holds no other comma and no '.';
+//  - a token that is no number on the first data line, before any number
+//    of that line and without --header, starting with a letter or a quote,
+//    is said to want --header.
+enum class Separators { Undecided, Both, Semicolon };
+
+// Where the first ',' or ';' of a data line (none before it in the text)
+// leaves the delimiters.
+Separators decidedBy(const std::string &line, const InputLayout &layout)
+{
+    const size_t at = line.find_first_of(",;");
+    if (at == std::string::npos) return Separators::Undecided;
+    if (line[at] == ';') return Separators::Semicolon;
+    if (at == 0 || isSpace(line[at - 1])) return Separators::Both;
+    size_t begin = at;
+    while (begin > 0 && !isSpace(line[begin - 1])) --begin;
+    size_t field = 1;  // the comma's field: whitespace alone separates those before it
+    for (size_t i = 0; i < begin; ++i) {
+        if (!isSpace(line[i]) && (i == 0 || isSpace(line[i - 1]))) ++field;
+    }
+    const bool read = layout.column == 0 || field == layout.column;
+    size_t stop = at + 1;
+    while (stop < line.size() && !isSpace(line[stop]) && !isDelimiter(line[stop]) &&
+           !isControl(line[stop]) && (!read || mayBeInNumber(line[stop]))) {
+        ++stop;
+    }
+    const size_t held = read ? stop - begin : stop - at;
+    return stop < line.size() && line[stop] == ';' && held <= kMaxFieldBytes ? Separators::Semicolon
+                                                                               : Separators::Both;
+}
+
 Reading readIndependently(const std::string &text, const InputLayout &layout)
 {
     Reading r;
@@ -178,9 +213,10 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
     size_t dataLines = 0;
     size_t twoFieldLine = 0;
     bool headerPending = layout.header;
+    Separators separators = Separators::Undecided;
     auto fail = [&](size_t column, const std::string &what) {
         r.ok = false;
-        r.error = "input line " + std::to_string(lineNumber) + ", column " +
+        r.error = "input line " + std::to_string(lineNumber) + ", character " +
                   std::to_string(column) + ": " + what;
         return r;
     };
@@ -202,6 +238,16 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
         while (first < line.size() && isSpace(line[first])) ++first;
         const bool blank = first == line.size();
         const bool comment = !blank && line[first] == '#';
+        if (!comment && !blank && headerPending && separators == Separators::Undecided) {
+            const size_t at = line.find_first_of(",;");
+            if (at != std::string::npos) {
+                separators = line[at] == ';' ? Separators::Semicolon : Separators::Both;
+            }
+        } else if (!comment && !blank && separators == Separators::Undecided) {
+            separators = decidedBy(line, layout);
+        }
+        const bool decimalComma = separators == Separators::Semicolon;
+        auto delimits = [&](char c) { return c == ';' || (c == ',' && !decimalComma); };
         if (comment || (!blank && headerPending)) {
             headerPending = headerPending && comment;
             for (size_t i = 0; i < line.size(); ++i) {
@@ -220,7 +266,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
             for (size_t i = 0; i < line.size();) {
                 if (isSpace(line[i])) {
                     ++i;
-                } else if (isDelimiter(line[i])) {
+                } else if (delimits(line[i])) {
                     if (!afterToken) {
                         fields.push_back({afterDelimiter ? delimiterColumn + 1 : 1, true, ""});
                     }
@@ -230,7 +276,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
                     ++i;
                 } else {
                     size_t j = i;
-                    while (j < line.size() && !isSpace(line[j]) && !isDelimiter(line[j])) ++j;
+                    while (j < line.size() && !isSpace(line[j]) && !delimits(line[j])) ++j;
                     fields.push_back({i + 1, false, line.substr(i, j - i)});
                     afterToken = true;
                     afterDelimiter = false;
@@ -239,6 +285,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
             }
             if (afterDelimiter) fields.push_back({delimiterColumn + 1, true, ""});
             size_t tokens = 0;
+            size_t tokensRead = 0;
             for (size_t k = 0; k < fields.size(); ++k) {
                 const Field &f = fields[k];
                 const bool read = layout.column == 0 || k + 1 == layout.column;
@@ -261,23 +308,48 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
                     }
                     if (tokens == 2) twoFieldLine = lineNumber;
                 }
+                auto notANumber = [&](const std::string &shown) {
+                    const char c0 = shown[0] | 0x20;
+                    const bool hint = !layout.header && dataLines == 0 && tokensRead == 0 &&
+                                      ((c0 >= 'a' && c0 <= 'z') || shown[0] == '"' ||
+                                       shown[0] == '\'');
+                    return fail(f.column, "not a number: '" + shownField(shown) + "'" +
+                                              (hint ? " (a first line of column names needs "
+                                                      "--header)"
+                                                    : ""));
+                };
                 size_t bad = 0;
-                while (bad < f.token.size() && mayBeInNumber(f.token[bad])) ++bad;
+                while (bad < f.token.size() &&
+                       (mayBeInNumber(f.token[bad]) || (decimalComma && f.token[bad] == ','))) {
+                    ++bad;
+                }
                 if (bad > kMaxFieldBytes) {
                     return fail(f.column, "a field longer than " + std::to_string(kMaxFieldBytes) +
                                               " bytes");
                 }
                 if (bad < f.token.size()) {
                     const unsigned char b = (unsigned char)f.token[bad];
-                    const std::string shown =
-                        f.token.substr(0, bad) + ((b >= 0x20 && b < 0x7f) ? (char)b : '?');
-                    return fail(f.column, "not a number: '" + shownField(shown) + "'");
+                    return notANumber(f.token.substr(0, bad) +
+                                      ((b >= 0x20 && b < 0x7f) ? (char)b : '?'));
+                }
+                std::string number = f.token;
+                const size_t comma = number.find(',');
+                if (comma != std::string::npos) {
+                    const char *holds = nullptr;
+                    if (number.find(',', comma + 1) != std::string::npos) holds = "two commas";
+                    if (number.find('.') != std::string::npos) holds = "both ',' and '.'";
+                    if (holds != nullptr) {
+                        return failLine(std::to_string(lineNumber) + ", field " +
+                                        std::to_string(k + 1) + ": '" + shownField(f.token) +
+                                        "' holds " + holds +
+                                        ": with ';' between fields, ',' is the decimal comma");
+                    }
+                    number[comma] = '.';
                 }
                 double v;
-                if (!strtodReads(f.token, &v)) {
-                    return fail(f.column, "not a number: '" + shownField(f.token) + "'");
-                }
+                if (!strtodReads(number, &v)) return notANumber(f.token);
                 r.values.push_back(v);
+                ++tokensRead;
             }
             if (layout.column != 0 && fields.size() < layout.column) {
                 return failLine(std::to_string(lineNumber) + " has " +

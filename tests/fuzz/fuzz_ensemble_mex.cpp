@@ -1,7 +1,7 @@
 // Fuzz target of the ensemble entries velsift_eemd and velsift_ceemdan,
-// called through the in-process test host: 0 to 10 arguments of any class,
+// called through the in-process test host: 0 to 11 arguments of any class,
 // shape and value (velsift's five, then noiseStrength, ensemble as a count or
-// an E x N noise matrix, seed and numThreads, and one too many), outputs
+// an E x N noise matrix, seed, numThreads and pairs, and one too many), outputs
 // asked for or not, and the host's own failure to create the result. Signals
 // are short and noise matrices have at most 4 rows, so that accepted calls
 // stay fast; a huge count is checked as far as the result's creation (armed
@@ -12,7 +12,8 @@
 //
 // Properties checked on every input:
 //  - the outcome is the one the documented checks give, in their order: an
-//    error's message is the expected one of a fixed list, an accepted call
+//    error's message is the expected one of a fixed list, with the
+//    identifier that goes with it, an accepted call
 //    returns an N x numIMF matrix and prints the notice exactly when the
 //    count was automatic and the whole call was accepted;
 //  - the matrix equals the ensemble C API's result for the same settings on
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "ensemble_arguments.h"
 #include "ensemble_mex.h"
 #include "expected_messages.h"
 #include "fuzz_support.h"
@@ -44,7 +46,7 @@ namespace {
 using fuzz::Argument;
 using fuzz::Expected;
 
-const int kMostArguments = 10;
+const int kMostArguments = 11;
 const size_t kLongestSignal = 40;  // signals of 0 to 39 samples, besides the huge unbacked ones
 // Accepted calls beyond this many sample steps (members x columns^2 x passes
 // x samples) run with the result's creation armed to fail.
@@ -63,16 +65,39 @@ bool isKnownMessage(const std::string &m)
 {
     const char *const known[] = {
         ens::kCount, ens::kStrength, ens::kEnsemble, ens::kColumns, ens::kFinite, ens::kSeed,
-        ens::kSeedWithNoise, ens::kThreads, expected::kSpline, expected::kIteration,
+        ens::kSeedWithNoise, ens::kThreads, ens::kPairs, ens::kPairsWithNoise, ens::kPairsOdd,
+        expected::kSpline, expected::kIteration,
         expected::kBoundary, expected::kRowMajor, expected::kMatrix, expected::kTooLong,
         expected::kOutOfMemory, expected::kMagnitude, kTestHostOutOfMemory,
         expected::kNotDouble[0], expected::kNotDouble[1], expected::kNotDouble[2],
-        expected::kNotDouble[3], expected::kNotDouble[4],
+        expected::kNotDouble[3], expected::kNotDouble[4], kMessageEnsembleInternal,
     };
     for (const char *k : known) {
         if (m == k) return true;
     }
     return false;
+}
+
+// The identifier's mnemonic of each message of the further arguments, and
+// of velsift's (refusalName); "" for the host's own.
+std::string expectedName(const std::string &m)
+{
+    const struct {
+        const char *message;
+        const char *name;
+    } names[] = {
+        {ens::kCount, "argumentCount"},      {ens::kStrength, "badNoiseStrength"},
+        {ens::kEnsemble, "badEnsemble"},     {ens::kColumns, "noiseColumns"},
+        {ens::kFinite, "nonFiniteNoise"},    {ens::kSeed, "badSeed"},
+        {ens::kSeedWithNoise, "seedWithNoise"}, {ens::kThreads, "badNumThreads"},
+        {ens::kPairs, "badPairs"},           {ens::kPairsWithNoise, "pairsWithNoise"},
+        {ens::kPairsOdd, "pairsOddEnsemble"},
+    };
+    for (const auto &entry : names) {
+        if (m == entry.message) return entry.name;
+    }
+    if (m.compare(0, std::strlen(ens::kSignalFinite), ens::kSignalFinite) == 0) return "nonFiniteSignal";
+    return expected::refusalName(m);
 }
 
 // Values on either side of the further arguments' checks.
@@ -91,7 +116,7 @@ double furtherValue(fuzz::Input &in)
     return in.sample();
 }
 
-// Arguments 6 to 10: scalars, empty ones, small matrices, noise matrices of
+// Arguments 6 to 11: scalars, empty ones, small matrices, noise matrices of
 // 1 to 4 members with N columns or a wrong count of them, and N-D arrays.
 // A matrix for a huge unbacked signal gets 3 columns instead of N: it could
 // not be made, and its data would be read.
@@ -125,6 +150,11 @@ Argument makeFurtherArgument(fuzz::Input &in, size_t signalLength)
         a.secondDimension = a.cols;
         a.dimensions = 2;
         a.array = fuzz::otherArray(kind, a.rows, a.cols);
+        a.logical = testHostClassOf(a.array) == kTestHostLogical;
+        if (a.logical && a.rows * a.cols > 0) {
+            a.logicalTrue = (in.byte() & 1) != 0;
+            *(unsigned char *)testHostData(a.array) = a.logicalTrue ? 1 : 0;
+        }
         return a;
     }
     a.realDouble = true;
@@ -149,6 +179,7 @@ struct EnsemblePlan {
     std::vector<double> noise;  // member after member, when given
     uint64_t seed = 0;
     int numThreads = 0;
+    bool pairs = false;
 };
 
 bool isScalar(const Argument &a)
@@ -168,7 +199,7 @@ bool wholeFromTo(double v, double lowest, double highest)
     return v >= lowest && v <= highest && std::floor(v) == v;
 }
 
-// The checks of arguments 6 to 9, in their order, for a signal of n samples.
+// The checks of arguments 6 to 10, in their order, for a signal of n samples.
 const char *expectedFurtherOutcome(const std::vector<Argument> &args, size_t n, EnsemblePlan &p)
 {
     const Argument &strength = args[5];
@@ -208,6 +239,19 @@ const char *expectedFurtherOutcome(const std::vector<Argument> &args, size_t n, 
         }
         p.numThreads = (int)threads.values[0];
     }
+    if (!takesDefault(args, 9)) {
+        const Argument &pairs = args[9];
+        const bool scalarShape = pairs.dimensions == 2 && pairs.rows == 1 && pairs.cols == 1;
+        if (scalarShape && pairs.logical) {
+            p.pairs = pairs.logicalTrue;
+        } else if (isScalar(pairs) && (pairs.values[0] == 0.0 || pairs.values[0] == 1.0)) {
+            p.pairs = pairs.values[0] == 1.0;
+        } else {
+            return ens::kPairs;
+        }
+        if (p.pairs && p.noiseGiven) return ens::kPairsWithNoise;
+        if (p.pairs && p.members % 2 != 0) return ens::kPairsOdd;
+    }
     return nullptr;
 }
 
@@ -232,6 +276,7 @@ std::vector<double> decomposeDirectly(bool ceemdan, const Expected &e, const Ens
     s.seed = p.seed;
     s.noise = p.noiseGiven ? p.noise.data() : nullptr;
     s.numThreads = 1;
+    s.pairs = p.pairs ? 1 : 0;
     const int status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &s, (int)n,
                                                         signal.values.data(), columns.data());
     FUZZ_CHECK(status == 1, "the ensemble's C API gave %d", status);
@@ -246,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     testHostReset();
     const bool ceemdan = (in.byte() & 1) != 0;
     const uint8_t countByte = in.byte();
-    const int nrhs = countByte < 200 ? 7 + countByte % 3 : countByte % (kMostArguments + 1);
+    const int nrhs = countByte < 200 ? 7 + countByte % 4 : countByte % (kMostArguments + 1);
     const int nlhs = in.byte() % 3;
     int failCreation = (in.byte() == 0xFC) ? 1 : 0;
 
@@ -264,7 +309,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The documented outcome; a message of nullptr is a matrix.
     Expected e;
     EnsemblePlan p;
-    if (nrhs < 7 || nrhs > 9) {
+    std::string signalRefusal;  // the text e.message points to for a signal that is not finite
+    if (nrhs < 7 || nrhs > 10) {
         e.message = ens::kCount;
     } else {
         e = fuzz::expectedEmdOutcome(args);
@@ -279,6 +325,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (e.plan.signalLength > 0 && steps > kMostSampleSteps) failCreation = 1;
         if (fuzz::hostRefusesResult(e, failCreation)) {
             e.message = kTestHostOutOfMemory;
+            accepted = false;
+        }
+    }
+    if (accepted) {
+        // Then the signal's samples: the first that is not finite.
+        const Argument &signal = args[0];
+        for (size_t i = 0; i < signal.values.size() && accepted; ++i) {
+            const double v = signal.values[i];
+            if (std::isfinite(v)) continue;
+            signalRefusal = std::string(ens::kSignalFinite) + " Sample " + std::to_string(i + 1) + " is " +
+                            (std::isnan(v) ? "NaN" : (v > 0 ? "Inf" : "-Inf")) + ".";
+            e.message = signalRefusal.c_str();
             accepted = false;
         }
     }
@@ -298,6 +356,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     FUZZ_CHECK(testHostMisuses() == 0, "%zu misuses of the host", testHostMisuses());
+    // The ensembles refuse a signal that is not finite; the entry reports
+    // the refusal after its notice.
+    const bool refusedSignal =
+        accepted && !fuzz::allFinite(args[0].values.data(), (size_t)e.plan.signalLength);
+    if (refusedSignal) {
+        e.message = kMessageEnsembleInternal;
+        accepted = false;
+    }
     const size_t n = accepted ? (size_t)e.plan.signalLength : 0;
     const size_t k = accepted ? (size_t)e.plan.numIMF : 0;
     std::vector<double> direct;
@@ -305,15 +371,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool signalFinite = accepted && fuzz::allFinite(args[0].values.data(), n);
     const bool overflowed = signalFinite && !fuzz::allFinite(direct.data(), direct.size());
 
-    const bool notice = accepted && e.notice;
+    const bool notice = (accepted || refusedSignal) && e.notice;
     FUZZ_CHECK(testHostPrinted() == std::string(notice ? expected::kNotice : ""), "printed [%s]",
                testHostPrinted());
     FUZZ_CHECK(testHostPrintCalls() == (notice ? 1u : 0u), "%zu prints", testHostPrintCalls());
     if (failed) {
-        FUZZ_CHECK(isKnownMessage(message), "not one of the messages: [%s]", message);
+        FUZZ_CHECK(isKnownMessage(message) || signalRefusal == message, "not one of the messages: [%s]",
+                   message);
         const char *wanted = overflowed ? expected::kMagnitude : e.message;
         FUZZ_CHECK(wanted != nullptr && std::strcmp(message, wanted) == 0,
                    "message [%s], expected [%s]", message, wanted ? wanted : "a matrix");
+        const std::string name = expectedName(message);
+        const std::string identifier =
+            name.empty() ? "" : (ceemdan ? "velsift:ceemdan:" : "velsift:eemd:") + name;
+        FUZZ_CHECK(identifier == testHostErrorIdentifier(), "identifier [%s], expected [%s]",
+                   testHostErrorIdentifier(), identifier.c_str());
         for (mxArray *slot : plhs) FUZZ_CHECK(slot == nullptr, "an output after an error");
     } else {
         FUZZ_CHECK(accepted && !overflowed, "a matrix where [%s] was expected",

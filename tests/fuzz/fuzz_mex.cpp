@@ -9,7 +9,8 @@
 //
 // Properties checked on every input:
 //  - the outcome is the one the documented checks give, in their order: an
-//    error's message is the expected one of a fixed list, an accepted call
+//    error's message is the expected one of a fixed list, with the identifier
+//    that goes with it, an accepted call
 //    returns the expected N x K matrix and prints the notice exactly when the
 //    count was automatic;
 //  - a refused call leaves nothing behind: no output, no array of the host,
@@ -195,6 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const char *wanted = overflowed ? expected::kMagnitude : e.message;
             FUZZ_CHECK(wanted != nullptr && std::strcmp(message, wanted) == 0,
                        "message [%s], expected [%s]", message, wanted ? wanted : "a matrix");
+            const std::string name = expected::refusalName(message);
+            const std::string identifier = name.empty() ? "" : "velsift:" + name;
+            FUZZ_CHECK(identifier == testHostErrorIdentifier(), "identifier [%s], expected [%s]",
+                       testHostErrorIdentifier(), identifier.c_str());
             for (mxArray *slot : plhs) FUZZ_CHECK(slot == nullptr, "an output after an error");
         } else {
             FUZZ_CHECK(e.message == nullptr, "a matrix where [%s] was expected", e.message);

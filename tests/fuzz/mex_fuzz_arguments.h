@@ -32,6 +32,8 @@ struct Argument {
     size_t secondDimension = 0;  // as the host stores it
     int dimensions = 2;
     std::vector<double> values;  // column-major, for a backed real double
+    bool logical = false;        // a logical array
+    bool logicalTrue = false;    // its first element, for a logical with elements
 };
 
 // Scalar arguments come from values that sit on either side of each check.

@@ -1,8 +1,8 @@
 /*
  * An in-process host of MEX modules for tests: it implements the MEX
  * operations of mex_api.h on plain arrays, records what mexPrintf prints, and
- * turns mexErrMsgTxt into a failure the test can look at (the call wrapper
- * sets a jump point; mexErrMsgTxt jumps back to it).
+ * turns mexErrMsgTxt and mexErrMsgIdAndTxt into a failure the test can look
+ * at (the call wrapper sets a jump point; they jump back to it).
  *
  * Like a real host it owns every array it creates during a call: on an error
  * those arrays are destroyed; on success the ones placed in the output slots
@@ -91,7 +91,18 @@ const char *testHostPrinted(void);
 size_t testHostPrintCalls(void);
 void testHostClearPrinted(void);
 
-/* Back to the initial settings: no failure armed, default memory limit, output cleared. */
+/* The identifier of the last error raised; "" when it had none (mexErrMsgTxt). */
+const char *testHostErrorIdentifier(void);
+
+/*
+ * The host's stop request (hostInterruptRequested): it answers 0 until it
+ * has been asked `polls` times, then 1 on every later question, as a user's
+ * Ctrl-C stays pending; 0 disarms. testHostInterruptPolls counts the
+ * questions since the last arming or reset.
+ */
+void testHostRequestInterrupt(long polls);
+long testHostInterruptPolls(void);
+/* Back to the initial settings: no failure or stop request armed, default memory limit, output cleared. */
 void testHostReset(void);
 
 typedef void (*TestHostEntry)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);

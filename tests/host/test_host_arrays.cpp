@@ -318,6 +318,30 @@ bool mxIsSparse(const mxArray *array)
     return array->isSparse != 0;
 }
 
+bool mxIsLogical(const mxArray *array)
+{
+    if (!testHostCheckArray(array)) return false;
+    return array->classId == kTestHostLogical;
+}
+
+double mxGetScalar(const mxArray *array)
+{
+    if (!testHostCheckArray(array)) return 0.0;
+    if (array->real == NULL) {
+        testHostCountMisuse();
+        return 0.0;
+    }
+    switch (array->classId) {
+    case kTestHostDouble: return ((const double *)array->real)[0];
+    case kTestHostSingle: return ((const float *)array->real)[0];
+    case kTestHostInt8: return ((const signed char *)array->real)[0];
+    case kTestHostLogical: return ((const unsigned char *)array->real)[0] != 0 ? 1.0 : 0.0;
+    default: break;
+    }
+    testHostCountMisuse();  // no scalar value in a char, cell or struct array here
+    return 0.0;
+}
+
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag)
 {
     if (m < 0 || n < 0 || (flag != mxREAL && flag != mxCOMPLEX)) {

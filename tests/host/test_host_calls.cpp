@@ -1,7 +1,7 @@
 // The test host's mex... operations and its call wrapper.
 //
-// mexErrMsgTxt leaves the entry with longjmp back to the wrapper, which is
-// what a C host does; the entry must therefore keep no object with a
+// mexErrMsgTxt and mexErrMsgIdAndTxt leave the entry with longjmp back to
+// the wrapper, which is what a C host does; the entry must therefore keep no object with a
 // destructor alive when it raises, and so must this file's frames between
 // setjmp and the entry.
 #include <setjmp.h>
@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host_interrupt.h"
 #include "test_host_internal.h"
 
 namespace {
@@ -20,10 +21,14 @@ const size_t kErrorCapacity = 1024;
 jmp_buf gJump;
 int gInCall = 0;
 char gError[kErrorCapacity];
+char gIdentifier[kErrorCapacity];
 
 char gPrinted[kPrintCapacity];
 size_t gPrintedLength = 0;
 size_t gPrintCalls = 0;
+
+long gPollsBeforeInterrupt = 0;  // 0: no stop request armed
+long gInterruptPolls = 0;
 
 void copyText(char *target, size_t cap, const char *text)
 {
@@ -47,12 +52,32 @@ void testHostResetCalls(void)
 {
     testHostClearPrinted();
     gError[0] = '\0';
+    gIdentifier[0] = '\0';
 }
 
 void testHostReset(void)
 {
     testHostResetArrays();
     testHostResetCalls();
+    testHostRequestInterrupt(0);
+}
+
+void testHostRequestInterrupt(long polls)
+{
+    gPollsBeforeInterrupt = polls > 0 ? polls : 0;
+    gInterruptPolls = 0;
+}
+
+long testHostInterruptPolls(void)
+{
+    return gInterruptPolls;
+}
+
+int hostInterruptRequested(void)
+{
+    if (!gInCall) testHostCountMisuse();  // only an entry in a call may ask
+    ++gInterruptPolls;
+    return gPollsBeforeInterrupt > 0 && gInterruptPolls >= gPollsBeforeInterrupt;
 }
 
 const char *testHostPrinted(void)
@@ -90,16 +115,45 @@ int mexPrintf(const char *format, ...)
     return written;
 }
 
-void mexErrMsgTxt(const char *message)
+const char *testHostErrorIdentifier(void)
 {
-    copyText(gError, sizeof gError, message != NULL ? message : "");
-    if (message == NULL) testHostCountMisuse();
+    return gIdentifier;
+}
+
+// Both raising calls end here: the message is in gError, the identifier in gIdentifier.
+VELSIFT_MEX_NORETURN static void raiseError(void)
+{
     if (!gInCall) {
         // Nothing to go back to: a host would end up in its top level; a test cannot.
-        fprintf(stderr, "testhost: mexErrMsgTxt outside a call: %s\n", gError);
+        fprintf(stderr, "testhost: an error raised outside a call: %s\n", gError);
         abort();
     }
     longjmp(gJump, 1);
+}
+
+void mexErrMsgTxt(const char *message)
+{
+    copyText(gError, sizeof gError, message != NULL ? message : "");
+    gIdentifier[0] = '\0';
+    if (message == NULL) testHostCountMisuse();
+    raiseError();
+}
+
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+{
+    if (identifier == NULL || format == NULL) {
+        testHostCountMisuse();
+        copyText(gError, sizeof gError, "");
+        copyText(gIdentifier, sizeof gIdentifier, "");
+        raiseError();
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = vsnprintf(gError, sizeof gError, format, arguments);
+    va_end(arguments);
+    if (written < 0) gError[0] = '\0';
+    copyText(gIdentifier, sizeof gIdentifier, identifier);
+    raiseError();
 }
 
 int testHostCallEntry(TestHostEntry entry, int nlhs, mxArray *plhs[], int nrhs,
@@ -113,6 +167,7 @@ int testHostCallEntry(TestHostEntry entry, int nlhs, mxArray *plhs[], int nrhs,
     const int slots = nlhs > 0 ? nlhs : 1;
     for (int i = 0; i < slots; ++i) plhs[i] = NULL;
     gError[0] = '\0';
+    gIdentifier[0] = '\0';
     copyText(errorMessage, cap, "");
 
     gInCall = 1;

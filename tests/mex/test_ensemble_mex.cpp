@@ -20,9 +20,11 @@ namespace {
 // The suite is named after the entry, so that both programs' tests have names of their own.
 #if VELSIFT_TEST_CEEMDAN
 #define VELSIFT_ENTRY_SUITE CeemdanMex
+const std::string kComponent = "velsift:ceemdan:";
 int (*const runMethod)(int32_t, const EnsembleSettings *, int, const double *, double **) = runCeemdan;
 #else
 #define VELSIFT_ENTRY_SUITE EemdMex
+const std::string kComponent = "velsift:eemd:";
 int (*const runMethod)(int32_t, const EnsembleSettings *, int, const double *, double **) = runEemd;
 #endif
 
@@ -88,9 +90,18 @@ struct Call {
     }
 };
 
+// A logical 1 x 1 array holding `value`.
+mxArray *logical(bool value)
+{
+    mxArray *a = testHostCreateArray(kTestHostLogical, 1, 1, 0, 0);
+    *(unsigned char *)testHostData(a) = value ? 1 : 0;
+    return a;
+}
+
 struct Outcome {
     int failed = -1;
     std::string message;
+    std::string identifier;
     std::string printed;
     bool placed = false;
     size_t rows = 0, cols = 0;
@@ -115,6 +126,7 @@ Outcome run(const Call &c, int nrhs = -1)
     o.allocations = allocationsAttempted() - attemptsBefore;
     o.failed = failed;
     o.message = message;
+    o.identifier = testHostErrorIdentifier();
     o.printed = testHostPrinted();
     o.placed = plhs[0] != nullptr;
     if (o.placed) {
@@ -132,7 +144,7 @@ Outcome run(const Call &c, int nrhs = -1)
 // The C API on the same settings; noise member after member.
 std::vector<double> direct(const std::vector<double> &x, int bc, int spline, int imfs, int passes,
                            int autoIMF, double strength, int members, uint64_t seed,
-                           const double *noise, int threads)
+                           const double *noise, int threads, int pairs = 0)
 {
     EnsembleSettings s;
     initEnsembleSettings(&s);
@@ -146,6 +158,7 @@ std::vector<double> direct(const std::vector<double> &x, int bc, int spline, int
     s.seed = seed;
     s.noise = noise;
     s.numThreads = threads;
+    s.pairs = pairs;
     const size_t n = x.size();
     std::vector<double> out(n * (size_t)imfs, 99.0);
     std::vector<double *> columns((size_t)imfs);
@@ -180,6 +193,13 @@ TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
     std::vector<double> holdingInf = noiseMatrix(3, kN);
     holdingInf[5] = -kInf;
     const size_t ndShape[3] = {3, kN, 2};
+    std::vector<double> signalNaN = testSignal(kN);
+    signalNaN[4] = kNaN;
+    signalNaN[9] = kInf;
+    std::vector<double> signalInf = testSignal(kN);
+    signalInf[kN - 1] = -kInf;
+    const std::string nanAt5 = std::string(kSignalFinite) + " Sample 5 is NaN.";
+    const std::string minusInfLast = std::string(kSignalFinite) + " Sample 64 is -Inf.";
     struct Change {
         int position;
         mxArray *array;
@@ -189,78 +209,110 @@ TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
         int nrhs;
         std::vector<Change> changes;
         const char *message;
+        const char *name;  // of the identifier, after the entry's component
     };
     const Case cases[] = {
-        {"no arguments", 0, {}, kCount},
-        {"five arguments", 5, {}, kCount},
-        {"six arguments", 6, {}, kCount},
-        {"ten arguments", 10, {}, kCount},
-        {"six arguments, bad ones", 6, {{3, scalar(7)}, {6, scalar(-1)}}, kCount},
+        {"no arguments", 0, {}, kCount, "argumentCount"},
+        {"five arguments", 5, {}, kCount, "argumentCount"},
+        {"six arguments", 6, {}, kCount, "argumentCount"},
+        {"eleven arguments", 11, {}, kCount, "argumentCount"},
+        {"six arguments, bad ones", 6, {{3, scalar(7)}, {6, scalar(-1)}}, kCount, "argumentCount"},
         // velsift's own checks of the first five, before any further argument.
-        {"signal single", 9, {{1, ofClass(kTestHostSingle)}, {6, scalar(-1)}}, expected::kNotDouble[0]},
-        {"numIMF empty", 9, {{4, testHostCreateDoubles(0, 0, nullptr)}}, expected::kNotDouble[3]},
-        {"typeSpline 7", 9, {{3, scalar(7)}, {7, scalar(0)}}, expected::kSpline},
-        {"numIteration 0", 9, {{5, scalar(0)}}, expected::kIteration},
-        {"toModifyBC 3 before noiseStrength", 9, {{2, scalar(3)}, {6, scalar(-1)}}, expected::kBoundary},
-        {"column signal", 9, {{1, doubles(kN, 1, testSignal(kN))}}, expected::kRowMajor},
+        {"signal single", 9, {{1, ofClass(kTestHostSingle)}, {6, scalar(-1)}}, expected::kNotDouble[0], "badSignal"},
+        {"numIMF empty", 9, {{4, testHostCreateDoubles(0, 0, nullptr)}}, expected::kNotDouble[3], "badNumIMF"},
+        {"typeSpline 7", 9, {{3, scalar(7)}, {7, scalar(0)}}, expected::kSpline, "badTypeSpline"},
+        {"numIteration 0", 9, {{5, scalar(0)}}, expected::kIteration, "badNumIteration"},
+        {"toModifyBC 3 before noiseStrength", 9, {{2, scalar(3)}, {6, scalar(-1)}}, expected::kBoundary, "badToModifyBC"},
+        {"column signal", 9, {{1, doubles(kN, 1, testSignal(kN))}}, expected::kRowMajor, "columnSignal"},
+        // the signal's samples, once every argument is accepted
+        {"typeSpline 7 before a NaN sample", 9, {{1, doubles(1, kN, signalNaN)}, {3, scalar(7)}},
+         expected::kSpline, "badTypeSpline"},
+        {"noiseStrength before a NaN sample", 9, {{1, doubles(1, kN, signalNaN)}, {6, scalar(-1)}},
+         kStrength, "badNoiseStrength"},
+        {"pairs before a NaN sample", 10, {{1, doubles(1, kN, signalNaN)}, {10, scalar(3)}}, kPairs,
+         "badPairs"},
+        {"a NaN sample", 9, {{1, doubles(1, kN, signalNaN)}}, nanAt5.c_str(), "nonFiniteSignal"},
+        {"a -Inf sample, at strength 0", 9, {{1, doubles(1, kN, signalInf)}, {6, scalar(0)}},
+         minusInfLast.c_str(), "nonFiniteSignal"},
         // noiseStrength
-        {"noiseStrength -1", 9, {{6, scalar(-1)}, {7, scalar(0)}}, kStrength},
-        {"noiseStrength NaN", 9, {{6, scalar(kNaN)}}, kStrength},
-        {"noiseStrength Inf", 9, {{6, scalar(kInf)}}, kStrength},
-        {"noiseStrength single", 9, {{6, ofClass(kTestHostSingle)}}, kStrength},
-        {"noiseStrength complex", 9, {{6, ofClass(kTestHostDouble, 1)}}, kStrength},
-        {"noiseStrength sparse", 9, {{6, ofClass(kTestHostDouble, 0, 1)}}, kStrength},
-        {"noiseStrength char", 9, {{6, ofClass(kTestHostChar)}}, kStrength},
-        {"noiseStrength cell", 9, {{6, ofClass(kTestHostCell)}}, kStrength},
-        {"noiseStrength empty", 9, {{6, testHostCreateDoubles(0, 0, nullptr)}}, kStrength},
-        {"noiseStrength 1 x 2", 9, {{6, doubles(1, 2, {0.1, 0.2})}}, kStrength},
+        {"noiseStrength -1", 9, {{6, scalar(-1)}, {7, scalar(0)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength NaN", 9, {{6, scalar(kNaN)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength Inf", 9, {{6, scalar(kInf)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength single", 9, {{6, ofClass(kTestHostSingle)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength complex", 9, {{6, ofClass(kTestHostDouble, 1)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength sparse", 9, {{6, ofClass(kTestHostDouble, 0, 1)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength char", 9, {{6, ofClass(kTestHostChar)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength cell", 9, {{6, ofClass(kTestHostCell)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength empty", 9, {{6, testHostCreateDoubles(0, 0, nullptr)}}, kStrength, "badNoiseStrength"},
+        {"noiseStrength 1 x 2", 9, {{6, doubles(1, 2, {0.1, 0.2})}}, kStrength, "badNoiseStrength"},
         // ensemble
-        {"ensemble 0", 9, {{7, scalar(0)}, {8, scalar(-1)}}, kEnsemble},
-        {"ensemble -2", 9, {{7, scalar(-2)}}, kEnsemble},
-        {"ensemble 2.5", 9, {{7, scalar(2.5)}}, kEnsemble},
-        {"ensemble NaN", 9, {{7, scalar(kNaN)}}, kEnsemble},
-        {"ensemble 2^31", 9, {{7, scalar(2147483648.0)}}, kEnsemble},
-        {"ensemble logical", 9, {{7, ofClass(kTestHostLogical)}}, kEnsemble},
-        {"ensemble int8", 9, {{7, ofClass(kTestHostInt8)}}, kEnsemble},
-        {"ensemble complex", 9, {{7, ofClass(kTestHostDouble, 1)}}, kEnsemble},
-        {"ensemble empty", 9, {{7, testHostCreateDoubles(0, 0, nullptr)}}, kEnsemble},
-        {"ensemble 0 x N", 9, {{7, testHostCreateDoubles(0, kN, nullptr)}}, kEnsemble},
-        {"ensemble 3 x N x 2", 9, {{7, testHostCreateNdDoubles(3, ndShape, nullptr)}}, kEnsemble},
-        {"ensemble 3 x (N - 1)", 9, {{7, doubles(3, kN - 1, wrongWidth)}}, kColumns},
-        {"ensemble N x 1", 9, {{7, doubles(kN, 1, testSignal(kN))}}, kColumns},
-        {"ensemble holding NaN", 9, {{7, doubles(3, kN, holdingNaN)}}, kFinite},
-        {"ensemble holding -Inf", 9, {{7, doubles(3, kN, holdingInf)}, {9, scalar(-1)}}, kFinite},
+        {"ensemble 0", 9, {{7, scalar(0)}, {8, scalar(-1)}}, kEnsemble, "badEnsemble"},
+        {"ensemble -2", 9, {{7, scalar(-2)}}, kEnsemble, "badEnsemble"},
+        {"ensemble 2.5", 9, {{7, scalar(2.5)}}, kEnsemble, "badEnsemble"},
+        {"ensemble NaN", 9, {{7, scalar(kNaN)}}, kEnsemble, "badEnsemble"},
+        {"ensemble 2^31", 9, {{7, scalar(2147483648.0)}}, kEnsemble, "badEnsemble"},
+        {"ensemble logical", 9, {{7, ofClass(kTestHostLogical)}}, kEnsemble, "badEnsemble"},
+        {"ensemble int8", 9, {{7, ofClass(kTestHostInt8)}}, kEnsemble, "badEnsemble"},
+        {"ensemble complex", 9, {{7, ofClass(kTestHostDouble, 1)}}, kEnsemble, "badEnsemble"},
+        {"ensemble empty", 9, {{7, testHostCreateDoubles(0, 0, nullptr)}}, kEnsemble, "badEnsemble"},
+        {"ensemble 0 x N", 9, {{7, testHostCreateDoubles(0, kN, nullptr)}}, kEnsemble, "badEnsemble"},
+        {"ensemble 3 x N x 2", 9, {{7, testHostCreateNdDoubles(3, ndShape, nullptr)}}, kEnsemble, "badEnsemble"},
+        {"ensemble 3 x (N - 1)", 9, {{7, doubles(3, kN - 1, wrongWidth)}}, kColumns, "noiseColumns"},
+        {"ensemble N x 1", 9, {{7, doubles(kN, 1, testSignal(kN))}}, kColumns, "noiseColumns"},
+        {"ensemble holding NaN", 9, {{7, doubles(3, kN, holdingNaN)}}, kFinite, "nonFiniteNoise"},
+        {"ensemble holding -Inf", 9, {{7, doubles(3, kN, holdingInf)}, {9, scalar(-1)}}, kFinite, "nonFiniteNoise"},
         // seed
-        {"seed -1", 9, {{8, scalar(-1)}, {9, scalar(-1)}}, kSeed},
-        {"seed 0.5", 9, {{8, scalar(0.5)}}, kSeed},
-        {"seed 2^53 + 2", 9, {{8, scalar(9007199254740994.0)}}, kSeed},
-        {"seed NaN", 9, {{8, scalar(kNaN)}}, kSeed},
-        {"seed Inf", 9, {{8, scalar(kInf)}}, kSeed},
-        {"seed single", 9, {{8, ofClass(kTestHostSingle)}}, kSeed},
-        {"seed sparse", 9, {{8, ofClass(kTestHostDouble, 0, 1)}}, kSeed},
-        {"seed empty char", 9, {{8, testHostCreateArray(kTestHostChar, 0, 0, 0, 0)}}, kSeed},
-        {"seed 1 x 2", 9, {{8, doubles(1, 2, {1, 2})}}, kSeed},
-        {"seed with a noise matrix", 8, {{7, doubles(3, kN, noiseMatrix(3, kN))}}, kSeedWithNoise},
+        {"seed -1", 9, {{8, scalar(-1)}, {9, scalar(-1)}}, kSeed, "badSeed"},
+        {"seed 0.5", 9, {{8, scalar(0.5)}}, kSeed, "badSeed"},
+        {"seed 2^53 + 2", 9, {{8, scalar(9007199254740994.0)}}, kSeed, "badSeed"},
+        {"seed NaN", 9, {{8, scalar(kNaN)}}, kSeed, "badSeed"},
+        {"seed Inf", 9, {{8, scalar(kInf)}}, kSeed, "badSeed"},
+        {"seed single", 9, {{8, ofClass(kTestHostSingle)}}, kSeed, "badSeed"},
+        {"seed sparse", 9, {{8, ofClass(kTestHostDouble, 0, 1)}}, kSeed, "badSeed"},
+        {"seed empty char", 9, {{8, testHostCreateArray(kTestHostChar, 0, 0, 0, 0)}}, kSeed, "badSeed"},
+        {"seed 1 x 2", 9, {{8, doubles(1, 2, {1, 2})}}, kSeed, "badSeed"},
+        {"seed with a noise matrix", 8, {{7, doubles(3, kN, noiseMatrix(3, kN))}}, kSeedWithNoise, "seedWithNoise"},
         {"seed 0 with a noise matrix", 9, {{7, doubles(2, kN, noiseMatrix(2, kN))}, {8, scalar(0)}},
-         kSeedWithNoise},
+         kSeedWithNoise, "seedWithNoise"},
         {"seed with a 2 x 0 noise matrix for an empty signal", 9,
          {{1, testHostCreateDoubles(1, 0, nullptr)}, {7, testHostCreateDoubles(2, 0, nullptr)}},
-         kSeedWithNoise},
+         kSeedWithNoise, "seedWithNoise"},
         // numThreads
-        {"numThreads -1", 9, {{9, scalar(-1)}}, kThreads},
-        {"numThreads 1.5", 9, {{9, scalar(1.5)}}, kThreads},
-        {"numThreads 1025", 9, {{9, scalar(1025)}}, kThreads},
-        {"numThreads NaN", 9, {{9, scalar(kNaN)}}, kThreads},
-        {"numThreads logical", 9, {{9, ofClass(kTestHostLogical)}}, kThreads},
-        {"numThreads 1 x 2", 9, {{9, doubles(1, 2, {1, 2})}}, kThreads},
+        {"numThreads -1", 9, {{9, scalar(-1)}}, kThreads, "badNumThreads"},
+        {"numThreads 1.5", 9, {{9, scalar(1.5)}}, kThreads, "badNumThreads"},
+        {"numThreads 1025", 9, {{9, scalar(1025)}}, kThreads, "badNumThreads"},
+        {"numThreads NaN", 9, {{9, scalar(kNaN)}}, kThreads, "badNumThreads"},
+        {"numThreads logical", 9, {{9, ofClass(kTestHostLogical)}}, kThreads, "badNumThreads"},
+        {"numThreads 1 x 2", 9, {{9, doubles(1, 2, {1, 2})}}, kThreads, "badNumThreads"},
+        {"numThreads before pairs", 10, {{9, scalar(-1)}, {10, scalar(2)}}, kThreads, "badNumThreads"},
+        // pairs
+        {"pairs 2", 10, {{10, scalar(2)}}, kPairs, "badPairs"},
+        {"pairs 0.5", 10, {{10, scalar(0.5)}}, kPairs, "badPairs"},
+        {"pairs NaN", 10, {{10, scalar(kNaN)}}, kPairs, "badPairs"},
+        {"pairs -1", 10, {{10, scalar(-1)}}, kPairs, "badPairs"},
+        {"pairs int8", 10, {{10, ofClass(kTestHostInt8)}}, kPairs, "badPairs"},
+        {"pairs char", 10, {{10, ofClass(kTestHostChar)}}, kPairs, "badPairs"},
+        {"pairs complex", 10, {{10, ofClass(kTestHostDouble, 1)}}, kPairs, "badPairs"},
+        {"pairs sparse", 10, {{10, ofClass(kTestHostDouble, 0, 1)}}, kPairs, "badPairs"},
+        {"pairs empty logical", 10, {{10, testHostCreateArray(kTestHostLogical, 0, 0, 0, 0)}}, kPairs,
+         "badPairs"},
+        {"pairs 1 x 2 logical", 10, {{10, testHostCreateArray(kTestHostLogical, 1, 2, 0, 0)}}, kPairs,
+         "badPairs"},
+        {"pairs with a noise matrix", 10,
+         {{7, doubles(2, kN, noiseMatrix(2, kN))}, {8, testHostCreateDoubles(0, 0, nullptr)}, {10, logical(true)}},
+         kPairsWithNoise, "pairsWithNoise"},
+        {"pairs with an odd count", 10, {{7, scalar(5)}, {10, scalar(1)}}, kPairsOdd, "pairsOddEnsemble"},
+        {"pairs with a count of 1", 10, {{7, scalar(1)}, {10, logical(true)}}, kPairsOdd, "pairsOddEnsemble"},
     };
     for (const Case &c : cases) {
         Call call;
-        call.arrays.push_back(scalar(1));  // a tenth, passed only by "ten arguments"
+        call.arrays.push_back(testHostCreateDoubles(0, 0, nullptr));  // pairs [], a tenth
+        call.arrays.push_back(scalar(1));  // an eleventh, passed only by "eleven arguments"
         for (const Change &change : c.changes) call.set(change.position, change.array);
         const Outcome o = run(call, c.nrhs);
         EXPECT_EQ(o.failed, 1) << c.what;
         EXPECT_EQ(o.message, c.message) << c.what;
+        EXPECT_EQ(o.identifier, kComponent + c.name) << c.what;
         EXPECT_EQ(o.printed, "") << c.what;  // the notice waits for the whole call
         EXPECT_FALSE(o.placed) << c.what;
         EXPECT_EQ(o.leakedBlocks, 0) << c.what;
@@ -294,6 +346,42 @@ TEST_F(VELSIFT_ENTRY_SUITE, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
     o = run(empties);
     ASSERT_EQ(o.failed, 0) << o.message;
     EXPECT_TRUE(sameBits(o.data, seedZero));
+}
+
+TEST_F(VELSIFT_ENTRY_SUITE, PairsTakeTheLibrarysComplementaryNoise)
+{
+    const std::vector<double> x = testSignal(kN);
+    const std::vector<double> paired = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 2, 1);
+    const std::vector<double> unpaired = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 2, 0);
+    ASSERT_FALSE(sameBits(paired, unpaired));
+    struct Case {
+        const char *what;
+        mxArray *pairs;  // NULL: nine arguments
+        const std::vector<double> *expected;
+    };
+    const Case cases[] = {
+        {"logical true", logical(true), &paired},
+        {"double 1", scalar(1), &paired},
+        {"logical false", logical(false), &unpaired},
+        {"double 0", scalar(0), &unpaired},
+        {"[]", testHostCreateDoubles(0, 0, nullptr), &unpaired},
+        {"left out", nullptr, &unpaired},
+    };
+    for (const Case &c : cases) {
+        Call call;
+        if (c.pairs != nullptr) call.arrays.push_back(c.pairs);
+        const Outcome o = run(call);
+        ASSERT_EQ(o.failed, 0) << c.what << ": " << o.message;
+        EXPECT_TRUE(sameBits(o.data, *c.expected)) << c.what;
+    }
+    // False pairs go with a noise matrix, which then decides alone.
+    Call supplied;
+    supplied.set(7, doubles(2, kN, noiseMatrix(2, kN))).set(8, testHostCreateDoubles(0, 0, nullptr));
+    const Outcome withoutPairs = run(supplied);
+    supplied.arrays.push_back(logical(false));
+    const Outcome withFalse = run(supplied);
+    ASSERT_EQ(withFalse.failed, 0) << withFalse.message;
+    EXPECT_TRUE(sameBits(withFalse.data, withoutPairs.data));
 }
 
 TEST_F(VELSIFT_ENTRY_SUITE, SuppliedNoiseIsTakenRowByRow)
@@ -366,6 +454,7 @@ TEST_F(VELSIFT_ENTRY_SUITE, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
     const Outcome o = run(call);
     EXPECT_EQ(o.failed, 1);
     EXPECT_EQ(o.message, expected::kMagnitude);
+    EXPECT_EQ(o.identifier, kComponent + "overflow");
     EXPECT_EQ(o.leakedBlocks, 0);
     EXPECT_EQ(o.liveArrays, 0);
 }
@@ -389,6 +478,7 @@ TEST_F(VELSIFT_ENTRY_SUITE, EveryFailedAllocationIsReportedAndLeaksNothing)
         EXPECT_EQ(o.failed, 1) << "allocation " << nth;
         EXPECT_EQ(o.message, nth <= 2 ? kTestHostOutOfMemory : expected::kOutOfMemory)
             << "allocation " << nth;
+        EXPECT_EQ(o.identifier, nth <= 2 ? "" : kComponent + "outOfMemory") << "allocation " << nth;
         EXPECT_FALSE(o.placed);
         EXPECT_EQ(o.leakedBlocks, 0) << "allocation " << nth;
         EXPECT_EQ(o.liveArrays, 0) << "allocation " << nth;

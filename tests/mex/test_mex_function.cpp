@@ -66,6 +66,7 @@ void addCall(Inputs &in, mxArray *signal, double bc, double spline, double imfs,
 struct Outcome {
     int failed = -1;
     std::string message;
+    std::string identifier;
     std::string printed;
     size_t printCalls = 0;
     bool placed = false;
@@ -113,6 +114,7 @@ Outcome call(const Inputs &in, int nlhs = 1, int nrhs = -1)
     Outcome o;
     o.failed = failed;
     o.message = message;
+    o.identifier = testHostErrorIdentifier();
     o.printed = testHostPrinted();
     o.printCalls = testHostPrintCalls();
     o.placed = output != nullptr;
@@ -155,11 +157,14 @@ using MexArguments = MexTest;
 using MexResults = MexTest;
 using MexMemory = MexTest;
 
-// A refused call: the message, and nothing printed, placed or left behind.
+// A refused call: the message with its identifier, and nothing printed,
+// placed or left behind.
 void expectRefused(const Outcome &o, const std::string &message, const std::string &what)
 {
     EXPECT_EQ(o.failed, 1) << what;
     EXPECT_EQ(o.message, message) << what;
+    ASSERT_STRNE(expected::refusalName(message), "") << what;
+    EXPECT_EQ(o.identifier, std::string("velsift:") + expected::refusalName(message)) << what;
     EXPECT_EQ(o.printed, "") << what;
     EXPECT_FALSE(o.placed) << what;
     EXPECT_EQ(o.leakedBlocks, 0) << what;
@@ -491,6 +496,7 @@ TEST_F(MexMemory, EveryFailedAllocationIsReportedAndLeaksNothing)
         const Outcome o = call(in);
         failAllocation(0);
         EXPECT_EQ(o.failed, 1) << "allocation " << nth;
+        EXPECT_EQ(o.identifier, nth <= 2 ? "" : "velsift:outOfMemory") << "allocation " << nth;
         EXPECT_EQ(o.message, nth <= 2 ? kTestHostOutOfMemory : kOutOfMemory)
             << "allocation " << nth;
         EXPECT_FALSE(o.placed);
@@ -581,6 +587,7 @@ TEST_F(MexResults, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
         const bool notice = c.imfs <= 0;
         EXPECT_EQ(o.failed, c.refused ? 1 : 0) << c.what;
         EXPECT_EQ(o.message, c.refused ? kMagnitude : "") << c.what;
+        EXPECT_EQ(o.identifier, c.refused ? "velsift:overflow" : "") << c.what;
         EXPECT_EQ(o.placed, !c.refused) << c.what;
         EXPECT_EQ(o.printed, notice ? kNotice : "") << c.what;
         // The signal copy, the column array and the host's matrix are all gone.

@@ -1,7 +1,9 @@
-function test_velsift_calls()
-% The calls of the MEX module through Octave itself: every message and their
-% order, the notice, the size of the result, truncated values, empty and
-% one-sample signals, early stops, and the caller's array left unchanged.
+function test_velsift_calls(helpFolder)
+% The calls of the MEX module through Octave itself: every message with its
+% identifier and their order, the notice, the size of the result, truncated
+% values, empty and one-sample signals, early stops, and the caller's array
+% left unchanged. With HELPFOLDER (matlab/ of the source tree), its help-only
+% velsift.m put in front of the module says so when called.
   notice = sprintf('Automatically determine number of IMF..... \n');
   msgCount = 'ERROR : number of arguments should be as 5';
   msgSpline = 'ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).';
@@ -68,8 +70,16 @@ function test_velsift_calls()
     'empty numIMF',            @() velsift(x, 2, 2, [], 10),                msgNotDouble{4}
     'empty numIteration',      @() velsift(x, 2, 2, 0, zeros(0, 3)),        msgNotDouble{5}
   };
+  % Each message's identifier, after velsift:.
+  names = {msgCount, 'argumentCount'; msgSpline, 'badTypeSpline'; msgIteration, 'badNumIteration';
+           msgBoundary, 'badToModifyBC'; msgRowMajor, 'columnSignal'; msgMatrix, 'matrixSignal';
+           msgMagnitude, 'overflow'; msgNotDouble{1}, 'badSignal'; msgNotDouble{2}, 'badToModifyBC';
+           msgNotDouble{3}, 'badTypeSpline'; msgNotDouble{4}, 'badNumIMF'; msgNotDouble{5}, 'badNumIteration'};
   for k = 1:rows(refusals)
     velsift_expect_error(refusals{k, 2}, refusals{k, 3}, refusals{k, 1});
+    row = find(strcmp(names(:, 1), refusals{k, 3}));
+    velsift_check(numel(row) == 1, '%s: no identifier listed', refusals{k, 1});
+    velsift_expect_id(refusals{k, 2}, ['velsift:' names{row, 2}], refusals{k, 3}, refusals{k, 1});
   end
 
   % The notice and the size of the result: {signal, bc, spline, imfs, iterations, columns, notice}
@@ -81,6 +91,8 @@ function test_velsift_calls()
     long,         2,    2,   NaN,  10, 9, true
     long,         1.7,  2.0, 2.9,  10, 2, false
     long,         -0.5, 3,   -0.5, 5,  9, true
+    long,         2,    2,   0.5,  10, 9, true
+    long,         2,    2,   3e9,  10, 9, true
     zeros(1, 1024), 0,  1,   0,    1, 10, true
     42.5,         2,    2,   0,    10, 1, true
     [0 1e200 0 -1e200 0 1e200 0], 0, 3, 2, 10, 2, false
@@ -123,6 +135,16 @@ function test_velsift_calls()
   % No output requested: the matrix still arrives, as ans.
   velsift(long, 2, 2, 3, 10);
   velsift_check(isequal(size(ans), [1000, 3]), 'no output requested: ans is %s', mat2str(size(ans)));
+
+  % A help file in front of the module's folder shadows the module: calling it says so.
+  if nargin >= 1
+    addpath(helpFolder);
+    restorePath = onCleanup(@() rmpath(helpFolder));
+    velsift_expect_id(@() velsift(x, 2, 2, 0, 10), 'velsift:helpFileOnly', 'holds the help text only', ...
+                      'the help file in front');
+    clear restorePath;
+    velsift_check(exist('velsift') == 3, 'velsift is not the module again after rmpath');
+  end
 
   printf('test_velsift_calls: %d refusals and %d decompositions checked\n', rows(refusals), rows(results) + rows(empties) + 3);
 end

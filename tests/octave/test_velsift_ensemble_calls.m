@@ -1,9 +1,9 @@
 function test_velsift_ensemble_calls()
 % velsift_eemd and velsift_ceemdan through Octave: every message of the
-% further arguments and their order, odd classes and shapes in every further
-% position, the notice, the shape of the result, empty and one-sample
-% signals, the input left unchanged, and the help files.
-  msgCount = 'ERROR : number of arguments should be 7, 8 or 9';
+% further arguments with its identifier, and their order, odd classes and
+% shapes in every further position, the notice, the shape of the result,
+% empty and one-sample signals, the input left unchanged, and the help files.
+  msgCount = 'ERROR : number of arguments should be 7, 8, 9 or 10';
   msgStrength = 'ERROR : noiseStrength must be a real double scalar, finite and at least 0.';
   msgEnsemble = ['ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N ' ...
                  'real double matrix of noise with one row per member.'];
@@ -12,11 +12,24 @@ function test_velsift_ensemble_calls()
   msgSeed = 'ERROR : seed must be a whole number from 0 to 9007199254740992 (2^53), or [].';
   msgSeedWithNoise = 'ERROR : seed must be absent or [] when ensemble holds the noise.';
   msgThreads = 'ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].';
+  msgPairs = 'ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].';
+  msgPairsWithNoise = 'ERROR : pairs must be false or [] when ensemble holds the noise.';
+  msgPairsOdd = 'ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.';
   msgBoundary = 'ERROR : toModifyBC must be 0 (None) ; 1 (modified linear extrapolation); 2 (mirror)';
   msgSpline = 'ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).';
   msgSignal = 'ERROR : signal must be a real double row vector.';
   msgRowMajor = 'ERROR: the input must be row major';
+  msgSignalFinite = ['ERROR : signal must be finite (no NaN or Inf) for an ensemble: ' ...
+                     'the noise is scaled by its standard deviation.'];
+  msgInfAt3 = [msgSignalFinite ' Sample 3 is Inf.'];
   notice = sprintf('Automatically determine number of IMF..... \n');
+  % Each message's identifier, after velsift:eemd: or velsift:ceemdan:.
+  names = {msgCount, 'argumentCount'; msgStrength, 'badNoiseStrength'; msgEnsemble, 'badEnsemble';
+           msgColumns, 'noiseColumns'; msgFinite, 'nonFiniteNoise'; msgSeed, 'badSeed';
+           msgSeedWithNoise, 'seedWithNoise'; msgThreads, 'badNumThreads'; msgPairs, 'badPairs';
+           msgPairsWithNoise, 'pairsWithNoise'; msgPairsOdd, 'pairsOddEnsemble';
+           msgBoundary, 'badToModifyBC'; msgSpline, 'badTypeSpline'; msgSignal, 'badSignal';
+           msgRowMajor, 'columnSignal'; msgInfAt3, 'nonFiniteSignal'};
 
   n = 64;
   x = sin((0:n - 1) / 3) + 0.02 * (0:n - 1);
@@ -24,22 +37,31 @@ function test_velsift_ensemble_calls()
   noise = reshape(noise, 3, n);                 % 3 members, row i is member i's
   holdingNaN = noise;
   holdingNaN(2, 10) = NaN;
-  base = {x, 2, 2, 0, 5, 0.2, 4, 7, 2};
+  base = {x, 2, 2, 0, 5, 0.2, 4, 7, 2, false};
+  holdingInf = x;
+  holdingInf([3 7]) = [Inf NaN];
 
   % {what, arguments passed, {position, value, ...}, message}
   ordered = {
     'no arguments',              0, {},                         msgCount
     'six arguments',             6, {},                         msgCount
-    'ten arguments',             10, {},                        msgCount
+    'eleven arguments',          11, {},                        msgCount
     'six bad arguments',         6, {3, 7, 6, -1},              msgCount
     'toModifyBC before the rest',     9, {2, 9, 6, -1, 7, 0},        msgBoundary
     'typeSpline before the rest',     9, {3, 7, 7, 0},               msgSpline
     'signal class before the rest',   9, {1, single(x), 6, -1},      msgSignal
     'column signal before the rest',  7, {1, x', 6, NaN},            msgRowMajor
+    'typeSpline before an Inf sample', 9, {1, holdingInf, 3, 7},     msgSpline
+    'numThreads before an Inf sample', 9, {1, holdingInf, 9, -1},    msgThreads
+    'an Inf sample',                  9, {1, holdingInf},            msgInfAt3
     'noiseStrength before ensemble',  9, {6, -1, 7, 0},              msgStrength
     'ensemble before seed',           9, {7, 0, 8, -1},              msgEnsemble
     'seed before numThreads',         9, {8, -1, 9, -1},             msgSeed
-    'numThreads last',                9, {9, -1},                    msgThreads
+    'numThreads before pairs',        10, {9, -1, 10, 2},            msgThreads
+    'pairs 2',                        10, {10, 2},                   msgPairs
+    'pairs with noise',               10, {7, noise, 8, [], 10, true}, msgPairsWithNoise
+    'pairs 1 with noise',             10, {7, noise, 8, [], 10, 1},  msgPairsWithNoise
+    'pairs with an odd count',        10, {7, 5, 10, true},          msgPairsOdd
     'noise columns before finite',    8, {7, holdingNaN(:, 1:n - 1)}, msgColumns
     'noise finite before seed',       8, {7, holdingNaN},            msgFinite
     'a seed with noise',              8, {7, noise},                 msgSeedWithNoise
@@ -50,34 +72,36 @@ function test_velsift_ensemble_calls()
     'ensemble 2.5',                   7, {7, 2.5},                   msgEnsemble
   };
 
-  % Odd values in positions 6 to 9: the message each position gives ('' when accepted).
+  % Odd values in positions 6 to 10: the message each position gives ('' when accepted).
   % 2^53 + 1 is 2^53 as a double, the largest seed; 2^53 + 2 is the next one.
   oddValues = {
-    'single',      single(1),       msgStrength, msgEnsemble, msgSeed, msgThreads
-    'complex',     complex(1, 1),   msgStrength, msgEnsemble, msgSeed, msgThreads
-    'sparse',      sparse(1),       msgStrength, msgEnsemble, msgSeed, msgThreads
-    'char',        '1',             msgStrength, msgEnsemble, msgSeed, msgThreads
-    'empty char',  '',              msgStrength, msgEnsemble, msgSeed, msgThreads
-    'logical',     true,            msgStrength, msgEnsemble, msgSeed, msgThreads
-    'cell',        {1},             msgStrength, msgEnsemble, msgSeed, msgThreads
-    'struct',      struct('a', 1),  msgStrength, msgEnsemble, msgSeed, msgThreads
-    'int8',        int8(1),         msgStrength, msgEnsemble, msgSeed, msgThreads
-    '[]',          [],              msgStrength, msgEnsemble, '',      ''
-    'zeros(1, 0)', zeros(1, 0),     msgStrength, msgColumns,  '',      ''
-    'NaN',         NaN,             msgStrength, msgEnsemble, msgSeed, msgThreads
-    'Inf',         Inf,             msgStrength, msgEnsemble, msgSeed, msgThreads
-    '-Inf',        -Inf,            msgStrength, msgEnsemble, msgSeed, msgThreads
-    '-1',          -1,              msgStrength, msgEnsemble, msgSeed, msgThreads
-    '0.5',         0.5,             '',          msgEnsemble, msgSeed, msgThreads
-    '2^53 + 1',    2^53 + 1,        '',          msgEnsemble, '',      msgThreads
-    '2^53 + 2',    2^53 + 2,        '',          msgEnsemble, msgSeed, msgThreads
-    '1 x 2',       [1 2],           msgStrength, msgColumns,  msgSeed, msgThreads
-    '2 x 2 x 2',   ones(2, 2, 2),   msgStrength, msgEnsemble, msgSeed, msgThreads
+    'single',      single(1),       msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'complex',     complex(1, 1),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'sparse',      sparse(1),       msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'char',        '1',             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'empty char',  '',              msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'logical',     true,            msgStrength, msgEnsemble, msgSeed, msgThreads, ''
+    'empty logical', false(0, 0),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'cell',        {1},             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'struct',      struct('a', 1),  msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'int8',        int8(1),         msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    '[]',          [],              msgStrength, msgEnsemble, '',      '',         ''
+    'zeros(1, 0)', zeros(1, 0),     msgStrength, msgColumns,  '',      '',         ''
+    'NaN',         NaN,             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'Inf',         Inf,             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    '-Inf',        -Inf,            msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    '-1',          -1,              msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    '0.5',         0.5,             '',          msgEnsemble, msgSeed, msgThreads, msgPairs
+    '2^53 + 1',    2^53 + 1,        '',          msgEnsemble, '',      msgThreads, msgPairs
+    '2^53 + 2',    2^53 + 2,        '',          msgEnsemble, msgSeed, msgThreads, msgPairs
+    '1 x 2',       [1 2],           msgStrength, msgColumns,  msgSeed, msgThreads, msgPairs
+    '2 x 2 x 2',   ones(2, 2, 2),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
   };
 
-  names = {'velsift_eemd', 'velsift_ceemdan'};
-  for m = 1:numel(names)
-    name = names{m};
+  entries = {'velsift_eemd', 'velsift_ceemdan'};
+  for m = 1:numel(entries)
+    name = entries{m};
+    component = strrep(name, '_', ':');
     entry = str2func(name);
     for k = 1:rows(ordered)
       [what, given, changes, message] = ordered{k, :};
@@ -86,11 +110,11 @@ function test_velsift_ensemble_calls()
         args{changes{c}} = changes{c + 1};
       end
       args = args(1:given);
-      velsift_expect_error(@() entry(args{:}), message, [name ', ' what], name);
+      expectRefused(@() entry(args{:}), message, names, component, [name ', ' what], name);
     end
     accepted = 0;
     for k = 1:rows(oddValues)
-      for position = 6:9
+      for position = 6:10
         args = base;
         args{position} = oddValues{k, 2};
         message = oddValues{k, position - 3};
@@ -100,11 +124,11 @@ function test_velsift_ensemble_calls()
           velsift_check(isequal(size(imf), [n, 6]), '%s: size %s', what, mat2str(size(imf)));
           accepted = accepted + 1;
         else
-          velsift_expect_error(@() entry(args{:}), message, what, name);
+          expectRefused(@() entry(args{:}), message, names, component, what, name);
         end
       end
     end
-    velsift_check(accepted == 8, '%s: %d odd values accepted', name, accepted);
+    velsift_check(accepted == 11, '%s: %d odd values accepted', name, accepted);
 
     % The notice, once, only with the automatic count; the shape N x numIMF.
     printed = evalc('imf = entry(x, 2, 2, 0, 5, 0.2, 4);');
@@ -160,5 +184,14 @@ function test_velsift_ensemble_calls()
   imf = velsift_ceemdan(x, 2, 2, 5, 10, 0.2, 8, 3);
   velsift_check(max(abs(sum(imf, 2)' - x)) <= 1e-12 * max(abs(x)), 'velsift_ceemdan: columns do not add up');
   printf('test_velsift_ensemble_calls: %d refusals and odd values per entry, both entries\n', ...
-         rows(ordered) + 4 * rows(oddValues));
+         rows(ordered) + 5 * rows(oddValues));
+end
+
+% CALL must raise MESSAGE (after Octave's "NAME: ") with the identifier
+% COMPONENT:mnemonic that NAMES gives the message.
+function expectRefused(call, message, names, component, what, name)
+  row = find(strcmp(names(:, 1), message));
+  velsift_check(numel(row) == 1, '%s: no identifier listed for "%s"', what, message);
+  velsift_expect_error(call, message, what, name);
+  velsift_expect_id(call, [component ':' names{row, 2}], message, what);
 end

@@ -1,8 +1,9 @@
 function test_velsift_ensemble_cli_match(cli, workFolder)
 % velsift_eemd and velsift_ceemdan give the command-line tool's doubles, bit
 % for bit: with generated noise for the same seed (and the same bits for 1,
-% 2 and all threads), and with supplied noise (an E x N matrix here, a file
-% of N rows and E columns there).
+% 2 and all threads), with complementary pairs (pairs true or 1 here,
+% --pairs there), and with supplied noise (an E x N matrix here, a file of N
+% rows and E columns there).
   signalFile = fullfile(workFolder, 'ensemble_cli_signal.csv');
   noiseFile = fullfile(workFolder, 'ensemble_cli_noise.csv');
   output = fullfile(workFolder, 'ensemble_cli_output.csv');
@@ -30,6 +31,25 @@ function test_velsift_ensemble_cli_match(cli, workFolder)
     end
   end
 
+  % {method, bc, spline, imfs, iterations, strength, E, seed}
+  paired = {
+    'eemd',    2, 2, 0, 10, 0.2, 6, 7
+    'ceemdan', 1, 2, 5, 8,  0.3, 4, 3
+  };
+  for k = 1:rows(paired)
+    [method, bc, spline, imfs, iterations, strength, members, seed] = paired{k, :};
+    entry = str2func(['velsift_' method]);
+    options = sprintf('--method %s --bc %d --spline %d --imfs %d --iterations %d --noise-strength %.17g --ensemble %d --seed %d --pairs', ...
+                      method, bc, spline, imfs, iterations, strength, members, seed);
+    fromTool = runTool(cli, [options ' --threads 2'], signalFile, output);
+    evalc('imf = entry(x, bc, spline, imfs, iterations, strength, members, seed, 2, true);');
+    velsift_same_bits(imf, fromTool, [options ', pairs true']);
+    evalc('imf = entry(x, bc, spline, imfs, iterations, strength, members, seed, [], 1);');
+    velsift_same_bits(imf, fromTool, [options ', pairs 1 on all cores']);
+    evalc('unpaired = entry(x, bc, spline, imfs, iterations, strength, members, seed, 2, false);');
+    velsift_check(~isequal(unpaired, imf), '%s: pairs false gives the pairs'' result', options);
+  end
+
   % {method, bc, spline, imfs, iterations, strength, E}
   supplied = {
     'eemd',    2, 2, 6, 10, 0.3, 4
@@ -55,7 +75,7 @@ function test_velsift_ensemble_cli_match(cli, workFolder)
   delete(noiseFile);
   delete(output);
   printf('test_velsift_ensemble_cli_match: %d calls identical to the tool''s\n', ...
-         3 * rows(generated) + 2 * rows(supplied));
+         3 * rows(generated) + 2 * rows(paired) + 2 * rows(supplied));
 end
 
 function fromTool = runTool(cli, options, signalFile, output)

@@ -4,6 +4,8 @@
 #ifndef VELSIFT_TEST_EXPECTED_MESSAGES_H
 #define VELSIFT_TEST_EXPECTED_MESSAGES_H
 
+#include <string>
+
 namespace expected {
 
 const char *const kNotice = "Automatically determine number of IMF..... \n";
@@ -35,7 +37,7 @@ const char *const kNotDouble[5] = {
 
 // What velsift_eemd and velsift_ceemdan say of their further arguments.
 namespace ensemble {
-const char *const kCount = "ERROR : number of arguments should be 7, 8 or 9";
+const char *const kCount = "ERROR : number of arguments should be 7, 8, 9 or 10";
 const char *const kStrength = "ERROR : noiseStrength must be a real double scalar, finite and at least 0.";
 const char *const kEnsemble =
     "ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double "
@@ -46,7 +48,39 @@ const char *const kSeed = "ERROR : seed must be a whole number from 0 to 9007199
 const char *const kSeedWithNoise = "ERROR : seed must be absent or [] when ensemble holds the noise.";
 const char *const kThreads =
     "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+// Followed by " Sample K is NaN." (or Inf, -Inf) for the first such sample.
+const char *const kSignalFinite =
+    "ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its "
+    "standard deviation.";
+const char *const kPairs =
+    "ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].";
+const char *const kPairsWithNoise = "ERROR : pairs must be false or [] when ensemble holds the noise.";
+const char *const kPairsOdd =
+    "ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.";
 }  // namespace ensemble
+
+// The mnemonic of the identifier that goes with each of velsift's own
+// messages (after "velsift:", "velsift:eemd:" or "velsift:ceemdan:"); "" for
+// any other text.
+inline const char *refusalName(const std::string &message)
+{
+    static const struct {
+        const char *message;
+        const char *name;
+    } kNames[] = {
+        {kCount, "argumentCount"},       {kNotDouble[0], "badSignal"},
+        {kNotDouble[1], "badToModifyBC"}, {kNotDouble[2], "badTypeSpline"},
+        {kNotDouble[3], "badNumIMF"},     {kNotDouble[4], "badNumIteration"},
+        {kSpline, "badTypeSpline"},       {kIteration, "badNumIteration"},
+        {kBoundary, "badToModifyBC"},     {kRowMajor, "columnSignal"},
+        {kMatrix, "matrixSignal"},        {kTooLong, "signalTooLong"},
+        {kOutOfMemory, "outOfMemory"},    {kMagnitude, "overflow"},
+    };
+    for (const auto &entry : kNames) {
+        if (message == entry.message) return entry.name;
+    }
+    return "";
+}
 
 }  // namespace expected
 

@@ -87,7 +87,11 @@ foreach(dll libmx.dll libmex.dll)
 endforeach()
 set(want_libmx mxCreateDoubleMatrix_700 mxGetM mxGetN mxGetNumberOfDimensions_700
   mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse)
-set(want_libmex mexErrMsgTxt mexPrintf)
+if(THREADED)
+  # The ensemble entries' pairs argument may be a logical.
+  list(APPEND want_libmx mxGetScalar mxIsLogical)
+endif()
+set(want_libmex mexErrMsgIdAndTxt mexPrintf)
 foreach(library libmx libmex)
   set(got ${imports_${library}.dll})
   list(SORT got)

@@ -35,7 +35,7 @@ struct Case {
 const int kThreadCounts[] = {1, 2, 4, 0};
 
 // What the progress callback sees of one call: it runs on the calling
-// thread, once per member (or member decomposition), in order.
+// thread, in order, at least once: at the end.
 struct ProgressRecord {
     std::thread::id caller;
     ProcessThreadCounter countThreads = nullptr;
@@ -47,7 +47,7 @@ struct ProgressRecord {
     long long total = 0;
 };
 
-void recordProgress(void *context, long long done, long long total)
+int recordProgress(void *context, long long done, long long total)
 {
     ProgressRecord &r = *static_cast<ProgressRecord *>(context);
     if (std::this_thread::get_id() != r.caller) r.offCaller = true;
@@ -59,6 +59,7 @@ void recordProgress(void *context, long long done, long long total)
     r.last = done;
     r.total = total;
     ++r.calls;
+    return 0;
 }
 
 struct Result {

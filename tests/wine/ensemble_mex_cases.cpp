@@ -43,7 +43,8 @@ struct EnsembleCall {
     double members;
     size_t noiseRows, noiseColumns;
     Optional seed, threads;
-    int arguments;  // how many to pass: 7 to 9 unless a count refusal is wanted
+    int arguments;  // how many to pass: 7 to 10 unless a count refusal is wanted
+    bool pairs = false;  // the tenth argument: 1, else []
 };
 
 // The noise matrix of a call: uniform noise, with one NaN where asked.
@@ -63,9 +64,10 @@ std::vector<mxArray *> makeArguments(const EnsembleCall &c, const std::vector<do
     for (const Optional &o : {c.seed, c.threads}) {
         if (o.kind == Optional::kValue) args.push_back(testHostCreateScalar(o.value));
         if (o.kind == Optional::kEmpty) args.push_back(testHostCreateDoubles(0, 0, nullptr));
-        if (o.kind == Optional::kAbsent) args.push_back(testHostCreateScalar(0));  // a tenth, when asked for
+        if (o.kind == Optional::kAbsent) args.push_back(testHostCreateScalar(0));  // a ninth, when asked for
     }
-    args.push_back(testHostCreateScalar(1));
+    args.push_back(c.pairs ? testHostCreateScalar(1) : testHostCreateDoubles(0, 0, nullptr));
+    args.push_back(testHostCreateScalar(1));  // an eleventh, when asked for
     return args;
 }
 
@@ -96,7 +98,7 @@ void runRefusals(MexCaseRun &run, const std::vector<double> &signal)
     // Every check after the refused one would refuse too: the first speaks.
     const Refusal refusals[] = {
         {{"six arguments", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, none, none, 6}, false, 0, ensemble::kCount},
-        {{"ten arguments", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 10}, false, 0, ensemble::kCount},
+        {{"eleven arguments", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 11}, false, 0, ensemble::kCount},
         {{"typeSpline 7 before noiseStrength", &signal, 2, 7, 4, 10, -1, 0, 0, 0, given(-1), none, 8}, false, 0,
          kSpline},
         {{"noiseStrength -1 before ensemble", &signal, 2, 2, 4, 10, -1, 0, 0, 0, given(-1), none, 8}, false, 0,
@@ -116,6 +118,8 @@ void runRefusals(MexCaseRun &run, const std::vector<double> &signal)
          ensemble::kThreads},
         {{"numThreads -1", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, kEmptyArgument, given(-1), 9}, false, 0,
          ensemble::kThreads},
+        {{"pairs with an odd count", &signal, 2, 2, 4, 10, 0.2, 3, 0, 0, given(1), given(2), 10, true}, false, 0,
+         ensemble::kPairsOdd},
         {{"failing creation of the output", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 9}, false, 1,
          kHostOutOfMemory},
     };
@@ -156,6 +160,8 @@ void runDecompositions(MexCaseRun &run, const std::vector<double> &co2)
          given(9007199254740992.0), absent, 9},
         {"one sample, supplied 3 x 1", &one, 2, 2, 2, 10, 0.2, 0, 3, 1, absent, absent, 9},
         {"empty signal, 3 columns", &none, 2, 2, 3, 10, 0.2, 4, 0, 0, given(1), absent, 9},
+        {"noise 1000, mirror, 6 columns, complementary pairs of 6 members", &noise, 2, 2, 6, 10, 0.2, 6, 0, 0,
+         given(3), absent, 10, true},
     };
     const double threadCounts[] = {1, 2, 4, -1};  // -1: the default
     for (const EnsembleCall &base : calls) {
@@ -172,6 +178,12 @@ void runDecompositions(MexCaseRun &run, const std::vector<double> &co2)
             } else {
                 // The default: numThreads left out, and seed too where the call leaves it out.
                 c.arguments = c.seed.kind == Optional::kAbsent ? 7 : 8;
+            }
+            if (c.pairs) {
+                // pairs is the tenth: the ones before it are given, [] for their defaults.
+                if (c.seed.kind == Optional::kAbsent) c.seed = kEmptyArgument;
+                if (c.threads.kind == Optional::kAbsent) c.threads = kEmptyArgument;
+                c.arguments = 10;
             }
             const std::string label = threads >= 0 ? "numThreads " + decimal((unsigned long long)threads)
                                                    : std::string("numThreads left out");

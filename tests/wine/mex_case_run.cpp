@@ -9,7 +9,7 @@ void writeOutcome(MexCaseRun &run, const MexOutcome &o)
 {
     std::string text = "case " + run.currentCase + "\n";
     text += "failed " + decimal((unsigned long long)o.failed) + " message " + quoted(o.message) +
-            " printed " + quoted(o.printed) + " calls " + decimal(o.printCalls) + "\n";
+            " identifier " + quoted(o.identifier) + " printed " + quoted(o.printed) + " calls " + decimal(o.printCalls) + "\n";
     text += "placed " + decimal(o.placed ? 1 : 0) + " rows " + decimal(o.rows) + " cols " +
             decimal(o.cols) + "\n";
     run.write(text);
@@ -27,6 +27,10 @@ void expectRefused(MexCaseRun &run, const MexOutcome &o, const char *message)
 {
     run.check(o.failed == 1, "the call was not refused");
     run.check(o.message == message, "message " + quoted(o.message) + ", expected " + quoted(message));
+    // Our refusals carry an identifier through the host's mexErrMsgIdAndTxt;
+    // the host's own error has none.
+    const bool ours = std::string(message) != kHostOutOfMemory;
+    run.check(ours != o.identifier.empty(), "identifier " + quoted(o.identifier));
     run.check(o.printed.empty(), "printed " + quoted(o.printed) + " before refusing");
     run.check(!o.placed, "an output was placed");
     checkHousekeeping(run, o);

@@ -330,6 +330,7 @@ MexOutcome callMexEntry(TestHostEntry entry, const std::vector<mxArray *> &args,
     o.failed = testHostCallEntry(entry, nlhs, plhs, (int)args.size(),
                                  const_cast<const mxArray **>(args.data()), message, sizeof message);
     o.message = message;
+    o.identifier = testHostErrorIdentifier();
     o.printed = testHostPrinted();
     o.printCalls = testHostPrintCalls();
     mxArray *output = plhs[0];

@@ -30,6 +30,7 @@ int runMexCaseSection(TestHostEntry entry, const char *section, const char *co2P
 struct MexOutcome {
     int failed = -1;
     std::string message;
+    std::string identifier;  // "" for an error without one (the host's own)
     std::string printed;
     std::size_t printCalls = 0;
     bool placed = false;

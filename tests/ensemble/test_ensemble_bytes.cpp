@@ -1,0 +1,217 @@
+// eemdBytes and ceemdanBytes against the most bytes runEemd and runCeemdan
+// really hold at once, counted by wrapping the allocation calls: equal but
+// for the C++ runtime's record of each worker thread, which they leave out.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "byte_counter.h"
+#include "velsift_ensemble.h"
+
+namespace {
+
+// std::thread's record of a worker (its callable and arguments), at most.
+const long long kThreadRecordMost = 64;
+
+struct Shape {
+    int n, bc, K, E, threads, pairs;
+    bool supplied;
+    bool stopsAtOnce;  // CEEMDAN runs no stage
+};
+
+std::vector<double> signalOf(int n)
+{
+    std::vector<double> x((size_t)n);
+    for (int i = 0; i < n; ++i) x[(size_t)i] = (double)((i * 7919) % 101) / 50.0 - 1.0 + 0.3 * (double)(i % 13);
+    return x;
+}
+
+struct Held {
+    int status;
+    long long peak;
+    long long left;
+};
+
+Held count(bool ceemdan, const EnsembleSettings &s, int n, const double *x, double **columns)
+{
+    startCountingBytes();
+    Held h;
+    h.status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &s, n, x, columns);
+    h.peak = countedBytesPeak();
+    h.left = countedBytesHeld();
+    stopCountingBytes();
+    return h;
+}
+
+}  // namespace
+
+TEST(EnsembleBytes, AreThePeakTheCallsHold)
+{
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    // Extrapolated ends with a given K never stop early, so late noise
+    // residues of CEEMDAN may take the redone path and its buffers. With one
+    // worker its record lives through the whole call, so the peak is the
+    // prediction and one record exactly; with more, a worker that starts
+    // late makes its buffers after others ended and took their records.
+    const Shape shapes[] = {
+        {1, 2, 3, 4, 1, 0, false, true},     {50, 0, 2, 6, 1, 0, false, false},  {300, 2, 6, 10, 1, 1, false, false},
+        {40, 1, 12, 6, 1, 0, false, false},  {2600, 2, 4, 5, 1, 0, true, false}, {64, 2, 1, 3, 1, 0, false, false},
+        {9, 1, 30, 4, 1, 0, false, false},   {1, 2, 3, 4, 2, 0, false, true},    {300, 2, 6, 10, 3, 1, false, false},
+        {40, 1, 12, 6, 3, 0, false, false},  {2600, 2, 4, 5, 2, 0, true, false}, {200, 1, 5, 40, 16, 0, false, false},
+        {9, 1, 30, 4, 4, 0, false, false},
+    };
+    long long oneRecord = -1;  // of the first call with one worker
+    for (const Shape &h : shapes) {
+        const std::vector<double> x = signalOf(h.n);
+        std::vector<double> noise((size_t)h.E * (size_t)h.n);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = (double)((i * 48271) % 97) / 48.0 - 1.0;
+        std::vector<double> block((size_t)h.K * (size_t)h.n);
+        std::vector<double *> columns;
+        for (int k = 0; k < h.K; ++k) columns.push_back(block.data() + (size_t)k * (size_t)h.n);
+        EnsembleSettings s;
+        initEnsembleSettings(&s);
+        s.toModifyBC = h.bc;
+        s.numIMF = h.K;
+        s.numIteration = 2;
+        s.ensembleSize = h.E;
+        s.numThreads = h.threads;
+        s.pairs = h.pairs;
+        s.noise = h.supplied ? noise.data() : nullptr;
+        SCOPED_TRACE(testing::Message() << "N " << h.n << " bc " << h.bc << " K " << h.K << " E " << h.E
+                                        << " threads " << h.threads);
+        const long long workers = h.threads < h.E ? h.threads : h.E;
+
+        const Held eemd = count(false, s, h.n, x.data(), columns.data());
+        ASSERT_EQ(eemd.status, VELSIFT_STATUS_OK);
+        EXPECT_EQ(eemd.left, 0);
+        const long long eemdPredicted = eemdBytes(&s, h.n);
+        const long long records = eemd.peak - eemdPredicted;
+        EXPECT_GE(records, 0) << "EEMD predicted " << eemdPredicted << ", held " << eemd.peak;
+        EXPECT_LE(records, workers * kThreadRecordMost) << "EEMD predicted " << eemdPredicted << ", held " << eemd.peak;
+        if (workers == 1) {
+            if (oneRecord < 0) oneRecord = records;
+            EXPECT_EQ(records, oneRecord) << "EEMD predicted " << eemdPredicted << ", held " << eemd.peak;
+        }
+
+        const Held ceemdan = count(true, s, h.n, x.data(), columns.data());
+        ASSERT_EQ(ceemdan.status, VELSIFT_STATUS_OK);
+        EXPECT_EQ(ceemdan.left, 0);
+        const long long predicted = ceemdanBytes(&s, h.n);
+        if (h.K == 1) {
+            EXPECT_EQ(predicted, 0);
+            EXPECT_EQ(ceemdan.peak, 0);
+            continue;
+        }
+        if (h.stopsAtOnce) {
+            // Only the first check's buffers: a workspace, its input and two columns.
+            EXPECT_EQ(ceemdan.peak, workspaceBytes(h.n, h.bc != 0) + 3LL * h.n * 8);
+            EXPECT_GE(predicted, ceemdan.peak);
+            continue;
+        }
+        // The prediction counts every worker's redo buffers (K columns and
+        // their pointers), made only by the workers that need them.
+        const long long redo = h.K >= 3 ? (long long)h.K * h.n * 8 + (long long)h.K * 8 : 0;
+        const long long unused = predicted - ceemdan.peak;
+        EXPECT_GE(unused, -workers * kThreadRecordMost) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
+        EXPECT_LE(unused, workers * redo) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
+        if (workers == 1) {
+            const long long missing = unused + oneRecord;
+            EXPECT_TRUE(missing == 0 || missing == redo)
+                << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
+        }
+    }
+}
+
+TEST(EnsembleBytes, AreMinusOneForRefusedSettingsAndUnaddressableSizes)
+{
+    EnsembleSettings s;
+    initEnsembleSettings(&s);
+    s.numIMF = 4;
+    s.numThreads = 2;
+    for (auto bytes : {eemdBytes, ceemdanBytes}) {
+        EXPECT_GT(bytes(&s, 100), 0);
+        EXPECT_EQ(bytes(&s, 0), 0);
+        EXPECT_EQ(bytes(nullptr, 100), -1);
+        EXPECT_EQ(bytes(&s, -1), -1);
+        EnsembleSettings bad = s;
+        bad.ensembleSize = 0;
+        EXPECT_EQ(bytes(&bad, 100), -1);
+        bad = s;
+        bad.pairs = 1;
+        bad.ensembleSize = 3;
+        EXPECT_EQ(bytes(&bad, 100), -1);
+        bad = s;
+        bad.toModifyBC = 7;
+        EXPECT_EQ(bytes(&bad, 100), -1);
+        // E x N doubles beyond what can be addressed.
+        bad = s;
+        bad.ensembleSize = INT_MAX;
+        bad.numIMF = INT_MAX;
+        EXPECT_EQ(bytes(&bad, INT_MAX), -1);
+    }
+    // CEEMDAN's E x N block of noise residues is there for K >= 3 only.
+    s.ensembleSize = 1000000;
+    s.numIMF = 3;
+    const long long three = ceemdanBytes(&s, 50);
+    s.numIMF = 2;
+    EXPECT_GT(three - ceemdanBytes(&s, 50), 1000000LL * 50 * 8);
+}
+
+TEST(EnsembleBytes, CeemdanHoldsNoBookkeepingPerMemberBeyondItsResidues)
+{
+    // Two million members of 8 samples: beyond the E x N block of noise
+    // residues (K >= 3), at most a bit per member; a pointer and a flag per
+    // member would be 18 MB more. (The ring's two more slots and their
+    // bookkeeping take a few hundred bytes.)
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    const int n = 8, small = 2, large = 2000000;
+    const std::vector<double> x = signalOf(n);
+    std::vector<double> block(3 * n);
+    double *columns[3] = {block.data(), block.data() + n, block.data() + 2 * n};
+    EnsembleSettings s;
+    initEnsembleSettings(&s);
+    s.numIMF = 3;
+    s.numIteration = 1;
+    s.numThreads = 2;
+    s.ensembleSize = small;
+    const Held few = count(true, s, n, x.data(), columns);
+    s.ensembleSize = large;
+    const Held many = count(true, s, n, x.data(), columns);
+    ASSERT_EQ(few.status, VELSIFT_STATUS_OK);
+    ASSERT_EQ(many.status, VELSIFT_STATUS_OK);
+    const long long residues = (long long)(large - small) * n * 8;
+    EXPECT_LE(many.peak - few.peak, residues + large / 8 + 1024) << "peak " << few.peak << " bytes with E " << small
+                                                              << ", " << many.peak << " with E " << large;
+    EXPECT_GE(many.peak - few.peak, residues);
+}
+
+TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
+{
+    if (sizeof(void *) != 8) GTEST_SKIP() << "the header's numbers are those of 64-bit systems";
+    struct Case { int n, bc, K, E, threads; };
+    const Case cases[] = {{100, 2, 4, 50, 3}, {5000, 0, 7, 9, 16}, {1, 1, 3, 1000, 1}, {70000, 2, 2, 2000, 1500}};
+    for (const Case &c : cases) {
+        EnsembleSettings s;
+        initEnsembleSettings(&s);
+        s.toModifyBC = c.bc;
+        s.numIMF = c.K;
+        s.ensembleSize = c.E;
+        s.numThreads = c.threads;
+        const long long N = c.n, K = c.K, E = c.E, p = 8, r = 48, t = 8;
+        long long T = c.threads < c.E ? c.threads : c.E;
+        if (T > VELSIFT_MAX_THREADS) T = VELSIFT_MAX_THREADS;
+        const long long spare = (T + 3) / 4 < 2 ? 2 : (T + 3) / 4;
+        const long long S = T + spare < E ? T + spare : E;
+        long long C = N / 512 < 1 ? 1 : N / 512;
+        if (C > 4 * T) C = 4 * T;
+        const long long W = workspaceBytes(c.n, c.bc != 0);
+        const long long B = 5 * (S + 1) + 4 * S + 5 * C + t * T;
+        SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
+        EXPECT_EQ(eemdBytes(&s, c.n), 8 * S * K * N + T * (W + 8 * N) + r * T + p * (1 + S * K) + 4 * S + B);
+        long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;
+        if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64) + 8 * K * N + T * (8 * K * N + p * K);
+        EXPECT_EQ(ceemdanBytes(&s, c.n), ceemdan);
+    }
+}
