@@ -124,7 +124,9 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   unknownOption, ambiguousOption, missingValue, badValue (the message
 %   names the option), conflictingOptions and missingModule (the module of
 %   the method is not on the path). Errors of the module itself (see
-%   HELP VELSIFT) come through unchanged.
+%   HELP VELSIFT, HELP VELSIFT_EEMD and HELP VELSIFT_CEEMDAN) come through
+%   unchanged, with the module's identifier (velsift:*, velsift:eemd:*,
+%   velsift:ceemdan:*), so that a catch can tell them apart.
 %
 %   Example:
 %     t = (0:999)';

@@ -379,12 +379,14 @@ function checkRefusals(x, sourceMatlab)
     velsift_expect_id(refusals{k, 1}, refusals{k, 2}, refusals{k, 3}, sprintf('refusal %d', k));
   end
 
-  % The module's own errors come through as they are.
+  % The module's own errors come through as they are, with its identifier.
   spiked = sin((1:1000)' .^ 2 * 0.37);
   spiked(400) = 3e306;
   velsift_expect_error(@() velsift_emd(spiked, 'MaxNumIMF', 8, 'EndCondition', 'mirror'), ...
                        'ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.', ...
                        'the magnitude error');
+  velsift_expect_id(@() velsift_emd(spiked, 'EndCondition', 'mirror'), 'velsift:overflow', ...
+                    'Keep every |sample| below 1e200', 'the identifier of the magnitude error');
 
   % Only a module runs a method: a folder that holds velsift.m, the help
   % text alone, is refused before anything is called.

@@ -51,6 +51,15 @@ function test_velsift_emd_ensemble()
     end
   end
 
+  % The modules' own errors reach the caller with their identifiers.
+  spoilt = x;
+  spoilt(50) = NaN;
+  for method = {'eemd', 'ceemdan'}
+    velsift_expect_id(@() velsift_emd(spoilt, 'Method', method{1}, 'EnsembleSize', 2), ...
+                      ['velsift:' method{1} ':nonFiniteSignal'], ['velsift_' method{1} ': '], ...
+                      [method{1} ' of a signal with a NaN']);
+  end
+
   % Threads do not change the bits.
   [imfAll, residualAll] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 12, 'Threads', 0);
   [imfOne, residualOne] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 12, 'Threads', 1);
