@@ -58,6 +58,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %                      not be given.
 %     'Threads'        worker threads of an ensemble, 0 (all cores) to
 %                      1024. The bits do not depend on it. Default 0.
+%     'Pairs'          true gives the generated noise in complementary
+%                      pairs: member 2j+1 takes member 2j's noise with the
+%                      opposite sign, so it cancels in the mean. Needs an
+%                      even 'EnsembleSize'; not with 'Noise'. Default false.
 %     'Display'        true prints the automatic-count notice of the module
 %                      and one line per IMF (sifting passes, RMS, zero
 %                      crossings) and one for the residual. Default false.
@@ -66,8 +70,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %     'SampleTimes'    N strictly increasing finite times: the figure's
 %                      time axis. Without either option the axis is the
 %                      sample index 1..N.
-%   'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise' and 'Threads' apply to
-%   'eemd' and 'ceemdan' only, and are refused with 'emd'. Each channel is
+%   'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads' and 'Pairs'
+%   apply to 'eemd' and 'ceemdan' only, and are refused with 'emd'. Each channel is
 %   decomposed as a separate call with the same options (with 'eemd' and
 %   'ceemdan' also the same noise).
 %
@@ -86,8 +90,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %               Interpolation and InterpolationCode (the names and
 %               velsift's codes), MaxNumIMF (the limit in force, automatic
 %               or given), AutomaticNumIMF, SiftIterations, EnsembleSize,
-%               NoiseStrength, Seed, NoiseSupplied and Threads ([] and
-%               false with 'emd'), NumIMF (K of that channel), NumSifts
+%               NoiseStrength, Seed, NoiseSupplied, Threads and Pairs ([]
+%               and false with 'emd'), NumIMF (K of that channel), NumSifts
 %               (1 x K, the passes of each IMF; for 'eemd' and 'ceemdan'
 %               per member), StoppedEarly, StopReason ('too few extrema'
 %               or 'MaxNumIMF reached') and ElapsedTime (seconds).
@@ -98,7 +102,7 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   2 not-a-knot, 3 natural (numIMF 0 for the automatic count, which with
 %   'extrapolation' also lets the decomposition stop early), and
 %   velsift_eemd or velsift_ceemdan with NoiseStrength, EnsembleSize or
-%   Noise, Seed and Threads after those five. With 'emd', 'extrapolation'
+%   Noise, Seed and Threads after those five (and true tenth with 'Pairs'). With 'emd', 'extrapolation'
 %   and a given MaxNumIMF the module, which then never stops early, gives
 %   the IMFs up to the stop; the residual there is the last column of the
 %   module asked for exactly that many IMFs.
@@ -215,7 +219,7 @@ end
 function options = readOptions(pairs, n)
   names = {'EndCondition', 'Interpolation', 'MaxNumIMF', 'SiftIterations', 'Method', ...
            'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads', 'Display', ...
-           'SampleRate', 'SampleTimes'};
+           'SampleRate', 'SampleTimes', 'Pairs'};
   given = struct();
   for k = 1:2:numel(pairs)
     name = names{matchName(pairs{k}, names, (k + 1) / 2)};
@@ -242,7 +246,7 @@ function options = readOptions(pairs, n)
   end
   options.siftIterations = wholeNumber(valueOr(given, 'SiftIterations', 10), 'SiftIterations', 1, 2147483647);
 
-  ensembleOnly = {'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads'};
+  ensembleOnly = {'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads', 'Pairs'};
   options.ensemble = ~strcmp(options.method, 'emd');
   for k = 1:numel(ensembleOnly)
     if ~options.ensemble && isfield(given, ensembleOnly{k})
@@ -253,7 +257,7 @@ function options = readOptions(pairs, n)
   options.noise = [];
   options.noiseSupplied = isfield(given, 'Noise');
   if options.noiseSupplied
-    for other = {'EnsembleSize', 'Seed'}
+    for other = {'EnsembleSize', 'Seed', 'Pairs'}
       if isfield(given, other{1})
         error('velsift:emd:conflictingOptions', ...
               'velsift_emd: option ''%s'' cannot be given with ''Noise'', which sets the members and their noise', other{1});
@@ -272,11 +276,18 @@ function options = readOptions(pairs, n)
       % Every whole number up to 2^53 is a double; the seed is a 64-bit count.
       options.seed = wholeNumber(valueOr(given, 'Seed', 0), 'Seed', 0, 9007199254740992);
     end
+    options.pairs = flag(valueOr(given, 'Pairs', false), 'Pairs');
+    if options.pairs && mod(options.ensembleSize, 2) ~= 0
+      error('velsift:emd:badValue', ...
+            'velsift_emd: option ''Pairs'' needs an even ''EnsembleSize'', a member and its opposite; it is %d', ...
+            options.ensembleSize);
+    end
   else
     options.noiseStrength = [];
     options.threads = [];
     options.ensembleSize = [];
     options.seed = [];
+    options.pairs = [];
   end
   options.display = flag(valueOr(given, 'Display', false), 'Display');
 
@@ -441,6 +452,9 @@ function inputs = moduleArguments(row, options)
       inputs = [inputs, {options.noiseStrength, options.noise, [], options.threads}];
     else
       inputs = [inputs, {options.noiseStrength, options.ensembleSize, options.seed, options.threads}];
+      if options.pairs
+        inputs{end + 1} = true;
+      end
     end
   end
 end
@@ -597,7 +611,7 @@ function info = describe(options, imfColumns, limit, stoppedEarly, elapsed)
                 'MaxNumIMF', limit, 'AutomaticNumIMF', options.automatic, ...
                 'SiftIterations', options.siftIterations, 'EnsembleSize', options.ensembleSize, ...
                 'NoiseStrength', options.noiseStrength, 'Seed', options.seed, ...
-                'NoiseSupplied', options.noiseSupplied, 'Threads', options.threads, ...
+                'NoiseSupplied', options.noiseSupplied, 'Threads', options.threads, 'Pairs', options.pairs, ...
                 'NumIMF', count, 'NumSifts', options.siftIterations * ones(1, count), ...
                 'StoppedEarly', stoppedEarly, 'StopReason', reason, 'ElapsedTime', elapsed);
 end

@@ -26,6 +26,13 @@ function test_velsift_emd_ensemble()
       'velsift_ceemdan', 4, {1, 2, 10, 0.2, double(single(noise)), [], 1}
     {'Method', 'ceemdan', 'Noise', noise(1:2, :), 'EndCondition', 'extrapolation'}, ...
       'velsift_ceemdan', 0, {1, 2, 10, 0.2, noise(1:2, :), [], 0}
+    % Complementary pairs: the modules' tenth argument.
+    {'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4, 'Pairs', true}, ...
+      'velsift_eemd', 0, {1, 2, 10, 0.2, 6, 4, 0, true}
+    {'Method', 'ceemdan', 'EnsembleSize', 4, 'Pairs', 1, 'MaxNumIMF', 3, 'End', 'mirror', 'Threads', 2}, ...
+      'velsift_ceemdan', 4, {2, 2, 10, 0.2, 4, 0, 2, true}
+    {'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4, 'Pairs', false}, ...
+      'velsift_eemd', 0, {1, 2, 10, 0.2, 6, 4, 0}
   };
   for k = 1:rows(cases)
     what = sprintf('ensemble case %d', k);
@@ -47,9 +54,14 @@ function test_velsift_emd_ensemble()
                     '%s: info of the supplied noise', what);
     else
       velsift_check(~info.NoiseSupplied && info.EnsembleSize == a{5} && info.Seed == a{6} ...
-                    && info.Threads == a{7}, '%s: info of the generated noise', what);
+                    && info.Threads == a{7} && info.Pairs == (numel(a) > 7), '%s: info of the generated noise', what);
     end
   end
+
+  % Pairs change the members, so the bits.
+  [paired, pairedResidual] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4, 'Pairs', true);
+  [plain, plainResidual] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4);
+  velsift_check(~isequal([paired pairedResidual], [plain plainResidual]), 'Pairs gave the bits of no pairs');
 
   % The modules' own errors reach the caller with their identifiers.
   spoilt = x;
