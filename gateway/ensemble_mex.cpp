@@ -136,11 +136,13 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
                            ? runCeemdan(VELSIFT_CALL_GUARD, &settings, n, signal, columns)
                            : runEemd(VELSIFT_CALL_GUARD, &settings, n, signal, columns);
     // Every column is written, the residue in the last one.
-    const int finite = status != 1 || decompositionIsFinite(samplesAreFinite(signal, samples),
-                                                            columns, numIMF, samples);
+    const int finite =
+        status != VELSIFT_STATUS_NOT_FINITE &&
+        (status != 1 || decompositionIsFinite(samplesAreFinite(signal, samples), columns, numIMF,
+                                              samples));
     free(noise);
     free(columns);
-    if (status < 0) {
+    if (status < 0 && status != VELSIFT_STATUS_NOT_FINITE) {
         mexErrMsgTxt(kMessageOutOfMemory);
     }
     if (status == 0) {
