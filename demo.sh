@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# demo.sh [INPUT]
+# demo.sh [--column C] [INPUT]
 # demo.sh --ensemble
 #
 # Builds velsift and decomposes a signal with end condition 1 (modified linear
 # extrapolation), not-a-knot splines, the automatic number of IMFs and 10
 # sifting passes, printing per column its RMS, zero crossings and mean period.
 # Without INPUT it decomposes data/co2_weekly.csv, the weekly Mauna Loa CO2
-# record 1958-2001.
+# record 1958-2001. INPUT is read as velsift reads it: one number a line, or
+# one line of numbers; a table of several columns is refused unless
+# --column C chooses its field C (1 is the first), as velsift --column does.
 #
 # With --ensemble it shows mode mixing instead: a slow sine with bursts of a
 # fast one on two of its crests, decomposed by EMD (velsift) and by EEMD
@@ -27,15 +29,27 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [INPUT] | $0 --ensemble" >&2
+    echo "usage: $0 [--column C] [INPUT] | $0 --ensemble" >&2
     exit 2
 }
 
-[ "$#" -le 1 ] || usage
 ensemble=0
+column=""
 case "${1:-}" in
     -h|--help) usage ;;
-    --ensemble) ensemble=1; shift ;;
+    --ensemble) ensemble=1; shift; [ "$#" -eq 0 ] || usage ;;
+    --column)
+        [ "$#" -ge 2 ] || usage
+        if ! [[ "$2" =~ ^[1-9][0-9]{0,8}$ ]]; then
+            echo "demo.sh: --column must be a whole number of at least 1, not '$2'" >&2
+            exit 2
+        fi
+        column=$2
+        shift 2
+        ;;
+esac
+[ "$#" -le 1 ] || usage
+case "${1:-}" in
     -*) usage ;;
 esac
 
@@ -133,13 +147,16 @@ fi
 
 if [ "$with_octave" = 1 ] && [ -f "$build/octave/velsift.mex" ]; then
     figure="$build/velsift_demo.png"
+    # A refusal (a table without --column, ...) prints its message and ends the demo.
+    status=0
     octave-cli --no-gui --norc --quiet --eval \
-        "addpath('$root/matlab'); velsift_demo('$build/octave', '$figure', '$octave_input');" 2>&1 |
-        grep -v "ignoring const execution_exception" || true
+        "addpath('$root/matlab'); try; velsift_demo('$build/octave', '$figure', '$octave_input'${column:+, $column}); catch err; fprintf(2, 'demo.sh: %s\n', err.message); exit(1); end" 2>&1 |
+        { grep -v "ignoring const execution_exception" || true; } || status=$?
+    [ "$status" = 0 ] || exit 1
     echo "Figure of the signal, every IMF and the residue: $figure"
 else
     if [ "$with_octave" = 0 ]; then
         say_how_to_install_octave
     fi
-    "$build/velsift" --bc 1 --spline 2 --iterations 10 --summary "$input"
+    "$build/velsift" --bc 1 --spline 2 --iterations 10 --summary ${column:+--column "$column"} "$input"
 fi

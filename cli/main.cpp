@@ -245,6 +245,7 @@ int run(int argc, char **argv)
                             &written, columns.data(), nullptr);
         }
         if (status == VELSIFT_STATUS_OUT_OF_MEMORY) return fail("out of memory");
+        if (status == VELSIFT_STATUS_NOT_FINITE) return fail(kMagnitudeTooLarge);
         if (status != VELSIFT_STATUS_OK) return fail("the decomposition refused its arguments");
         if (!decompositionIsFinite(signalFinite, columns.data(), written, n)) {
             return fail(kMagnitudeTooLarge);

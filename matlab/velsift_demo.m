@@ -1,4 +1,4 @@
-function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
+function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile, column)
 %VELSIFT_DEMO  Decompose the weekly Mauna Loa CO2 record with VELSIFT.
 %   velsift_demo(MEXFOLDER, PNGFILE) adds MEXFOLDER (the folder holding the
 %   velsift MEX module; empty when the module is on the path already, as
@@ -18,7 +18,15 @@ function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
 %   extrapolated, not interpolated.
 %
 %   velsift_demo(MEXFOLDER, PNGFILE, DATAFILE) decomposes DATAFILE instead,
-%   a text file with one number per line, plotted against the sample index.
+%   plotted against the sample index. It is read as the velsift tool reads
+%   its input: numbers separated by whitespace, line breaks, or one comma or
+%   semicolon; lines starting with '#' and blank lines skipped. All of them
+%   make up the signal when there is one number a line or one line of them;
+%   a table (several lines, one of them of more than one field) is refused
+%   (identifier velsift:demo:table), as velsift refuses it without --column.
+%   velsift_demo(MEXFOLDER, PNGFILE, DATAFILE, COLUMN) reads field COLUMN
+%   (1 is the first) of every line, as velsift --column COLUMN does; the
+%   other fields may hold any text, and a line with fewer fields is refused.
 %
 %   STATS = velsift_demo(...) also returns the table as a struct array with
 %   the fields name, rms, crossings, period (NaN without crossings), and
@@ -32,7 +40,14 @@ function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
 %   See also VELSIFT.
 
   if nargin < 2
-    error('velsift_demo: usage: velsift_demo(mexFolder, pngFile [, dataFile])');
+    error('velsift_demo: usage: velsift_demo(mexFolder, pngFile [, dataFile [, column]])');
+  end
+  if nargin < 4
+    column = [];
+  end
+  if ~isempty(column) && ~(isnumeric(column) && isscalar(column) && isreal(column) ...
+                           && column >= 1 && column == floor(column) && column < Inf)
+    error('velsift:demo:badColumn', 'velsift_demo: the column must be a whole number of at least 1');
   end
   bundled = nargin < 3 || isempty(dataFile);
   if bundled
@@ -47,8 +62,7 @@ function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
     addpath(mexFolder);
   end
 
-  signal = dlmread(dataFile);
-  signal = signal(:)';
+  signal = readSignal(dataFile, column);
   n = numel(signal);
   fprintf('%s: %d samples\n', dataFile, n);
 
@@ -111,6 +125,52 @@ function [stats, figureText] = velsift_demo(mexFolder, pngFile, dataFile)
   end
   figureText = plotColumns(signal, imf(:, 1:written), layout, pngFile);
   fprintf('figure written to %s\n', pngFile);
+end
+
+% The numbers of FILE as the velsift tool reads them (see the help), as a
+% row; with COLUMN that field of each line.
+function signal = readSignal(file, column)
+  text = fileread(file);
+  if strncmp(text, char([239 187 191]), 3)
+    text = text(4:end);  % a UTF-8 byte order mark is not data
+  end
+  lines = regexp(text, '\n', 'split');
+  fields = cell(0, 2);
+  for k = 1:numel(lines)
+    line = strtrim(lines{k});
+    if isempty(line) || line(1) == '#'
+      continue;
+    end
+    parts = regexp(line, '\s*[,;]\s*|\s+', 'split');
+    if isempty(column)
+      fields(end + 1, :) = {k, parts};
+    elseif numel(parts) < column
+      error('velsift:demo:shortLine', '%s, line %d: %d fields, fewer than the column %d', ...
+            file, k, numel(parts), column);
+    else
+      fields(end + 1, :) = {k, parts(column)};
+    end
+  end
+  widths = cellfun(@numel, fields(:, 2));
+  if isempty(column) && size(fields, 1) > 1 && any(widths > 1)
+    wide = find(widths > 1, 1);
+    error('velsift:demo:table', ['%s is a table (line %d holds %d fields): choose its column, ' ...
+          'velsift_demo(mexFolder, pngFile, dataFile, column) or ./demo.sh --column C FILE'], ...
+          file, fields{wide, 1}, widths(wide));
+  end
+  numbers = cell(1, size(fields, 1));
+  for k = 1:size(fields, 1)
+    values = str2double(fields{k, 2});
+    bad = find(isnan(values) & cellfun(@(f) isempty(regexpi(f, '^[+-]?nan')), fields{k, 2}), 1);
+    if ~isempty(bad)
+      error('velsift:demo:notANumber', '%s, line %d: not a number: ''%s''', file, fields{k, 1}, fields{k, 2}{bad});
+    end
+    numbers{k} = values;
+  end
+  signal = [numbers{:}];
+  if isempty(signal)
+    error('velsift:demo:noData', '%s holds no numbers', file);
+  end
 end
 
 % Sign changes from one nonzero sample to the next nonzero sample; exact

@@ -1,12 +1,21 @@
 function [imf, residual, info] = velsift_emd(x, varargin)
 %VELSIFT_EMD  Empirical mode decomposition with name-value options.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X) decomposes the signal X into
-%   intrinsic mode functions (IMFs) and a residual with velsift's defaults:
-%   mirror ends, not-a-knot splines, the automatic IMF count and 10 sifting
-%   passes per IMF.
+%   intrinsic mode functions (IMFs) and a residual with the defaults:
+%   extrapolated ends, not-a-knot splines, the automatic IMF count and 10
+%   sifting passes per IMF.
+%
+%   Why extrapolated ends: on a record with a trend (the rising CO2 record
+%   of VELSIFT_DEMO) they let the trend come out as the residual, as an EMD
+%   user expects. Mirror ends fold a rising record back on itself at both
+%   ends: the trend then goes into the last IMF and the residual is a
+%   constant.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X, Name, Value, ...) sets options.
 %   velsift_emd(X, ...) with no outputs draws the signal, each IMF and the
-%   residual in a new figure (one figure per channel).
+%   residual in a new figure (one figure per channel), at most eight panels
+%   to a figure: a longer decomposition goes on in further figures, each
+%   titled with the panels it holds. The time axis is labelled under each
+%   figure's last panel, in seconds with 'SampleRate'.
 %
 %   X is a real numeric vector, row or column, of N >= 1 samples, or an
 %   N x C matrix of C channels, one per column (N and C both above 1; a
@@ -19,13 +28,19 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   not 'NoiseStrength'; text values likewise):
 %     'EndCondition'   end condition of the envelopes: 'none',
 %                      'extrapolation' (modified linear extrapolation) or
-%                      'mirror'. Default 'mirror'.
+%                      'mirror'. Default 'extrapolation'.
 %     'Interpolation'  end condition of the cubic splines: 'clamped',
 %                      'notaknot' or 'natural'. Default 'notaknot'.
 %     'MaxNumIMF'      most IMFs to extract, a whole number >= 0. Default:
 %                      automatic, floor(log2(N)) - 1 IMFs (velsift's count
 %                      of floor(log2(N)) columns, the residue included;
-%                      no IMF below 4 samples).
+%                      no IMF below 4 samples). Fewer come out where what
+%                      is left has too few extrema to sift: at most one
+%                      strict interior maximum or minimum ('extrapolation',
+%                      'mirror') or two ('none'); but the members of
+%                      'eemd' and 'ceemdan' with 'extrapolation' never stop
+%                      before a given count. A count far above what the
+%                      signal yields costs, with 'emd', only what it yields.
 %     'SiftIterations' sifting passes per IMF, a whole number >= 1 (there is
 %                      no convergence test: every IMF gets exactly this
 %                      many). Default 10.
@@ -43,6 +58,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %                      not be given.
 %     'Threads'        worker threads of an ensemble, 0 (all cores) to
 %                      1024. The bits do not depend on it. Default 0.
+%     'Pairs'          true gives the generated noise in complementary
+%                      pairs: member 2j+1 takes member 2j's noise with the
+%                      opposite sign, so it cancels in the mean. Needs an
+%                      even 'EnsembleSize'; not with 'Noise'. Default false.
 %     'Display'        true prints the automatic-count notice of the module
 %                      and one line per IMF (sifting passes, RMS, zero
 %                      crossings) and one for the residual. Default false.
@@ -51,8 +70,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %     'SampleTimes'    N strictly increasing finite times: the figure's
 %                      time axis. Without either option the axis is the
 %                      sample index 1..N.
-%   'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise' and 'Threads' apply to
-%   'eemd' and 'ceemdan' only, and are refused with 'emd'. Each channel is
+%   'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads' and 'Pairs'
+%   apply to 'eemd' and 'ceemdan' only, and are refused with 'emd'. Each channel is
 %   decomposed as a separate call with the same options (with 'eemd' and
 %   'ceemdan' also the same noise).
 %
@@ -71,8 +90,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %               Interpolation and InterpolationCode (the names and
 %               velsift's codes), MaxNumIMF (the limit in force, automatic
 %               or given), AutomaticNumIMF, SiftIterations, EnsembleSize,
-%               NoiseStrength, Seed, NoiseSupplied and Threads ([] and
-%               false with 'emd'), NumIMF (K of that channel), NumSifts
+%               NoiseStrength, Seed, NoiseSupplied, Threads and Pairs ([]
+%               and false with 'emd'), NumIMF (K of that channel), NumSifts
 %               (1 x K, the passes of each IMF; for 'eemd' and 'ceemdan'
 %               per member), StoppedEarly, StopReason ('too few extrema'
 %               or 'MaxNumIMF reached') and ElapsedTime (seconds).
@@ -83,20 +102,25 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   2 not-a-knot, 3 natural (numIMF 0 for the automatic count, which with
 %   'extrapolation' also lets the decomposition stop early), and
 %   velsift_eemd or velsift_ceemdan with NoiseStrength, EnsembleSize or
-%   Noise, Seed and Threads after those five.
+%   Noise, Seed and Threads after those five (and true tenth with 'Pairs'). With 'emd', 'extrapolation'
+%   and a given MaxNumIMF the module, which then never stops early, gives
+%   the IMFs up to the stop; the residual there is the last column of the
+%   module asked for exactly that many IMFs.
 %
 %   How many IMFs: the module writes its IMFs, then the residue; after an
 %   early stop the columns that follow are zero. velsift_emd takes the
 %   last column that is not all zeros as the residue (with 'eemd' and
 %   'ceemdan' the residue is the last column, and the IMFs run up to the
-%   last column before it that is not all zeros). With 'extrapolation' and
-%   a given MaxNumIMF the decomposition never stops early, so all
-%   MaxNumIMF IMFs are returned even when some are zero.
+%   last column before it that is not all zeros). With 'eemd' and
+%   'ceemdan', 'extrapolation' and a given MaxNumIMF the members never stop
+%   early, so all MaxNumIMF IMFs are returned even when some are zero.
 %   Limitation: a residue that is exactly zero at every sample cannot be
 %   told from the zero columns of an early stop. Then the last IMF is
 %   returned as the residual and INFO reports one IMF fewer, an early stop
 %   and 'too few extrema'. For X = (-1).^(0:99), whose first IMF is all of
-%   it, velsift_emd(X) returns no IMF and X itself as the residual.
+%   it, velsift_emd(X) returns no IMF and X itself as the residual (with
+%   'emd', 'extrapolation' and a given MaxNumIMF the stop is known, and the
+%   IMF and the zero residue come out as they are).
 %
 %   Errors have identifiers velsift:emd:*: notEnoughInputs,
 %   nonNumericInput (char, logical, cell, struct, ...), sparseInput,
@@ -104,7 +128,9 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   unknownOption, ambiguousOption, missingValue, badValue (the message
 %   names the option), conflictingOptions and missingModule (the module of
 %   the method is not on the path). Errors of the module itself (see
-%   HELP VELSIFT) come through unchanged.
+%   HELP VELSIFT, HELP VELSIFT_EEMD and HELP VELSIFT_CEEMDAN) come through
+%   unchanged, with the module's identifier (velsift:*, velsift:eemd:*,
+%   velsift:ceemdan:*), so that a catch can tell them apart.
 %
 %   Example:
 %     t = (0:999)';
@@ -133,11 +159,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
   pieces = cell(1, channels);
   for c = 1:channels
     started = tic;
-    columns = runModule(moduleName, moduleArguments(x(:, c)', options), ~options.display);
+    [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, x(:, c), options);
     elapsed = toc(started);
-    [imfColumns, residue, stoppedEarly] = splitColumns(columns, options);
     pieces{c} = struct('imf', imfColumns, 'residual', residue, ...
-                       'info', describe(options, imfColumns, size(columns, 2), stoppedEarly, elapsed));
+                       'info', describe(options, imfColumns, limit, stoppedEarly, elapsed));
     if options.display
       summarize(pieces{c}, c, channels);
     end
@@ -194,7 +219,7 @@ end
 function options = readOptions(pairs, n)
   names = {'EndCondition', 'Interpolation', 'MaxNumIMF', 'SiftIterations', 'Method', ...
            'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads', 'Display', ...
-           'SampleRate', 'SampleTimes'};
+           'SampleRate', 'SampleTimes', 'Pairs'};
   given = struct();
   for k = 1:2:numel(pairs)
     name = names{matchName(pairs{k}, names, (k + 1) / 2)};
@@ -207,7 +232,7 @@ function options = readOptions(pairs, n)
   endNames = {'none', 'extrapolation', 'mirror'};
   splineNames = {'clamped', 'notaknot', 'natural'};
   methodNames = {'emd', 'eemd', 'ceemdan'};
-  options.endCondition = chooseText(valueOr(given, 'EndCondition', 'mirror'), 'EndCondition', endNames);
+  options.endCondition = chooseText(valueOr(given, 'EndCondition', 'extrapolation'), 'EndCondition', endNames);
   options.endConditionCode = find(strcmp(options.endCondition, endNames)) - 1;
   options.interpolation = chooseText(valueOr(given, 'Interpolation', 'notaknot'), 'Interpolation', splineNames);
   options.interpolationCode = find(strcmp(options.interpolation, splineNames));
@@ -221,7 +246,7 @@ function options = readOptions(pairs, n)
   end
   options.siftIterations = wholeNumber(valueOr(given, 'SiftIterations', 10), 'SiftIterations', 1, 2147483647);
 
-  ensembleOnly = {'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads'};
+  ensembleOnly = {'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads', 'Pairs'};
   options.ensemble = ~strcmp(options.method, 'emd');
   for k = 1:numel(ensembleOnly)
     if ~options.ensemble && isfield(given, ensembleOnly{k})
@@ -232,7 +257,7 @@ function options = readOptions(pairs, n)
   options.noise = [];
   options.noiseSupplied = isfield(given, 'Noise');
   if options.noiseSupplied
-    for other = {'EnsembleSize', 'Seed'}
+    for other = {'EnsembleSize', 'Seed', 'Pairs'}
       if isfield(given, other{1})
         error('velsift:emd:conflictingOptions', ...
               'velsift_emd: option ''%s'' cannot be given with ''Noise'', which sets the members and their noise', other{1});
@@ -251,11 +276,18 @@ function options = readOptions(pairs, n)
       % Every whole number up to 2^53 is a double; the seed is a 64-bit count.
       options.seed = wholeNumber(valueOr(given, 'Seed', 0), 'Seed', 0, 9007199254740992);
     end
+    options.pairs = flag(valueOr(given, 'Pairs', false), 'Pairs');
+    if options.pairs && mod(options.ensembleSize, 2) ~= 0
+      error('velsift:emd:badValue', ...
+            'velsift_emd: option ''Pairs'' needs an even ''EnsembleSize'', a member and its opposite; it is %d', ...
+            options.ensembleSize);
+    end
   else
     options.noiseStrength = [];
     options.threads = [];
     options.ensembleSize = [];
     options.seed = [];
+    options.pairs = [];
   end
   options.display = flag(valueOr(given, 'Display', false), 'Display');
 
@@ -420,7 +452,109 @@ function inputs = moduleArguments(row, options)
       inputs = [inputs, {options.noiseStrength, options.noise, [], options.threads}];
     else
       inputs = [inputs, {options.noiseStrength, options.ensembleSize, options.seed, options.threads}];
+      if options.pairs
+        inputs{end + 1} = true;
+      end
     end
+  end
+end
+
+% One channel's IMFs and residue, and the limit of IMFs in force.
+function [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, signal, options)
+  emdWithCount = strcmp(options.method, 'emd') && ~options.automatic;
+  if emdWithCount && options.endConditionCode == 1
+    [imfColumns, residue, stoppedEarly] = extrapolatedModes(signal, options);
+    limit = options.maxNumIMF;
+    return;
+  elseif emdWithCount
+    columns = boundedColumns(signal, options);
+  else
+    columns = runModule(moduleName, moduleArguments(signal', options), ~options.display);
+  end
+  if options.automatic
+    limit = size(columns, 2) - 1;
+  else
+    limit = options.maxNumIMF;
+  end
+  [imfColumns, residue, stoppedEarly] = splitColumns(columns, options, limit);
+end
+
+% The module's columns for a given count, asked for a few at a time: a
+% count far above what the signal yields would allocate N x MaxNumIMF for
+% nothing. A call of m columns is the larger call's result cut at m, and
+% when its last column (the residue, or zero after an early stop) has too
+% few extrema to be sifted, the larger call stops right there too: the
+% columns beyond are zero and are not needed.
+function columns = boundedColumns(signal, options)
+  wanted = options.maxNumIMF + 1;
+  % The automatic count's columns and one more, where most signals stop.
+  m = min(wanted, automaticColumns(numel(signal)) + 1);
+  while true
+    inputs = {signal', options.endConditionCode, options.interpolationCode, m, options.siftIterations};
+    columns = runModule('velsift', inputs, ~options.display);
+    if m == wanted || endsDecomposition(columns(:, m), options.endConditionCode)
+      return;
+    end
+    m = min(wanted, 2 * m);
+  end
+end
+
+% Extrapolated ends with a given count: the module never stops early there,
+% and sifts on modes out of a residue of one extremum or none (a trend), so
+% its first IMFs are kept up to the first mode whose signal would stop the
+% automatic count, and what is left there is the residue. The IMFs before
+% it are computed alike either way, and each residue is the signal less the
+% IMFs in turn, as the core subtracts them: the bits are those of the core
+% with autoIMF set for this count.
+function [imfColumns, residue, stoppedEarly] = extrapolatedModes(signal, options)
+  wanted = options.maxNumIMF + 1;
+  m = min(wanted, automaticColumns(numel(signal)) + 1);
+  while true
+    inputs = {signal', 1, options.interpolationCode, m, options.siftIterations};
+    columns = runModule('velsift', inputs, ~options.display);
+    left = signal;
+    for mode = 1:min(m, options.maxNumIMF)
+      if endsDecomposition(left, 1)
+        imfColumns = columns(:, 1:mode - 1);
+        residue = left;
+        stoppedEarly = true;
+        return;
+      end
+      left = left - columns(:, mode);
+    end
+    if m == wanted
+      imfColumns = columns(:, 1:m - 1);
+      residue = columns(:, m);
+      stoppedEarly = false;
+      return;
+    end
+    m = min(wanted, 2 * m);
+  end
+end
+
+% velsift's automatic count: floor(log2(N)) columns, counted in integers.
+function k = automaticColumns(n)
+  k = 0;
+  while n > 1
+    n = floor(n / 2);
+    k = k + 1;
+  end
+  k = max(k, 1);
+end
+
+% Whether the first pass of a mode on W stops the decomposition, as in the
+% core: its knots, end knots included, are at most 2 (none), 5
+% (extrapolation, two end knots a set) or 3 (mirror, one slot a set, two
+% when both sets have interior knots). Counted in strict interior extrema,
+% that is at most 2 for none and at most 1 for the others.
+function stops = endsDecomposition(w, endConditionCode)
+  inner = w(2:end - 1);
+  maxima = sum(inner > w(1:end - 2) & inner > w(3:end));
+  minima = sum(inner < w(1:end - 2) & inner < w(3:end));
+  if endConditionCode == 0
+    stops = maxima + minima <= 2;
+  else
+    stops = maxima + minima <= 1;
   end
 end
 
@@ -436,7 +570,7 @@ function columns = runModule(name, inputs, quiet)
 end
 
 % The IMFs and the residue among the module's columns.
-function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options)
+function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options, limit)
   total = size(columns, 2);
   % With extrapolated ends and a given count no decomposition stops early,
   % neither the plain one nor the members' or stages' of an ensemble.
@@ -454,7 +588,7 @@ function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options)
   end
   imfColumns = columns(:, 1:count);
   residue = columns(:, residueColumn);
-  stoppedEarly = count < total - 1;
+  stoppedEarly = count < limit;
 end
 
 function last = lastNonzeroColumn(columns)
@@ -464,7 +598,7 @@ function last = lastNonzeroColumn(columns)
   end
 end
 
-function info = describe(options, imfColumns, totalColumns, stoppedEarly, elapsed)
+function info = describe(options, imfColumns, limit, stoppedEarly, elapsed)
   count = size(imfColumns, 2);
   if stoppedEarly
     reason = 'too few extrema';
@@ -474,10 +608,10 @@ function info = describe(options, imfColumns, totalColumns, stoppedEarly, elapse
   info = struct('Method', options.method, ...
                 'EndCondition', options.endCondition, 'EndConditionCode', options.endConditionCode, ...
                 'Interpolation', options.interpolation, 'InterpolationCode', options.interpolationCode, ...
-                'MaxNumIMF', totalColumns - 1, 'AutomaticNumIMF', options.automatic, ...
+                'MaxNumIMF', limit, 'AutomaticNumIMF', options.automatic, ...
                 'SiftIterations', options.siftIterations, 'EnsembleSize', options.ensembleSize, ...
                 'NoiseStrength', options.noiseStrength, 'Seed', options.seed, ...
-                'NoiseSupplied', options.noiseSupplied, 'Threads', options.threads, ...
+                'NoiseSupplied', options.noiseSupplied, 'Threads', options.threads, 'Pairs', options.pairs, ...
                 'NumIMF', count, 'NumSifts', options.siftIterations * ones(1, count), ...
                 'StoppedEarly', stoppedEarly, 'StopReason', reason, 'ElapsedTime', elapsed);
 end
@@ -504,29 +638,55 @@ function count = zeroCrossings(column)
 end
 
 % One panel for the signal, one per IMF and one for the residual, stacked
-% on the time axis.
+% on the time axis, at most eight to a figure: more would leave each too
+% low for its label and ticks, so a long decomposition goes on in further
+% figures of even shares. Each figure is sized for its panels; the time
+% axis is labelled, with its ticks, under the last panel only.
 function drawDecomposition(signal, piece, options, channel, channels)
-  panels = size(piece.imf, 2) + 2;
-  figure();
-  subplot(panels, 1, 1);
-  plot(options.time, signal, 'k');
-  axis('tight');
-  ylabel('signal');
-  caption = sprintf('velsift_emd: %s, %s ends, %s splines, %d sifting passes, %d IMFs', options.method, ...
-                    options.endCondition, options.interpolation, options.siftIterations, piece.info.NumIMF);
-  if channels > 1
-    caption = sprintf('%s (channel %d)', caption, channel);
+  count = size(piece.imf, 2);
+  traces = [{signal, 'signal', 'k'}; cell(count, 3); {piece.residual, 'residual', 'r'}];
+  for k = 1:count
+    traces(k + 1, :) = {piece.imf(:, k), sprintf('IMF %d', k), 'b'};
   end
-  title(caption, 'interpreter', 'none');
-  for k = 1:size(piece.imf, 2)
-    subplot(panels, 1, k + 1);
-    plot(options.time, piece.imf(:, k), 'b');
-    axis('tight');
-    ylabel(sprintf('IMF %d', k));
+  panels = size(traces, 1);
+  pages = ceil(panels / 8);
+  perPage = ceil(panels / pages);
+  heading = sprintf('velsift_emd: %s, %s ends, %s splines, %d sifting passes', options.method, ...
+                    options.endCondition, options.interpolation, options.siftIterations);
+  for page = 1:pages
+    shown = (page - 1) * perPage + 1:min(panels, page * perPage);
+    detail = sprintf('%d IMFs', count);
+    if pages > 1
+      detail = sprintf('%s; panels %d to %d of %d (figure %d of %d)', detail, shown(1), shown(end), ...
+                       panels, page, pages);
+    end
+    if channels > 1
+      detail = sprintf('%s; channel %d of %d', detail, channel, channels);
+    end
+    % In inches: a panel of 1.1 and gaps of 0.15 between them, room for the
+    % two title lines above and for the ticks and the time label below.
+    [panel, gap, top, bottom] = deal(1.1, 0.15, 0.8, 0.7);
+    inches = [10, top + bottom + numel(shown) * panel + (numel(shown) - 1) * gap];
+    handle = figure('units', 'inches', 'paperunits', 'inches', 'paperposition', [0 0 inches]);
+    position = get(handle, 'position');
+    set(handle, 'position', [position(1:2) inches]);
+    for k = 1:numel(shown)
+      low = inches(2) - top - k * panel - (k - 1) * gap;
+      axes('position', [0.1, low / inches(2), 0.85, panel / inches(2)]);
+      trace = traces(shown(k), :);
+      plot(options.time, trace{1}, trace{3});
+      axis('tight');
+      ylabel(trace{2});
+      if k == 1
+        % Two single-line texts: gnuplot takes no title of two lines.
+        title(detail, 'interpreter', 'none');
+        text(0.5, 1 + 0.4 / panel, heading, 'units', 'normalized', 'horizontalalignment', 'center', ...
+             'verticalalignment', 'bottom', 'interpreter', 'none', 'tag', 'heading');
+      end
+      if k < numel(shown)
+        set(gca(), 'xticklabel', {});
+      end
+    end
+    xlabel(options.timeLabel);
   end
-  subplot(panels, 1, panels);
-  plot(options.time, piece.residual, 'r');
-  axis('tight');
-  ylabel('residual');
-  xlabel(options.timeLabel);
 end

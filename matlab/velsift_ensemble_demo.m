@@ -30,7 +30,12 @@ function [stats, figureText] = velsift_ensemble_demo(mexFolder, pngFile)
 %   slowImf (the modes' column numbers), and burstError and slowError (the
 %   RMS distance of each mode from its component, leaving out half a
 %   cycle at each end). [STATS, FIGURETEXT] = ... also returns
-%   the figure's texts as drawn: title and ylabels (one per panel).
+%   the figure's texts as drawn, title and ylabels (one per panel), and
+%   ylimits and extents (the range of each panel's curve as drawn; one row
+%   per panel), and notes (one per panel). Every panel shares the vertical
+%   range -1.4 to 1.4, that of the signal; a curve that goes beyond it
+%   (EMD's IMFs at the ends) is cut there, and the panel's note, drawn in
+%   it, says so and gives the curve's whole range.
 %
 %   Runs without a display: the figure is never shown, only printed.
 %
@@ -81,7 +86,8 @@ function [stats, figureText] = velsift_ensemble_demo(mexFolder, pngFile)
     panels(end + 1, :) = {sources{k}(:, stats(k).slowImf), ...
                           sprintf('%s IMF %d', stats(k).method, stats(k).slowImf)};
   end
-  titleText = 'EMD (velsift) mixes the bursts into the slow mode; EEMD (velsift_eemd) keeps them apart';
+  titleText = ['EMD (velsift): pieces of the slow wave ride in the burst IMF; ' ...
+               'EEMD (velsift_eemd) keeps them apart'];
   figureText = plotPanels(t, panels, titleText, pngFile);
   fprintf('figure written to %s\n', pngFile);
 end
@@ -106,7 +112,12 @@ function figureText = plotPanels(t, panels, titleText, pngFile)
   count = size(panels, 1);
   h = figure('visible', 'off');
   set(h, 'paperunits', 'inches', 'paperposition', [0 0 10 1.6 * count]);
+  % One range for all, that of the signal, so that the panels compare at a
+  % glance; EMD's IMFs swing far wider at the ends (its end effects), and a
+  % panel cut there says so and how far its curve goes.
+  reach = 1.4;
   axesHandles = zeros(1, count);
+  notes = cell(1, count);
   for k = 1:count
     axesHandles(k) = subplot(count, 1, k);
     if k == 1
@@ -116,16 +127,30 @@ function figureText = plotPanels(t, panels, titleText, pngFile)
     end
     plot(t, panels{k, 1}, color);
     axis('tight');
-    ylim([-1.4 1.4]);
+    ylim([-reach reach]);
     ylabel(panels{k, 2});
+    low = min(panels{k, 1});
+    high = max(panels{k, 1});
+    notes{k} = '';
+    if low < -reach || high > reach
+      notes{k} = sprintf('cut at +-%.1f: the curve spans %.2f to %.2f', reach, low, high);
+      text(0.99, 0.9, notes{k}, 'units', 'normalized', 'horizontalalignment', 'right', ...
+           'verticalalignment', 'top', 'interpreter', 'none', 'fontsize', 9);
+    end
   end
   title(axesHandles(1), titleText, 'interpreter', 'none');
   xlabel(axesHandles(end), 'sample');
 
   figureText.title = get(get(axesHandles(1), 'title'), 'string');
   figureText.ylabels = cell(1, count);
+  figureText.notes = notes;
+  figureText.ylimits = zeros(count, 2);
+  figureText.extents = zeros(count, 2);
   for k = 1:count
     figureText.ylabels{k} = get(get(axesHandles(k), 'ylabel'), 'string');
+    figureText.ylimits(k, :) = get(axesHandles(k), 'ylim');
+    drawn = get(findobj(axesHandles(k), 'type', 'line'), 'ydata');
+    figureText.extents(k, :) = [min(drawn), max(drawn)];
   end
   print(h, pngFile, '-dpng', '-r100');
   close(h);

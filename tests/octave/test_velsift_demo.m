@@ -34,5 +34,51 @@ function test_velsift_demo(mexFolder, pngFile)
   velsift_check(~isempty(strfind(figureText.title, 'end condition 1')), 'title "%s"', figureText.title);
 
   bytes = velsift_check_png(pngFile, 10000);
+  checkTables(mexFolder, fileparts(pngFile));
   printf('test_velsift_demo: %d rows, figure of %d bytes\n', numel(stats), bytes);
+end
+
+% Other files are read as velsift reads them: one number a line or one
+% line of numbers, a table only by its column, never strung together.
+function checkTables(mexFolder, folder)
+  t = (0:199)';
+  x = sin(t / 3) + t / 50;
+  lines = arrayfun(@(k) sprintf('%d, %.17g ; note %d', t(k), x(k), k), 1:numel(t), 'UniformOutput', false);
+  files = struct('column', sprintf('%.17g\n', x), 'row', sprintf('%.17g ', x), ...
+                 'table', ['# time, value, note' "\n\n" strjoin(lines, "\n") "\n"], ...
+                 'word', sprintf('1\n2\nthree\n4\n'));
+  paths = struct();
+  for name = fieldnames(files)'
+    paths.(name{1}) = fullfile(folder, ['demo_' name{1} '.csv']);
+    handle = fopen(paths.(name{1}), 'w');
+    fputs(handle, files.(name{1}));
+    fclose(handle);
+  end
+  png = fullfile(folder, 'demo_table.png');
+  evalc('expected = velsift_demo(mexFolder, png, paths.column);');
+  velsift_check(numel(expected) >= 2, 'the one-column file gave %d rows', numel(expected));
+  % {file, column, what it gives, text of the message}
+  cases = {
+    'row',   [], 'same',                   ''
+    'table', 2,  'same',                   ''
+    'table', [], 'velsift:demo:table',     'is a table (line 3 holds 4 fields): choose its column'
+    'table', 5,  'velsift:demo:shortLine', 'line 3: 4 fields, fewer than the column 5'
+    'table', 3,  'velsift:demo:notANumber', 'line 3: not a number: ''note'''
+    'word',  [], 'velsift:demo:notANumber', 'line 3: not a number: ''three'''
+    'table', 0,  'velsift:demo:badColumn', 'a whole number of at least 1'
+  };
+  for k = 1:rows(cases)
+    what = sprintf('%s file, column %s', cases{k, 1}, mat2str(cases{k, 2}));
+    call = @() velsift_demo(mexFolder, png, paths.(cases{k, 1}), cases{k, 2});
+    if strcmp(cases{k, 3}, 'same')
+      evalc('stats = call();');
+      velsift_check(isequaln(stats, expected), '%s: not the table of the one-column file', what);
+    else
+      velsift_expect_id(@() quietly(call), cases{k, 3}, cases{k, 4}, what);
+    end
+  end
+end
+
+function quietly(call)
+  evalc('call();');
 end

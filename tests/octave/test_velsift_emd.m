@@ -3,13 +3,17 @@ function test_velsift_emd(sourceMatlab)
 % for the same codes, split into IMFs and residual as the module wrote them;
 % vector orientations, channels, the info fields, the notice, every refusal
 % with its identifier, and the help beside the module. SOURCEMATLAB is the
-% source tree's matlab/ folder (velsift.m there is help only, no module).
+% source tree's matlab/ folder (velsift.m there is help only, no module;
+% data/ beside it holds the CO2 record).
   n = 300;
   t = (0:n - 1)';
   x = sin(2 * pi * t / 9) + 0.6 * sin(2 * pi * t / 41) + 0.3 * sin(2 * pi * t / 130) ...
       + t / 300 + 0.05 * sin(t .^ 2 * 0.37);
   checkBits(x);
   checkCounts();
+  checkBoundedCount(x);
+  checkExtrapolatedCount(x);
+  checkTrend(fullfile(sourceMatlab, '..', 'data'));
   checkShapes(x);
   checkInfo(x);
   checkDisplay(x);
@@ -24,19 +28,19 @@ function checkBits(x)
   row = x';
   % {options, toModifyBC, typeSpline, numIMF, numIteration, IMFs expected (-1: any)}
   cases = {
-    {},                                                  2, 2, 0,  10, -1
+    {},                                                  1, 2, 0,  10, -1
     {'EndCondition', 'none'},                            0, 2, 0,  10, -1
     {'endcondition', 'Extrapolation'},                   1, 2, 0,  10, -1
     {'EndC', 'MIRROR', 'interp', 'clamped'},             2, 1, 0,  10, -1
-    {'Interpolation', 'nat', 'SiftIterations', 3},       2, 3, 0,  3,  -1
-    {'MaxNumIMF', 3},                                    2, 2, 4,  10, 3
-    {'MaxNumIMF', 0},                                    2, 2, 1,  10, 0
+    {'Interpolation', 'nat', 'SiftIterations', 3},       1, 3, 0,  3,  -1
+    {'MaxNumIMF', 3},                                    1, 2, 4,  10, 3
+    {'MaxNumIMF', 0},                                    1, 2, 1,  10, 0
     {'max', 12, 'End', 'none', 'Int', 'clamp'},          0, 1, 13, 10, -1
-    {'MaxNumIMF', 6, 'EndCondition', 'extrapolation'},   1, 2, 7,  10, 6
-    {'Si', 1, 'Interpolation', 'notaknot'},              2, 2, 0,  1,  -1
-    {'MaxNumIMF', uint8(2), 'SiftIterations', single(4)}, 2, 2, 3, 4,  2
-    {'MaxNumIMF', 2, 'MaxNumIMF', 4, 'Method', 'EMD'},   2, 2, 5,  10, 4
-    {'Display', false, 'Method', 'emd'},                 2, 2, 0,  10, -1
+    {'MaxNumIMF', 6, 'EndCondition', 'mirror'},          2, 2, 7,  10, -1
+    {'Si', 1, 'Interpolation', 'notaknot'},              1, 2, 0,  1,  -1
+    {'MaxNumIMF', uint8(2), 'SiftIterations', single(4)}, 1, 2, 3, 4,  2
+    {'MaxNumIMF', 2, 'MaxNumIMF', 3, 'Method', 'EMD'},   1, 2, 4,  10, 3
+    {'Display', false, 'Method', 'emd'},                 1, 2, 0,  10, -1
   };
   for k = 1:rows(cases)
     what = sprintf('case %d {%s}', k, describeOptions(cases{k, 1}));
@@ -59,7 +63,7 @@ function checkBits(x)
                 'the automatic count: %d IMFs, %s', size(imf, 2), info.StopReason);
 
   % Single and integer signals are decomposed as double.
-  evalc('expected = velsift(double(single(row)), 2, 2, 0, 10);');
+  evalc('expected = velsift(double(single(row)), 1, 2, 0, 10);');
   [imf, residual] = velsift_emd(single(x));
   velsift_same_bits([imf residual], expected(:, 1:size(imf, 2) + 1), 'single signal');
   counts = int16(round(100 * x));
@@ -72,20 +76,21 @@ end
 function checkCounts()
   alternating = (-1) .^ (0:99)';
   line = (0:49)' / 7;
-  % Extrapolated ends with a given count never stop early: every IMF is an
-  % IMF, zero or not. {signal, options, IMFs, StoppedEarly}
+  % Extrapolated ends with a given count stop where the count of extrema
+  % says, as the automatic count does. {signal, options, IMFs, StoppedEarly}
   cases = {
-    alternating, {'EndCondition', 'extrapolation', 'MaxNumIMF', 3}, 3, false
-    line,        {'EndCondition', 'extrapolation', 'MaxNumIMF', 2}, 2, false
+    alternating, {'EndCondition', 'extrapolation', 'MaxNumIMF', 3}, 1, true
+    alternating, {'EndCondition', 'extrapolation', 'MaxNumIMF', 1}, 1, false
+    line,        {'EndCondition', 'extrapolation', 'MaxNumIMF', 2}, 0, true
     line,        {'EndCondition', 'mirror', 'MaxNumIMF', 2},        0, true
     line,        {'EndCondition', 'none'},                          0, true
-    zeros(40, 1), {'MaxNumIMF', 3},                                 0, true
-    zeros(40, 1), {'EndCondition', 'extrapolation', 'MaxNumIMF', 3}, 3, false
+    zeros(40, 1), {'EndCondition', 'mirror', 'MaxNumIMF', 3},       0, true
+    zeros(40, 1), {'EndCondition', 'extrapolation', 'MaxNumIMF', 3}, 0, true
     % The first IMF of (-1)^n is all of it and the residue is exactly zero:
-    % that cannot be told from an early stop, so the IMF is the residual,
-    % also when the count allows that one IMF alone.
+    % that cannot be told from an early stop in the module's columns, so
+    % the IMF is the residual, also when the count allows that one IMF alone.
     alternating, {},                                                0, true
-    alternating, {'MaxNumIMF', 1},                                  0, true
+    alternating, {'EndCondition', 'mirror', 'MaxNumIMF', 1},        0, true
   };
   for k = 1:rows(cases)
     what = sprintf('count case %d {%s}', k, describeOptions(cases{k, 2}));
@@ -96,16 +101,103 @@ function checkCounts()
     velsift_check(max(abs(sum(imf, 2) + residual - cases{k, 1})) < 1e-12, '%s: the parts do not add up', what);
   end
   [imf, residual] = velsift_emd(alternating, 'EndCondition', 'extrapolation', 'MaxNumIMF', 3);
-  velsift_same_bits(imf(:, 1), alternating, 'the IMF of (-1)^n with extrapolated ends');
-  velsift_check(all(all(imf(:, 2:3) == 0)) && all(residual == 0), 'zero IMFs and residue of (-1)^n');
+  velsift_same_bits(imf, alternating, 'the IMF of (-1)^n with extrapolated ends');
+  velsift_check(all(residual == 0), 'the residue of (-1)^n with extrapolated ends is not zero');
   % What the module wrote for the ambiguous case: the IMF, then a zero residue.
-  evalc('columns = velsift(alternating'', 2, 2, 0, 10);');
+  evalc('columns = velsift(alternating'', 1, 2, 0, 10);');
   velsift_check(isequal(columns(:, 1), alternating) && all(all(columns(:, 2:end) == 0)), ...
                 'the module no longer writes (-1)^n as one IMF and a zero residue');
   [imf, residual, info] = velsift_emd(alternating);
   velsift_same_bits(residual, alternating, 'the residual of (-1)^n');
   velsift_check(isequal(size(imf), [100 0]) && strcmp(info.StopReason, 'too few extrema'), ...
                 'the IMFs of (-1)^n: %s, %s', mat2str(size(imf)), info.StopReason);
+end
+
+% Extrapolated ends, the default: a given count is the most IMFs, and the
+% decomposition stops where what is left has at most one interior
+% extremum. The IMFs are the module's; the residue where it stops is the
+% last column of the module asked for exactly that many IMFs; the count of
+% the automatic one gives the automatic call.
+function checkExtrapolatedCount(x)
+  row = x';
+  for given = [0:8, 40, 2147483646]
+    what = sprintf('extrapolated ends, MaxNumIMF %d', given);
+    [imf, residual, info] = velsift_emd(x, 'MaxNumIMF', given);
+    count = size(imf, 2);
+    evalc('expected = velsift(row, 1, 2, count + 1, 10);');
+    velsift_same_bits([imf residual], expected, what);
+    velsift_check(info.NumIMF == count && info.MaxNumIMF == given && info.StoppedEarly == (count < given), ...
+                  '%s: info %d IMFs, StoppedEarly %d', what, info.NumIMF, info.StoppedEarly);
+    inner = residual(2:end - 1);
+    extrema = sum(inner > residual(1:end - 2) & inner > residual(3:end)) ...
+              + sum(inner < residual(1:end - 2) & inner < residual(3:end));
+    velsift_check(~info.StoppedEarly || extrema <= 1, '%s: stopped at a residue of %d extrema', what, extrema);
+  end
+  velsift_check(count == 3, 'this signal has %d IMFs with extrapolated ends, not 3', count);
+  [automatic, automaticResidual] = velsift_emd(x);
+  [given, givenResidual] = velsift_emd(x, 'MaxNumIMF', 7);
+  velsift_same_bits([given givenResidual], [automatic automaticResidual], 'MaxNumIMF 7 against the automatic count');
+end
+
+% The default on a record with a trend: the weekly CO2 record rises from
+% about 316 to 371 ppmv, and the residual follows it, where mirror ends
+% leave a constant one.
+function checkTrend(dataFolder)
+  co2 = dlmread(fullfile(dataFolder, 'co2_weekly.csv'));
+  [~, residual, info] = velsift_emd(co2);
+  velsift_check(strcmp(info.EndCondition, 'extrapolation'), 'the default end condition is %s', info.EndCondition);
+  years = floor((0:numel(co2) - 1)' / 52.18);
+  means = accumarray(years + 1, residual) ./ accumarray(years + 1, 1);
+  velsift_check(residual(1) > 305 && residual(1) < 325 && residual(end) > 360 && residual(end) < 380, ...
+                'the residual runs from %g to %g ppmv, not along the rise', residual(1), residual(end));
+  velsift_check(all(diff(means) > 0), 'the residual does not rise from year to year: %s', mat2str(means', 5));
+  [~, mirrored] = velsift_emd(co2, 'EndCondition', 'mirror');
+  velsift_check(max(mirrored) - min(mirrored) < 1e-6, 'mirror ends no longer give a constant residual');
+end
+
+% A given count far above what the signal yields costs what the signal
+% yields, and gives the bits of the module asked for every column.
+function checkBoundedCount(x)
+  % 256 samples of a Lehmer generator: with mirror ends their modes go on
+  % past the automatic count of 8 columns, to the 61 asked for.
+  noise = zeros(256, 1);
+  state = 1;
+  for k = 1:256
+    state = mod(16807 * state, 2147483647);
+    noise(k) = state / 2147483647 - 0.5;
+  end
+  % {signal, end condition, MaxNumIMF}
+  cases = {
+    noise,         'mirror', 60
+    noise,         'none',   60
+    x,             'mirror', 40
+    x,             'none',   9
+    x(1:7),        'mirror', 30
+    zeros(50, 1),  'none',   30
+  };
+  codes = struct('none', 0, 'mirror', 2);
+  for k = 1:rows(cases)
+    what = sprintf('bounded case %d (%s, %d)', k, cases{k, 2}, cases{k, 3});
+    [imf, residual, info] = velsift_emd(cases{k, 1}, 'EndCondition', cases{k, 2}, 'MaxNumIMF', cases{k, 3});
+    evalc('expected = velsift(cases{k, 1}'', codes.(cases{k, 2}), 2, cases{k, 3} + 1, 10);');
+    count = size(imf, 2);
+    velsift_same_bits([imf residual], expected(:, 1:count + 1), what);
+    velsift_check(all(all(expected(:, count + 2:end) == 0)), '%s: the module wrote more columns', what);
+    velsift_check(info.MaxNumIMF == cases{k, 3} && info.StoppedEarly == (count < cases{k, 3}), ...
+                  '%s: info MaxNumIMF %d, StoppedEarly %d', what, info.MaxNumIMF, info.StoppedEarly);
+  end
+  [imf, ~, info] = velsift_emd(noise, 'EndCondition', 'mirror', 'MaxNumIMF', 60);
+  velsift_check(size(imf, 2) == 60 && ~info.StoppedEarly, 'the noise stopped after %d IMFs', size(imf, 2));
+
+  % N x 2147483646 doubles would not fit anywhere.
+  [few, fewResidual, fewInfo] = velsift_emd(x, 'EndCondition', 'mirror', 'MaxNumIMF', 20);
+  started = tic;
+  [imf, residual, info] = velsift_emd(x, 'EndCondition', 'mirror', 'MaxNumIMF', 2147483646);
+  elapsed = toc(started);
+  velsift_check(elapsed < 5, 'MaxNumIMF 2147483646 took %.1f s', elapsed);
+  velsift_same_bits([imf residual], [few fewResidual], 'MaxNumIMF 2147483646 against 20');
+  velsift_check(info.MaxNumIMF == 2147483646 && info.StoppedEarly && info.NumIMF == fewInfo.NumIMF, ...
+                'info of MaxNumIMF 2147483646: %d, %d', info.MaxNumIMF, info.NumIMF);
 end
 
 % Vectors of either orientation are one signal down the rows; a matrix is
@@ -156,7 +248,7 @@ end
 function checkInfo(x)
   names = {'Method', 'EndCondition', 'EndConditionCode', 'Interpolation', 'InterpolationCode', ...
            'MaxNumIMF', 'AutomaticNumIMF', 'SiftIterations', 'EnsembleSize', 'NoiseStrength', 'Seed', ...
-           'NoiseSupplied', 'Threads', 'NumIMF', 'NumSifts', 'StoppedEarly', 'StopReason', 'ElapsedTime'};
+           'NoiseSupplied', 'Threads', 'Pairs', 'NumIMF', 'NumSifts', 'StoppedEarly', 'StopReason', 'ElapsedTime'};
   [imf, ~, info] = velsift_emd(x, 'EndCondition', 'none', 'Interpolation', 'clamped', 'MaxNumIMF', 2, ...
                                'SiftIterations', 7);
   velsift_check(isequal(fieldnames(info)', names), 'info fields: %s', strjoin(fieldnames(info)', ', '));
@@ -164,7 +256,7 @@ function checkInfo(x)
                 && strcmp(info.Interpolation, 'clamped') && info.InterpolationCode == 1, 'info names and codes');
   velsift_check(info.MaxNumIMF == 2 && ~info.AutomaticNumIMF && info.SiftIterations == 7, 'info count and passes');
   velsift_check(isempty(info.EnsembleSize) && isempty(info.NoiseStrength) && isempty(info.Seed) ...
-                && ~info.NoiseSupplied && isempty(info.Threads), 'info of the ensemble options under emd');
+                && ~info.NoiseSupplied && isempty(info.Threads) && isempty(info.Pairs), 'info of the ensemble options under emd');
   velsift_check(info.NumIMF == 2 && size(imf, 2) == 2 && isequal(info.NumSifts, [7 7]) ...
                 && ~info.StoppedEarly && strcmp(info.StopReason, 'MaxNumIMF reached'), ...
                 'info of the IMFs: %d, %s, %d, %s', info.NumIMF, mat2str(info.NumSifts), info.StoppedEarly, info.StopReason);
@@ -268,6 +360,11 @@ function checkRefusals(x, sourceMatlab)
     @() velsift_emd(x, 'Seed', 1),                    'velsift:emd:conflictingOptions',    '''Seed'''
     @() velsift_emd(x, 'Threads', 2),                 'velsift:emd:conflictingOptions',    '''Threads'''
     @() velsift_emd(x, 'Noise', noise),               'velsift:emd:conflictingOptions',    '''Noise'''
+    @() velsift_emd(x, 'Pairs', true),                'velsift:emd:conflictingOptions',    '''Pairs'' applies to Method ''eemd'' and ''ceemdan'' only'
+    @() velsift_emd(x, 'Method', 'eemd', 'Noise', noise, 'Pairs', false),   'velsift:emd:conflictingOptions', '''Pairs'' cannot be given with ''Noise'''
+    @() velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 5, 'Pairs', true), 'velsift:emd:badValue', '''Pairs'' needs an even ''EnsembleSize'', a member and its opposite; it is 5'
+    @() velsift_emd(x, 'Method', 'ceemdan', 'Pairs', 1, 'Ens', 1),          'velsift:emd:badValue', '''EnsembleSize'', a member and its opposite; it is 1'
+    @() velsift_emd(x, 'Method', 'ceemdan', 'EnsembleSize', 4, 'Pairs', 2), 'velsift:emd:badValue', '''Pairs'' must be true or false'
     @() velsift_emd(x, 'Method', 'eemd', 'Noise', noise, 'Seed', 1),         'velsift:emd:conflictingOptions', '''Seed'' cannot be given with ''Noise'''
     @() velsift_emd(x, 'Method', 'ceemdan', 'EnsembleSize', 3, 'Noise', noise), 'velsift:emd:conflictingOptions', '''EnsembleSize'' cannot be given with ''Noise'''
     @() velsift_emd(x, 'Method', 'eemd', 'Noise', ones(3, 299)),  'velsift:emd:badValue', '''Noise'' must have N = 300 columns, one row per member; it has 299'
@@ -287,12 +384,14 @@ function checkRefusals(x, sourceMatlab)
     velsift_expect_id(refusals{k, 1}, refusals{k, 2}, refusals{k, 3}, sprintf('refusal %d', k));
   end
 
-  % The module's own errors come through as they are.
+  % The module's own errors come through as they are, with its identifier.
   spiked = sin((1:1000)' .^ 2 * 0.37);
   spiked(400) = 3e306;
-  velsift_expect_error(@() velsift_emd(spiked, 'MaxNumIMF', 8), ...
+  velsift_expect_error(@() velsift_emd(spiked, 'MaxNumIMF', 8, 'EndCondition', 'mirror'), ...
                        'ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.', ...
                        'the magnitude error');
+  velsift_expect_id(@() velsift_emd(spiked, 'EndCondition', 'mirror'), 'velsift:overflow', ...
+                    'Keep every |sample| below 1e200', 'the identifier of the magnitude error');
 
   % Only a module runs a method: a folder that holds velsift.m, the help
   % text alone, is refused before anything is called.
@@ -318,7 +417,7 @@ function checkHelp()
   wanted = {'VELSIFT_EMD  Empirical mode decomposition with name-value options.', ...
             '[IMF, RESIDUAL, INFO] = velsift_emd(X, Name, Value, ...)', ...
             '''EndCondition''', '''Interpolation''', '''MaxNumIMF''', '''SiftIterations''', '''Method''', ...
-            '''EnsembleSize''', '''NoiseStrength''', '''Seed''', '''Noise''', '''Threads''', '''Display''', ...
+            '''EnsembleSize''', '''NoiseStrength''', '''Seed''', '''Noise''', '''Threads''', '''Pairs''', '''Display''', ...
             '''SampleRate''', '''SampleTimes''', 'StopReason', 'velsift:emd:', 'cannot be', ...
             'told from the zero columns of an early stop', 'See also VELSIFT'};
   for k = 1:numel(wanted)

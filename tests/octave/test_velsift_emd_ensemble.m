@@ -12,20 +12,27 @@ function test_velsift_emd_ensemble()
   % noise as given, the seed [] with it)}
   cases = {
     {'Method', 'eemd', 'EnsembleSize', 8}, ...
-      'velsift_eemd', 0, {2, 2, 10, 0.2, 8, 0, 0}
+      'velsift_eemd', 0, {1, 2, 10, 0.2, 8, 0, 0}
     {'Method', 'ceemdan', 'Ens', 6, 'Seed', 5, 'NoiseStrength', 0.1, 'MaxNumIMF', 4, ...
      'EndCondition', 'none', 'Interpolation', 'natural', 'SiftIterations', 5}, ...
       'velsift_ceemdan', 5, {0, 3, 5, 0.1, 6, 5, 0}
     {'Method', 'EEMD', 'EnsembleSize', 6, 'Seed', 3, 'Threads', 2, 'MaxNumIMF', 5, 'End', 'extrapolation'}, ...
       'velsift_eemd', 6, {1, 2, 10, 0.2, 6, 3, 2}
     {'Method', 'ceemdan', 'EnsembleSize', 4, 'Interp', 'clamped', 'Seed', 2^53}, ...
-      'velsift_ceemdan', 0, {2, 1, 10, 0.2, 4, 2^53, 0}
+      'velsift_ceemdan', 0, {1, 1, 10, 0.2, 4, 2^53, 0}
     {'Method', 'eemd', 'Noise', noise, 'NoiseStrength', 0.3}, ...
-      'velsift_eemd', 0, {2, 2, 10, 0.3, noise, [], 0}
+      'velsift_eemd', 0, {1, 2, 10, 0.3, noise, [], 0}
     {'Method', 'ceemdan', 'Noise', single(noise), 'MaxNumIMF', 3, 'Threads', 1}, ...
-      'velsift_ceemdan', 4, {2, 2, 10, 0.2, double(single(noise)), [], 1}
+      'velsift_ceemdan', 4, {1, 2, 10, 0.2, double(single(noise)), [], 1}
     {'Method', 'ceemdan', 'Noise', noise(1:2, :), 'EndCondition', 'extrapolation'}, ...
       'velsift_ceemdan', 0, {1, 2, 10, 0.2, noise(1:2, :), [], 0}
+    % Complementary pairs: the modules' tenth argument.
+    {'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4, 'Pairs', true}, ...
+      'velsift_eemd', 0, {1, 2, 10, 0.2, 6, 4, 0, true}
+    {'Method', 'ceemdan', 'EnsembleSize', 4, 'Pairs', 1, 'MaxNumIMF', 3, 'End', 'mirror', 'Threads', 2}, ...
+      'velsift_ceemdan', 4, {2, 2, 10, 0.2, 4, 0, 2, true}
+    {'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4, 'Pairs', false}, ...
+      'velsift_eemd', 0, {1, 2, 10, 0.2, 6, 4, 0}
   };
   for k = 1:rows(cases)
     what = sprintf('ensemble case %d', k);
@@ -47,8 +54,22 @@ function test_velsift_emd_ensemble()
                     '%s: info of the supplied noise', what);
     else
       velsift_check(~info.NoiseSupplied && info.EnsembleSize == a{5} && info.Seed == a{6} ...
-                    && info.Threads == a{7}, '%s: info of the generated noise', what);
+                    && info.Threads == a{7} && info.Pairs == (numel(a) > 7), '%s: info of the generated noise', what);
     end
+  end
+
+  % Pairs change the members, so the bits.
+  [paired, pairedResidual] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4, 'Pairs', true);
+  [plain, plainResidual] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4);
+  velsift_check(~isequal([paired pairedResidual], [plain plainResidual]), 'Pairs gave the bits of no pairs');
+
+  % The modules' own errors reach the caller with their identifiers.
+  spoilt = x;
+  spoilt(50) = NaN;
+  for method = {'eemd', 'ceemdan'}
+    velsift_expect_id(@() velsift_emd(spoilt, 'Method', method{1}, 'EnsembleSize', 2), ...
+                      ['velsift:' method{1} ':nonFiniteSignal'], ['velsift_' method{1} ': '], ...
+                      [method{1} ' of a signal with a NaN']);
   end
 
   % Threads do not change the bits.
@@ -93,7 +114,7 @@ function test_velsift_emd_ensemble()
 
   % One sample of noise per member: at least two rows.
   [imf, residual, info] = velsift_emd(4, 'Method', 'eemd', 'Noise', [0.5; -0.5]);
-  evalc('expected = velsift_eemd(4, 2, 2, 0, 10, 0.2, [0.5; -0.5], [], 0);');
+  evalc('expected = velsift_eemd(4, 1, 2, 0, 10, 0.2, [0.5; -0.5], [], 0);');
   velsift_same_bits([imf residual], expected, 'one sample, two members');
   velsift_check(info.EnsembleSize == 2 && info.NumIMF == 0, 'one sample: info');
 

@@ -44,10 +44,10 @@ function test_velsift_emd_plot(pngFile)
                   get(get(panels(end), 'xlabel'), 'string'));
     limits = get(panels(end), 'xlim');
     velsift_check(max(abs(limits - cases{k, 3})) < 1e-9, '%s: x limits %s', what, mat2str(limits));
-    caption = get(get(panels(1), 'title'), 'string');
-    wanted = sprintf('velsift_emd: emd, mirror ends, notaknot splines, 10 sifting passes, %d IMFs', size(imf, 2));
-    velsift_check(strcmp(caption, wanted), ...
-                  '%s: title "%s"', what, caption);
+    caption = {get(findobj(panels(1), 'tag', 'heading'), 'string'), get(get(panels(1), 'title'), 'string')};
+    wanted = {'velsift_emd: emd, extrapolation ends, notaknot splines, 10 sifting passes', ...
+              sprintf('%d IMFs', size(imf, 2))};
+    velsift_check(isequal(caption, wanted), '%s: heading and title "%s"', what, strjoin(caption, ' / '));
     if k == rows(cases)
       if exist(pngFile, 'file')
         delete(pngFile);
@@ -64,12 +64,71 @@ function test_velsift_emd_plot(pngFile)
   velsift_check(numel(made) == 2, 'two channels drew %d figures', numel(made));
   for c = 1:2
     caption = get(get(panelsTopDown(made(c))(1), 'title'), 'string');
-    velsift_check(~isempty(strfind(caption, sprintf('(channel %d)', c))), 'channel figure title "%s"', caption);
+    velsift_check(~isempty(strfind(caption, sprintf('channel %d of 2', c))), 'channel figure title "%s"', caption);
   end
   close('all');
 
   bytes = velsift_check_png(pngFile, 5000);
+  [~, base, extension] = fileparts(pngFile);
+  for panels = [10 13]
+    checkManyPanels(panels, fullfile(fileparts(pngFile), sprintf('%s_%d_panels%s', base, panels, extension)));
+  end
   printf('test_velsift_emd_plot: %d figures drawn, %s of %d bytes\n', rows(cases) + 2, pngFile, bytes);
+end
+
+% PANELS panels (the signal, PANELS - 2 IMFs, the residual) go to figures
+% of at most eight, in order and of even shares, each tall enough for an
+% inch and more a panel and titled with its share; time ticks and the
+% label with its unit under each figure's last panel only. Each figure is
+% printed to PNGFILE with its number before the extension.
+function checkManyPanels(panels, pngFile)
+  % Lehmer noise with mirror ends goes on past the automatic count.
+  noise = zeros(256, 1);
+  state = 1;
+  for k = 1:256
+    state = mod(16807 * state, 2147483647);
+    noise(k) = state / 2147483647 - 0.5;
+  end
+  options = {'EndCondition', 'mirror', 'MaxNumIMF', panels - 2, 'SampleRate', 1000};
+  [imf, residual] = velsift_emd(noise, options{:});
+  velsift_check(size(imf, 2) == panels - 2, '%d IMFs for %d panels', size(imf, 2), panels);
+  drawn = [noise, imf, residual];
+  labels = [{'signal'}, arrayfun(@(j) sprintf('IMF %d', j), 1:panels - 2, 'UniformOutput', false), {'residual'}];
+  before = get(0, 'children');
+  velsift_emd(noise, options{:});
+  made = sort(setdiff(get(0, 'children'), before));
+  pages = ceil(panels / 8);
+  velsift_check(numel(made) == pages, '%d panels: %d figures, expected %d', panels, numel(made), pages);
+  next = 1;
+  for page = 1:pages
+    what = sprintf('%d panels, figure %d', panels, page);
+    axes = panelsTopDown(made(page));
+    velsift_check(numel(axes) <= 8 && abs(numel(axes) - panels / pages) < 1, '%s: %d panels', what, numel(axes));
+    paper = get(made(page), 'paperposition');
+    for p = 1:numel(axes)
+      label = get(get(axes(p), 'ylabel'), 'string');
+      velsift_check(strcmp(label, labels{next}), '%s: panel %d label "%s", expected "%s"', what, p, label, labels{next});
+      velsift_same_bits(get(findobj(axes(p), 'type', 'line'), 'ydata')(:), drawn(:, next), [what ': ' label]);
+      box = get(axes(p), 'position');
+      velsift_check(box(4) * paper(4) > 0.8, '%s: panel %d is %.2f inches high', what, p, box(4) * paper(4));
+      last = p == numel(axes);
+      velsift_check(isempty(get(axes(p), 'xticklabel')) ~= last, '%s: panel %d has tick labels %d', what, p, last);
+      velsift_check(strcmp(get(get(axes(p), 'xlabel'), 'string'), 'time (s)') == last, '%s: x label of panel %d', what, p);
+      next = next + 1;
+    end
+    caption = get(get(axes(1), 'title'), 'string');
+    heading = get(findobj(axes(1), 'tag', 'heading'), 'string');
+    wanted = sprintf('%d IMFs; panels %d to %d of %d (figure %d of %d)', panels - 2, next - numel(axes), next - 1, ...
+                     panels, page, pages);
+    velsift_check(strcmp(caption, wanted) && numel(heading) <= 80 && strncmp(heading, 'velsift_emd: emd, mirror ends', 29), ...
+                  '%s: heading "%s", title "%s"', what, heading, caption);
+    [folder, base, extension] = fileparts(pngFile);
+    printed = fullfile(folder, sprintf('%s_%d%s', base, page, extension));
+    print(made(page), printed, '-dpng', '-r80');
+    velsift_check_png(printed, 5000);
+  end
+  velsift_check(next == panels + 1, '%d panels drawn of %d', next - 1, panels);
+  close(made);
 end
 
 % The axes of a figure from the top panel down.

@@ -23,7 +23,24 @@ function test_velsift_ensemble_demo(mexFolder, pngFile)
   expected = {'signal', sprintf('EMD IMF %d', emd.burstImf), sprintf('EMD IMF %d', emd.slowImf), ...
               sprintf('EEMD IMF %d', eemd.burstImf), sprintf('EEMD IMF %d', eemd.slowImf)};
   velsift_check(isequal(figureText.ylabels, expected), 'panel labels: %s', strjoin(figureText.ylabels, ', '));
-  velsift_check(~isempty(strfind(figureText.title, 'velsift_eemd')), 'title "%s"', figureText.title);
+  velsift_check(~isempty(strfind(figureText.title, 'velsift_eemd')) ...
+                && ~isempty(strfind(figureText.title, 'pieces of the slow wave ride in the burst IMF')), ...
+                'title "%s"', figureText.title);
+  % The panels share one range; a curve cut by it says so in its panel,
+  % with its whole range, and only EMD's are cut.
+  velsift_check(all(all(figureText.ylimits == figureText.ylimits(1, :))), 'ranges %s', mat2str(figureText.ylimits));
+  for k = 1:numel(figureText.notes)
+    extent = figureText.extents(k, :);
+    cut = extent(1) < figureText.ylimits(k, 1) || extent(2) > figureText.ylimits(k, 2);
+    wanted = '';
+    if cut
+      wanted = sprintf('cut at +-%.1f: the curve spans %.2f to %.2f', figureText.ylimits(k, 2), extent(1), extent(2));
+    end
+    velsift_check(strcmp(figureText.notes{k}, wanted), 'panel %d (%s): note "%s", expected "%s"', k, ...
+                  figureText.ylabels{k}, figureText.notes{k}, wanted);
+    velsift_check(~cut || strncmp(figureText.ylabels{k}, 'EMD', 3), 'panel %s is cut', figureText.ylabels{k});
+  end
+  velsift_check(any(~cellfun(@isempty, figureText.notes)), 'no panel is cut: the note is not shown');
 
   bytes = velsift_check_png(pngFile, 10000);
   printf('test_velsift_ensemble_demo: EMD slow error %.4f, EEMD %.4f\n', emd.slowError, eemd.slowError);
