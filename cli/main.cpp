@@ -19,6 +19,7 @@
 #include "memory_fit.h"
 #include "options.h"
 #include "output_file.h"
+#include "overflow_message.h"
 #include "printable.h"
 #include "progress_bar.h"
 #include "signal_input.h"
@@ -218,8 +219,17 @@ int run(int argc, char **argv)
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");
         columns.resize(numColumns);
         for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;
-        // runEmd leaves the residue in the signal: its finiteness is taken first.
+        // runEmd leaves the residue in the signal: its finiteness and its
+        // magnitude, for a message about an overflow, are taken first.
         const int signalFinite = samplesAreFinite(signal.data(), n);
+        OverflowFacts overflow;
+        overflow.method = ceemdan ? Decomposition::Ceemdan
+                                  : (ensemble ? Decomposition::Eemd : Decomposition::Emd);
+        overflow.n = n;
+        overflow.largestSample = largestMagnitude(signal.data(), n);
+        overflow.strength = options.noiseStrength;
+        overflow.suppliedNoise = !noise.empty();
+        overflow.largestNoise = largestMagnitude(noise.data(), noise.size());
         int status;
         if (ensemble) {
             {
@@ -245,10 +255,10 @@ int run(int argc, char **argv)
                             &written, columns.data(), nullptr);
         }
         if (status == VELSIFT_STATUS_OUT_OF_MEMORY) return fail("out of memory");
-        if (status == VELSIFT_STATUS_NOT_FINITE) return fail(kMagnitudeTooLarge);
+        if (status == VELSIFT_STATUS_NOT_FINITE) return fail(overflowMessage(overflow));
         if (status != VELSIFT_STATUS_OK) return fail("the decomposition refused its arguments");
         if (!decompositionIsFinite(signalFinite, columns.data(), written, n)) {
-            return fail(kMagnitudeTooLarge);
+            return fail(overflowMessage(overflow));
         }
     }
 

@@ -165,6 +165,56 @@ TEST(cliEnsemble, RefusesBadOptionsWithTheirMessage)
     }
 }
 
+// A finite input whose ensemble overflows is refused with what overflowed
+// and the safe range of that method for these options.
+TEST(cliEnsemble, AnOverflowNamesWhatOverflowedAndTheSafeRange)
+{
+    ScratchDir dir;
+    // runEmd's worst case, 0, 1.5e308, 0, -1.5e308, ...: n lines of it.
+    auto alternating = [](int n, const std::string &before) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            text += before + (i % 2 == 0 ? "0\n" : (i % 4 == 1 ? "1.5e308\n" : "-1.5e308\n"));
+        }
+        return text;
+    };
+    const std::string alternating7 = alternating(7, ""), alternating100 = alternating(100, "");
+    // Member 0 small, member 1 the worst case.
+    const std::string hugeNoise = alternating(7, "1,");
+    dir.write("huge.csv", hugeNoise);
+    const std::vector<std::string> worst = {"--bc", "0", "--spline", "3", "--imfs", "2"};
+    const std::string member = "a noisy member's decomposition is not finite (largest |sample| 1.5e+308): ";
+    const struct {
+        std::vector<std::string> args;
+        const std::string *input;
+        std::string message;
+    } cases[] = {
+        {{"--method", "eemd", "--ensemble", "2", "--noise-strength", "0"}, &alternating7,
+         member + "--method eemd with --noise-strength 0 is safe for every |sample| below 1e200"},
+        {{"--method", "eemd", "--ensemble", "2"}, &alternating7,
+         member + "--method eemd with --noise-strength 0.2 is safe for every |sample| below "
+                  "2.7e+199, 1e200 / (1 + 1.5 x 0.2 x 9)"},
+        {{"--method", "ceemdan", "--ensemble", "2"}, &alternating100,
+         member + "--method ceemdan with --noise-strength 0.2 is safe for every |sample| below "
+                  "2.5e+199, 1e200 / (1 + 1.5 x 0.2 x sqrt(100))"},
+        {{"--method", "ceemdan", "--noise", dir.path("huge.csv")}, nullptr,
+         "the decomposition of a --noise member is not finite (largest |value| 1.5e+308): "
+         "--method ceemdan is safe for noise values below 1e200 in magnitude"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), worst.begin(), worst.end());
+        args.push_back("-o");
+        args.push_back(dir.path("out.csv"));
+        const ToolRun run = runTool(dir, args, c.input ? *c.input : "1\n2\n1\n3\n1\n2\n1\n");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "velsift: " + c.message + "\n");
+        EXPECT_FALSE(dir.exists("out.csv"));
+    }
+}
+
 struct Case {
     Method method;
     int imfs;  // as given on the command line
