@@ -7,18 +7,19 @@
     bench/report.py --save-json FILE        # also keep the raw JSON of this run
     bench/report.py --pin 1                 # run under taskset -c 1
     bench/report.py --repetitions 5         # each benchmark 5 times, the fastest kept
-    bench/report.py --update                # rewrite bench/RESULTS.md and README.md's table
-    bench/report.py --ensemble [--update]   # build/bench/velsift_bench_ensemble, the README's
-                                            # ensemble table (medians of the repetitions)
+    bench/report.py --update                # rewrite bench/RESULTS.md and the table of
+                                            # docs/benchmarks.md
+    bench/report.py --ensemble [--update]   # build/bench/velsift_bench_ensemble, the ensemble
+                                            # table of docs/benchmarks.md (medians of the repetitions)
 
-The figures of bench/RESULTS.md and of the README's benchmark table come
-from one command, run from a Release build in build/:
+The figures of bench/RESULTS.md and of the benchmark table of
+docs/benchmarks.md come from one command, run from a Release build in build/:
 
     python3 bench/report.py --pin 5 --repetitions 5 --update
 
 (about six minutes). --update writes RESULTS.md whole (summary, machine,
-command, every case) and replaces the README's lines between its two
-benchmark markers; the rest of the README is left as it is.
+command, every case) and replaces the lines of docs/benchmarks.md between
+its two benchmark markers; the rest of that page is left as it is.
 
 Pinning keeps the whole run on one CPU, so the floor and the decompositions
 it is compared with are timed on the same core: on a shared virtual machine
@@ -36,10 +37,10 @@ to standard output. Each decomposition row shows ns per sample and sifting
 pass and its ratio to the streaming floor of the same N.
 
 With --ensemble it runs the ensembles' benchmark instead and makes the
-README's ensemble table (--update replaces the lines between its own two
-markers); with repetitions each figure is the median of them, and each
-efficiency the median one-thread time over (threads x the median all-core
-time): the ensembles' figures move with the load of the whole machine, which
+ensemble table of docs/benchmarks.md (--update replaces the lines between its
+own two markers there); with repetitions each figure is the median of them,
+and each efficiency the median one-thread time over (threads x the median
+all-core time): the ensembles' figures move with the load of the whole machine, which
 a minimum hides.
 
     python3 bench/report.py --ensemble --repetitions 5 --update
@@ -60,10 +61,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, os.pardir))
 DEFAULT_BINARY = os.path.join(ROOT, "build", "bench", "velsift_bench")
-DEFAULT_README = os.path.join(ROOT, "README.md")
+DEFAULT_DOCS_PAGE = os.path.join(ROOT, "docs", "benchmarks.md")
 DEFAULT_RESULTS = os.path.join(ROOT, "bench", "RESULTS.md")
-README_BEGIN = "<!-- benchmark table: made by bench/report.py --update -->"
-README_END = "<!-- end of the benchmark table -->"
+TABLE_BEGIN = "<!-- benchmark table: made by bench/report.py --update -->"
+TABLE_END = "<!-- end of the benchmark table -->"
 DEFAULT_ENSEMBLE_BINARY = os.path.join(ROOT, "build", "bench", "velsift_bench_ensemble")
 ENSEMBLE_BEGIN = "<!-- ensemble benchmark table: made by bench/report.py --ensemble --update -->"
 ENSEMBLE_END = "<!-- end of the ensemble benchmark table -->"
@@ -297,7 +298,7 @@ def n_text(n):
 
 
 def summary_table(rows, floors):
-    """The README's table: per N the floor and the slowest row of natural
+    """The docs page's table: per N the floor and the slowest row of natural
     splines with end condition 0 and of every other kind (over both signals
     and both workspaces), each with its ratio to the floor."""
     lines = ["| N | floor | natural, bc 0 | ratio to floor | worst other kind | ratio to floor |",
@@ -337,7 +338,7 @@ def duration_text(seconds):
     return f"{seconds / 60:.0f} minutes" if seconds >= 90 else f"{seconds:.0f} s"
 
 
-def readme_block(data, compiler, build_type, live, pin, command, seconds):
+def docs_block(data, compiler, build_type, live, pin, command, seconds):
     floors, _, rows, overheads = collect(data)
     lines = summary_table(rows, floors)
     lines.append("")
@@ -365,7 +366,7 @@ def results_page(data, compiler, build_type, live, pin, command, seconds):
              "repetitions, each figure is the fastest of them, run in random order: on a",
              "shared machine the other tenants only ever add time.", "",
              "Made by this command, from the source folder, with a Release build of the",
-             "`velsift_bench` target; it rewrites this file and the table in README.md." + took,
+             "`velsift_bench` target; it rewrites this file and the table in docs/benchmarks.md." + took,
              "", "```sh", command, "```", "",
              "## Summary", "",
              "The slowest row of each group, over both signals and both workspaces:", ""]
@@ -380,13 +381,13 @@ def results_page(data, compiler, build_type, live, pin, command, seconds):
     return "\n".join(lines) + "\n"
 
 
-def replace_block(text, block, first=README_BEGIN, last=README_END):
+def replace_block(text, block, first=TABLE_BEGIN, last=TABLE_END):
     """text with the lines between the markers first and last replaced by block."""
     begin = text.find(first)
     end = text.find(last)
     if begin < 0 or end < 0 or end < begin or text.count(first) != 1 \
             or text.count(last) != 1:
-        raise ValueError(f"the README needs the lines {first} and {last}, "
+        raise ValueError(f"the page needs the lines {first} and {last}, "
                          "once each and in that order")
     start = begin + len(first)
     return text[:start] + "\n" + block + text[end:]
@@ -491,8 +492,8 @@ def ensemble_section(block):
     return ("## Ensembles\n\n"
             "EEMD and CEEMDAN as `bench/bench_ensemble.cpp` runs them (E = 100, the\n"
             "two-tone signal, 10 passes, the automatic K), from their own run of\n"
-            "`bench/report.py --ensemble`, which rewrites this section and the README's\n"
-            "ensemble table.\n\n" + ENSEMBLE_BEGIN + "\n" + block + ENSEMBLE_END + "\n")
+            "`bench/report.py --ensemble`, which rewrites this section and the ensemble\n"
+            "table of docs/benchmarks.md.\n\n" + ENSEMBLE_BEGIN + "\n" + block + ENSEMBLE_END + "\n")
 
 
 def load_text():
@@ -527,19 +528,19 @@ def main():
                     help="run each benchmark this many times and keep the fastest")
     ap.add_argument("--ensemble", action="store_true",
                     help="the ensembles' benchmark (default binary build/bench/"
-                         "velsift_bench_ensemble) and the README's ensemble table")
+                         "velsift_bench_ensemble) and the ensemble table of docs/benchmarks.md")
     ap.add_argument("--update", action="store_true",
-                    help="write bench/RESULTS.md and the README's benchmark table instead of "
+                    help="write bench/RESULTS.md and the benchmark table of docs/benchmarks.md instead of "
                          "printing the report")
-    ap.add_argument("--readme", default=DEFAULT_README, help=argparse.SUPPRESS)
+    ap.add_argument("--docs-page", default=DEFAULT_DOCS_PAGE, help=argparse.SUPPRESS)
     ap.add_argument("--results", default=DEFAULT_RESULTS, help=argparse.SUPPRESS)
     ap.add_argument("extra", nargs="*", help="arguments for the benchmark binary (after --)")
     argv = sys.argv[1:]
     args = ap.parse_args(argv)
-    markers = (ENSEMBLE_BEGIN, ENSEMBLE_END) if args.ensemble else (README_BEGIN, README_END)
+    markers = (ENSEMBLE_BEGIN, ENSEMBLE_END) if args.ensemble else (TABLE_BEGIN, TABLE_END)
     if args.update:
         # Checked before a run of several minutes, not after it.
-        with open(args.readme) as f:
+        with open(args.docs_page) as f:
             replace_block(f.read(), "", *markers)
     seconds = None
 
@@ -580,16 +581,16 @@ def main():
     for arg in argv:
         if skip:
             skip = False
-        elif arg in ("--readme", "--results", "--save-json"):
+        elif arg in ("--docs-page", "--results", "--save-json"):
             skip = True
-        elif not arg.startswith(("--readme=", "--results=", "--save-json=")):
+        elif not arg.startswith(("--docs-page=", "--results=", "--save-json=")):
             shown.append(arg)
     command = command_text(shown)
-    with open(args.readme) as f:
-        readme = f.read()
+    with open(args.docs_page) as f:
+        docs = f.read()
     if args.ensemble:
         block = ensemble_block(data, compiler, build_type, live, pin, command, seconds)
-        readme = replace_block(readme, block, *markers)
+        docs = replace_block(docs, block, *markers)
         page = ""
         if os.path.exists(args.results):
             with open(args.results) as f:
@@ -600,12 +601,12 @@ def main():
             page = page.rstrip("\n") + "\n\n" + ensemble_section(block)
         with open(args.results, "w") as f:
             f.write(page)
-        with open(args.readme, "w") as f:
-            f.write(readme)
-        print(f"wrote the ensemble tables of {args.results} and {args.readme}", file=sys.stderr)
+        with open(args.docs_page, "w") as f:
+            f.write(docs)
+        print(f"wrote the ensemble tables of {args.results} and {args.docs_page}", file=sys.stderr)
         return
-    readme = replace_block(readme, readme_block(data, compiler, build_type, live, pin, command,
-                                                seconds))
+    docs = replace_block(docs, docs_block(data, compiler, build_type, live, pin, command,
+                                          seconds))
     page = results_page(data, compiler, build_type, live, pin, command, seconds)
     # The ensembles' section, made by its own run, stays.
     if os.path.exists(args.results):
@@ -616,9 +617,9 @@ def main():
             page = page.rstrip("\n") + "\n\n" + old[begin:]
     with open(args.results, "w") as f:
         f.write(page)
-    with open(args.readme, "w") as f:
-        f.write(readme)
-    print(f"wrote {args.results} and the benchmark table of {args.readme}", file=sys.stderr)
+    with open(args.docs_page, "w") as f:
+        f.write(docs)
+    print(f"wrote {args.results} and the benchmark table of {args.docs_page}", file=sys.stderr)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,12 @@
 """Checks bench/report.py on small saved runs: with repetitions, each row and
 the floor show the fastest repetition, aggregate entries are not rows, and
 the machine line says how many repetitions there were; --update rewrites the
-README's lines between the benchmark markers alone, with the slowest row of
+docs page's lines between the benchmark markers alone, with the slowest row of
 each group, and writes the results page, and it changes nothing when the
-README lacks the markers. With --ensemble each row is the median of its
+page lacks the markers. With --ensemble each row is the median of its
 repetitions, the efficiency and ratios are those of the medians, and --update
-rewrites the lines between the ensemble markers alone."""
+rewrites the lines between the ensemble markers alone. docs/benchmarks.md,
+the page --update writes by default, holds both pairs of markers."""
 import json
 import os
 import subprocess
@@ -14,7 +15,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-REPORT = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir, "bench", "report.py"))
+ROOT = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir))
+REPORT = os.path.join(ROOT, "bench", "report.py")
 
 FLOOR = "floor/n:10000/min_time:0.200"
 EMD = "emd/n:10000/signal:white/spline:3/bc:0/workspace:1/min_time:0.200"
@@ -72,34 +74,34 @@ def check_update(failures):
     summary_row = "| 1e3 | 0.50 | 2.50 | 5.00 | 3.00 | 6.00 |"
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "run.json")
-        readme = os.path.join(tmp, "README.md")
+        docs = os.path.join(tmp, "benchmarks.md")
         results = os.path.join(tmp, "RESULTS.md")
         with open(path, "w") as f:
             json.dump(data, f)
         before = "# Title\n\nText before.\n\n" + begin + "\n| old | table |\n" + end + "\n\nAfter.\n"
-        with open(readme, "w") as f:
+        with open(docs, "w") as f:
             f.write(before)
         ensembles = ("## Ensembles\n\n<!-- ensemble benchmark table: made by bench/report.py "
                      "--ensemble --update -->\n| EEMD |\n<!-- end of the ensemble benchmark table -->\n")
         with open(results, "w") as f:
             f.write("# Old page\n\n" + ensembles)
-        subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--readme", readme,
+        subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--docs-page", docs,
                         "--results", results], capture_output=True, text=True, check=True)
-        with open(readme) as f:
+        with open(docs) as f:
             text = f.read()
         with open(results) as f:
             page = f.read()
         if not text.startswith("# Title\n\nText before.\n\n" + begin + "\n") \
                 or not text.endswith("\n" + end + "\n\nAfter.\n"):
-            failures.append("README outside the markers changed:\n" + text)
+            failures.append("docs page outside the markers changed:\n" + text)
         if "| old | table |" in text:
-            failures.append("README: the old table is still there")
+            failures.append("docs page: the old table is still there")
         if summary_row not in text.splitlines():
-            failures.append("README: no summary row " + summary_row + " in:\n" + text)
+            failures.append("docs page: no summary row " + summary_row + " in:\n" + text)
         if "1.2 % to 2.5 % of its time outside" not in text:
-            failures.append("README: no share outside the passes in:\n" + text)
-        if f"`python3 bench/report.py --json {path} --update`" not in text or "--readme" in text:
-            failures.append("README: the command is not the one run:\n" + text)
+            failures.append("docs page: no share outside the passes in:\n" + text)
+        if f"`python3 bench/report.py --json {path} --update`" not in text or "--docs-page" in text:
+            failures.append("docs page: the command is not the one run:\n" + text)
         if summary_row not in page.splitlines() or "## Every case" not in page:
             failures.append("results page: no summary or no cases:\n" + page)
         if "| 1000 | white | 1 clamped | 2 mirror | supplied | 110 | 3.00 | 6.00 |" not in page:
@@ -107,16 +109,16 @@ def check_update(failures):
         if not page.endswith("\n\n" + ensembles) or "# Old page" in page:
             failures.append("results page: the ensembles' section not kept at its end:\n" + page)
 
-        # A README without the markers: refused before anything is written.
+        # A page without the markers: refused before anything is written.
         os.remove(results)
-        with open(readme, "w") as f:
+        with open(docs, "w") as f:
             f.write("# Title\n\nNo markers.\n")
-        refused = subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--readme",
-                                  readme, "--results", results], capture_output=True, text=True)
-        with open(readme) as f:
+        refused = subprocess.run([sys.executable, REPORT, "--json", path, "--update", "--docs-page",
+                                  docs, "--results", results], capture_output=True, text=True)
+        with open(docs) as f:
             text = f.read()
         if refused.returncode == 0 or text != "# Title\n\nNo markers.\n" or os.path.exists(results):
-            failures.append("a README without the markers was not refused untouched")
+            failures.append("a page without the markers was not refused untouched")
 
 
 def ensemble_run(method, n, threads, seconds, ns, peak=None):
@@ -156,20 +158,20 @@ def check_ensemble(failures):
                 "| EEMD | 1e4 | 0.40 |"]
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "run.json")
-        readme = os.path.join(tmp, "README.md")
+        docs = os.path.join(tmp, "benchmarks.md")
         results = os.path.join(tmp, "RESULTS.md")
         with open(path, "w") as f:
             json.dump(data, f)
         with open(results, "w") as f:
             f.write("# Benchmark results\n\nThe core's.\n")
         before = core + "Text.\n" + begin + "\n| old |\n" + end + "\nAfter.\n"
-        with open(readme, "w") as f:
+        with open(docs, "w") as f:
             f.write(before)
         for _ in range(2):  # the second run replaces the section the first added
             subprocess.run([sys.executable, REPORT, "--ensemble", "--json", path, "--update",
-                            "--readme", readme, "--results", results],
+                            "--docs-page", docs, "--results", results],
                            capture_output=True, text=True, check=True)
-        with open(readme) as f:
+        with open(docs) as f:
             text = f.read()
         with open(results) as f:
             page = f.read()
@@ -186,8 +188,26 @@ def check_ensemble(failures):
         failures.append("ensemble machine line: " + text)
 
 
+def check_pages(failures):
+    markers = ["<!-- benchmark table: made by bench/report.py --update -->",
+               "<!-- end of the benchmark table -->",
+               "<!-- ensemble benchmark table: made by bench/report.py --ensemble --update -->",
+               "<!-- end of the ensemble benchmark table -->"]
+    with open(os.path.join(ROOT, "docs", "benchmarks.md")) as f:
+        lines = f.read().splitlines()
+    if [lines.count(m) for m in markers] != [1, 1, 1, 1] \
+            or lines.index(markers[0]) > lines.index(markers[1]) \
+            or lines.index(markers[2]) > lines.index(markers[3]):
+        failures.append("docs/benchmarks.md: not each marker once and in order")
+    with open(os.path.join(ROOT, "README.md")) as f:
+        readme = f.read()
+    if any(m in readme for m in markers):
+        failures.append("README.md still holds a benchmark marker")
+
+
 def main():
     failures = []
+    check_pages(failures)
     check_repetitions(failures)
     check_update(failures)
     check_ensemble(failures)
