@@ -26,7 +26,7 @@
  *         modes d_1 .. d_m, then +0.0 columns, then the last local mean
  *         r_m in column K - 1; the written columns add up to the signal.
  * The sums, means and standard deviations are taken in a fixed order; see
- * the README.
+ * docs/ensembles.md.
  */
 #ifndef VELSIFT_ENSEMBLE_H
 #define VELSIFT_ENSEMBLE_H
@@ -100,7 +100,8 @@ void initEnsembleSettings(EnsembleSettings *settings);
  * of E_1(w_i)) are the plain two-pass sums where those are finite, and
  * otherwise the same sums on the samples scaled by a power of two, so they
  * overflow only where the deviation itself is beyond the double range. What
- * is left is runEmd's range, every |sample| below 1e200 (see the README),
+ * is left is runEmd's range, every |sample| below 1e200 (see
+ * docs/matlab-octave.md, Magnitude),
  * for what each member decomposes:
  *   EEMD:    x + a w_i, with a = strength std(x) <= 1.5 strength max|x|
  *            (N >= 2): safe while max|x| (1 + 1.5 strength max|w|) < 1e200;
