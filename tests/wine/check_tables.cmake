@@ -158,9 +158,10 @@ endif()
 
 if(BITS EQUAL 32)
   # No x87 arithmetic in our own code (loading a double into st(0) to return
-  # it is the calling convention, not arithmetic).
+  # it is the calling convention, not arithmetic): the modules' objects and
+  # the libraries'.
   file(GLOB_RECURSE objects
-    "${BUILD}/core/CMakeFiles/*.obj" "${BUILD}/spline/CMakeFiles/*.obj" "${BUILD}/gateway/CMakeFiles/*.obj"
+    "${BUILD}/hosts/windows/CMakeFiles/*.obj" "${BUILD}/core/CMakeFiles/*.obj" "${BUILD}/spline/CMakeFiles/*.obj" "${BUILD}/gateway/CMakeFiles/*.obj"
     "${BUILD}/ensemble/CMakeFiles/*.obj")
   list(LENGTH objects object_count)
   if(object_count LESS 7)
@@ -168,7 +169,7 @@ if(BITS EQUAL 32)
   endif()
   if(THREADED)
     set(ensemble_objects ${objects})
-    list(FILTER ensemble_objects INCLUDE REGEX "/ensemble/CMakeFiles/")
+    list(FILTER ensemble_objects INCLUDE REGEX "/ensemble/[^/]+\\.obj$")
     list(LENGTH ensemble_objects ensemble_object_count)
     if(ensemble_object_count LESS 2)
       problem("only ${ensemble_object_count} objects of the ensemble library found")
