@@ -7,6 +7,11 @@
 
 #include "emd_arguments.h"
 #include "emd_mex_arguments.h"
+#include "velsift_ensemble.h"
+
+// The thread cap in the message is the library's own, spelled out by the preprocessor.
+#define VELSIFT_DECIMAL(x) #x
+#define VELSIFT_DECIMAL_OF(x) VELSIFT_DECIMAL(x)
 
 const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7, 8, 9 or 10";
 const char *const kMessageSignalFinite =
@@ -25,7 +30,8 @@ const char *const kMessageSeed =
 const char *const kMessageSeedWithNoise =
     "ERROR : seed must be absent or [] when ensemble holds the noise.";
 const char *const kMessageThreads =
-    "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+    "ERROR : numThreads must be a whole number from 0 to " VELSIFT_DECIMAL_OF(VELSIFT_MAX_THREADS)
+    " (0 for all cores), or [].";
 const char *const kMessagePairs =
     "ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].";
 const char *const kMessagePairsWithNoise =
@@ -148,7 +154,7 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
     int numThreads = 0;
     const EnsembleArgument &threads = values->numThreads;
     if (!takesDefault(threads)) {
-        if (!isScalar(threads) || !isWholeIn(threads.data[0], 0.0, (double)kEnsembleMostThreads)) {
+        if (!isScalar(threads) || !isWholeIn(threads.data[0], 0.0, (double)VELSIFT_MAX_THREADS)) {
             return kMessageThreads;
         }
         numThreads = (int)threads.data[0];

@@ -35,8 +35,6 @@ extern const char *const kMessageEnsembleInternal;
 
 /* The accepted argument counts. */
 enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 10 };
-/* The most worker threads a call asks for, as on the command line. */
-enum { kEnsembleMostThreads = 1024 };
 
 /* What a front end has read of one argument. */
 typedef struct EnsembleArgument {
@@ -71,7 +69,8 @@ typedef struct EnsembleCallPlan {
 } EnsembleCallPlan;
 
 /*
- * Checks noiseStrength, ensemble, seed, numThreads and pairs in this order. Returns
+ * Checks noiseStrength, ensemble, seed, numThreads (at most the library's
+ * VELSIFT_MAX_THREADS) and pairs in this order. Returns
  * NULL and fills *plan when they are accepted, else the message of the first
  * failing check (and *plan is not written).
  */

@@ -324,7 +324,7 @@ TEST_F(VELSIFT_ENTRY_SUITE, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
 {
     const std::vector<double> x = testSignal(kN);
     const std::vector<double> expected = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 1);
-    for (double threads : {1.0, 2.0, 3.0, 0.0}) {
+    for (double threads : {1.0, 2.0, 3.0, 0.0, (double)VELSIFT_MAX_THREADS}) {
         Call call;
         call.set(9, scalar(threads));
         const Outcome o = run(call);
