@@ -38,6 +38,8 @@ const char *const kMessagePairsWithNoise =
     "ERROR : pairs must be false or [] when ensemble holds the noise.";
 const char *const kMessagePairsOdd =
     "ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.";
+const char *const kMessageInterrupted =
+    "ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.";
 const char *const kMessageEnsembleInternal =
     "ERROR : internal error: the ensemble refused a call that passed every check.";
 
@@ -200,6 +202,7 @@ const char *ensembleRefusalName(const char *message)
         {&kMessagePairs, "badPairs"},
         {&kMessagePairsWithNoise, "pairsWithNoise"},
         {&kMessagePairsOdd, "pairsOddEnsemble"},
+        {&kMessageInterrupted, "interrupted"},
         {&kMessageEnsembleInternal, "internal"},
     };
     for (const auto &entry : kNames) {

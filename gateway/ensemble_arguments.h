@@ -30,6 +30,8 @@ extern const char *const kMessageThreads;
 extern const char *const kMessagePairs;
 extern const char *const kMessagePairsWithNoise;
 extern const char *const kMessagePairsOdd;
+/* The call stopped at the user's Ctrl-C (the host's stop request): no result. */
+extern const char *const kMessageInterrupted;
 /* Refusal of the decomposition after every check passed: a fault of ours. */
 extern const char *const kMessageEnsembleInternal;
 

@@ -12,6 +12,7 @@
 #include "emd_arguments.h"
 #include "emd_mex_arguments.h"
 #include "ensemble_arguments.h"
+#include "host_interrupt.h"
 #include "mex_error.h"
 #include "velsift_ensemble.h"
 
@@ -78,6 +79,16 @@ VELSIFT_MEX_NORETURN void refuseSignal(EnsembleMethod method, size_t index, doub
              (unsigned long long)index + 1, what);
     const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
     raiseMexError(component, ensembleRefusalName(kMessageSignalFinite), text);
+}
+
+// The library calls this on the calling thread (the only one that may talk
+// to the host) about every 50 ms; a pending Ctrl-C asks it to stop.
+int stopOnHostInterrupt(void *context, long long done, long long total)
+{
+    (void)context;
+    (void)done;
+    (void)total;
+    return hostInterruptRequested();
 }
 
 }  // namespace
@@ -171,8 +182,8 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     settings.noise = noise;
     settings.numThreads = ensemble.numThreads;
     settings.pairs = ensemble.pairs;
-    // No progress callback: the call reports nothing until it returns.
-    settings.progress = NULL;
+    // Nothing is reported; the callback is only the way to stop on Ctrl-C.
+    settings.progress = stopOnHostInterrupt;
     settings.progressContext = NULL;
 
     if (emd.printNotice) {
@@ -187,6 +198,9 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     const int finite = status != 1 || decompositionIsFinite(1, columns, numIMF, samples);
     free(noise);
     free(columns);
+    if (status == VELSIFT_STATUS_CANCELLED) {
+        refuse(method, kMessageInterrupted);
+    }
     if (status < 0) {
         refuse(method, kMessageOutOfMemory);
     }

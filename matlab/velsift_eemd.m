@@ -63,7 +63,14 @@ function varargout = velsift_eemd(varargin)
 %     velsift --method eemd --ensemble E --noise-strength S --seed R ...
 %   (with --pairs for pairs true; --noise FILE, with N rows and E columns,
 %   for a matrix ENSEMBLE).
-%   A call cannot be interrupted: Ctrl-C takes effect when it returns.
+%
+%   Ctrl-C: in Octave it stops a running call within about 50 ms (the
+%   members in flight end first) with the error velsift:eemd:interrupted
+%   below, and no result. MATLAB documents no way for a MEX file to see a
+%   pending Ctrl-C (the calls that read it are outside the MEX API, with
+%   no promise that they stay), so the MATLAB modules do not ask: there
+%   Ctrl-C takes effect when the call returns. VELSIFT itself has no such
+%   hook in either host.
 %
 %   Errors, checked in this order (the first problem found is raised).
 %   Each carries an identifier, shown in brackets, for try/catch
@@ -89,6 +96,8 @@ function varargout = velsift_eemd(varargin)
 %     ERROR : out of memory.   [velsift:eemd:outOfMemory]
 %     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
 %       [velsift:eemd:overflow] (raised after the decomposition)
+%     ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.
+%       [velsift:eemd:interrupted] (Octave only, raised while the call runs)
 %
 %   Example:
 %     t = 0:999;

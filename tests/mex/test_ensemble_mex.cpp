@@ -459,6 +459,49 @@ TEST_F(VELSIFT_ENTRY_SUITE, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
     EXPECT_EQ(o.liveArrays, 0);
 }
 
+TEST_F(VELSIFT_ENTRY_SUITE, CtrlCStopsALongCallWithTheInterruptedError)
+{
+    // Calls of a second or more: the library asks about every 50 ms, so a
+    // stop requested at the second question ends them long before their end.
+    struct Case {
+        const char *what;
+        int n, iterations, members;
+        bool supplied;
+    };
+    const Case cases[] = {
+        {"generated noise", 64, 5, 500000, false},
+        {"supplied noise", 1000, 100, 2000, true},
+    };
+    const long kStopAt = 2;
+    for (const Case &c : cases) {
+        Call call(c.n);
+        call.set(4, scalar(3)).set(5, scalar(c.iterations)).set(7, scalar(c.members));
+        if (c.supplied) {
+            call.set(7, doubles((size_t)c.members, (size_t)c.n, noiseMatrix(c.members, c.n)));
+            call.set(8, testHostCreateDoubles(0, 0, nullptr));
+        }
+        testHostRequestInterrupt(kStopAt);
+        const Outcome o = run(call);
+        EXPECT_EQ(o.failed, 1) << c.what;
+        EXPECT_EQ(o.message, kInterrupted) << c.what;
+        EXPECT_EQ(o.identifier, kComponent + "interrupted") << c.what;
+        // Asked until the request came, and not again.
+        EXPECT_EQ(testHostInterruptPolls(), kStopAt) << c.what;
+        EXPECT_FALSE(o.placed) << c.what;
+        EXPECT_EQ(o.leakedBlocks, 0) << c.what;
+        EXPECT_EQ(o.liveArrays, 0) << c.what;
+    }
+    // A request that comes only with the call's last report is too late to
+    // stop it: the result is returned, and the host acts on the Ctrl-C after.
+    Call short_;
+    short_.set(4, scalar(3));
+    testHostRequestInterrupt(1);
+    const Outcome o = run(short_);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_EQ(testHostInterruptPolls(), 1);
+    EXPECT_TRUE(sameBits(o.data, direct(testSignal(kN), 2, 2, 3, 5, 0, 0.2, 4, 7, nullptr, 2)));
+}
+
 TEST_F(VELSIFT_ENTRY_SUITE, EveryFailedAllocationIsReportedAndLeaksNothing)
 {
     if (!kAllocationCounting) GTEST_SKIP() << "allocations are not counted on this platform";
