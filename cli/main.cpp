@@ -258,6 +258,7 @@ int run(int argc, char **argv)
                             &written, columns.data(), nullptr);
         }
         if (status == -1) return fail("out of memory");
+        if (status == VELSIFT_STATUS_NOT_FINITE) return fail(kMagnitudeTooLarge);
         if (status != 1) return fail("the decomposition refused its arguments");
         if (!decompositionIsFinite(signalFinite, columns.data(), written, n)) {
             return fail(kMagnitudeTooLarge);

@@ -195,13 +195,14 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
                            : runEemd(VELSIFT_CALL_GUARD, &settings, n, signal, columns);
     // Every column is written, the residue in the last one.
     // The signal is finite (refused above otherwise), so every value must be.
-    const int finite = status != 1 || decompositionIsFinite(1, columns, numIMF, samples);
+    const int finite = status != VELSIFT_STATUS_NOT_FINITE &&
+                       (status != 1 || decompositionIsFinite(1, columns, numIMF, samples));
     free(noise);
     free(columns);
     if (status == VELSIFT_STATUS_CANCELLED) {
         refuse(method, kMessageInterrupted);
     }
-    if (status < 0) {
+    if (status < 0 && status != VELSIFT_STATUS_NOT_FINITE) {
         refuse(method, kMessageOutOfMemory);
     }
     if (status == 0) {

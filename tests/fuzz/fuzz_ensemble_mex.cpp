@@ -279,7 +279,8 @@ std::vector<double> decomposeDirectly(bool ceemdan, const Expected &e, const Ens
     s.pairs = p.pairs ? 1 : 0;
     const int status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &s, (int)n,
                                                         signal.values.data(), columns.data());
-    FUZZ_CHECK(status == 1, "the ensemble's C API gave %d", status);
+    FUZZ_CHECK(status == 1 || status == VELSIFT_STATUS_NOT_FINITE, "the ensemble's C API gave %d", status);
+    if (status == VELSIFT_STATUS_NOT_FINITE) out[0] = std::numeric_limits<double>::infinity();
     return out;
 }
 
