@@ -38,6 +38,19 @@ const char *const kMessagePairsWithNoise =
     "ERROR : pairs must be false or [] when ensemble holds the noise.";
 const char *const kMessagePairsOdd =
     "ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.";
+const char *const kMessageOverflowEemd =
+    "ERROR : ensemble result not finite: the decomposition of a member's signal + noise (or "
+    "the mean over the members) overflowed. EEMD is safe while max|signal| * (1 + 1.5 * "
+    "noiseStrength * max|noise|) < 1e200, with max|noise| < 9 for generated noise; here it is %s.";
+const char *const kMessageOverflowCeemdan =
+    "ERROR : ensemble result not finite: the decomposition of a stage's residue + scaled noise "
+    "(or a mean over the members) overflowed. CEEMDAN is safe while max|noise| < 1e200 and "
+    "max|signal| * (1 + 1.5 * noiseStrength * max(sqrt(N), max|noise|)) < 1e200, with "
+    "max|noise| < 9 for generated noise; here the second is %s.";
+const char *const kMessageOverflowCeemdanNoise =
+    "ERROR : ensemble result not finite: the decomposition of the supplied noise overflowed. "
+    "CEEMDAN is safe while max|noise| < 1e200 and max|signal| * (1 + 1.5 * noiseStrength * "
+    "max(sqrt(N), max|noise|)) < 1e200; here max|noise| is %s.";
 const char *const kMessageInterrupted =
     "ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.";
 const char *const kMessageEnsembleInternal =
@@ -202,6 +215,9 @@ const char *ensembleRefusalName(const char *message)
         {&kMessagePairs, "badPairs"},
         {&kMessagePairsWithNoise, "pairsWithNoise"},
         {&kMessagePairsOdd, "pairsOddEnsemble"},
+        {&kMessageOverflowEemd, "overflow"},
+        {&kMessageOverflowCeemdan, "overflow"},
+        {&kMessageOverflowCeemdanNoise, "overflow"},
         {&kMessageInterrupted, "interrupted"},
         {&kMessageEnsembleInternal, "internal"},
     };

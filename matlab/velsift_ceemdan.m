@@ -98,8 +98,14 @@ function varargout = velsift_ceemdan(varargin)
 %     ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its standard deviation. Sample K is NaN.
 %       [velsift:ceemdan:nonFiniteSignal] (K the first such sample; or Inf, -Inf)
 %     ERROR : out of memory.   [velsift:ceemdan:outOfMemory]
-%     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
-%       [velsift:ceemdan:overflow] (raised after the decomposition)
+%     ERROR : ensemble result not finite: the decomposition of a stage's residue + scaled noise (or a mean over the members) overflowed.
+%       CEEMDAN is safe while max|noise| < 1e200 and max|signal| * (1 + 1.5 * noiseStrength * max(sqrt(N), max|noise|)) < 1e200,
+%       with max|noise| < 9 for generated noise; here the second is V.
+%       [velsift:ceemdan:overflow] (when max|noise| < 1e200; else:)
+%     ERROR : ensemble result not finite: the decomposition of the supplied noise overflowed.
+%       CEEMDAN is safe while max|noise| < 1e200 and max|signal| * (1 + 1.5 * noiseStrength * max(sqrt(N), max|noise|)) < 1e200;
+%       here max|noise| is V.   [velsift:ceemdan:overflow]
+%     (both raised after the decomposition of a finite input; V is the call's value of the bound)
 %     ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.
 %       [velsift:ceemdan:interrupted] (Octave only, raised while the call runs)
 %

@@ -94,8 +94,9 @@ function varargout = velsift_eemd(varargin)
 %     ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its standard deviation. Sample K is NaN.
 %       [velsift:eemd:nonFiniteSignal] (K the first such sample; or Inf, -Inf)
 %     ERROR : out of memory.   [velsift:eemd:outOfMemory]
-%     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
-%       [velsift:eemd:overflow] (raised after the decomposition)
+%     ERROR : ensemble result not finite: the decomposition of a member's signal + noise (or the mean over the members) overflowed.
+%       EEMD is safe while max|signal| * (1 + 1.5 * noiseStrength * max|noise|) < 1e200, with max|noise| < 9 for generated noise; here it is V.
+%       [velsift:eemd:overflow] (raised after the decomposition of a finite input; V is the call's value of that bound)
 %     ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.
 %       [velsift:eemd:interrupted] (Octave only, raised while the call runs)
 %
