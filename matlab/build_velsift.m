@@ -10,8 +10,8 @@ function build_velsift(outputFolder)
 %   copies their help files and the front end velsift_emd.m beside them.
 %
 %   The modules and their sources are those listed in
-%   cmake/module_sources.txt, the list the Octave package builds from too;
-%   each module is one mex call. In MATLAB it needs a C++ compiler set up
+%   cmake/module_sources.txt, the list CMake and the Octave package build
+%   from too; each module is one mex call. In MATLAB it needs a C++ compiler set up
 %   for mex (run "mex -setup C++" once): MinGW-w64 or Microsoft Visual C++
 %   on Windows, GCC on Linux, Clang on macOS; the modules use the
 %   32-bit-index compatibility API (-compatibleArrayDims). velsift_eemd and
