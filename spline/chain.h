@@ -30,7 +30,7 @@
 #ifndef VELSIFT_SPLINE_CHAIN_H
 #define VELSIFT_SPLINE_CHAIN_H
 
-#include "portability.h"
+#include "core/platform/portability.h"
 #include "spline_math.h"
 
 namespace velsift {

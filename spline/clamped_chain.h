@@ -2,7 +2,7 @@
 #ifndef VELSIFT_SPLINE_CLAMPED_CHAIN_H
 #define VELSIFT_SPLINE_CLAMPED_CHAIN_H
 
-#include "portability.h"
+#include "core/platform/portability.h"
 #include "slope_rows.h"
 
 namespace velsift {

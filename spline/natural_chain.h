@@ -2,7 +2,7 @@
 #ifndef VELSIFT_SPLINE_NATURAL_CHAIN_H
 #define VELSIFT_SPLINE_NATURAL_CHAIN_H
 
-#include "portability.h"
+#include "core/platform/portability.h"
 #include "slope_rows.h"
 #include "spline_math.h"
 

@@ -3,7 +3,7 @@
 #define VELSIFT_SPLINE_NOT_A_KNOT_CHAIN_H
 
 #include "chain.h"
-#include "portability.h"
+#include "core/platform/portability.h"
 #include "spline_math.h"
 
 namespace velsift {

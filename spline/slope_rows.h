@@ -3,7 +3,7 @@
 #define VELSIFT_SPLINE_SLOPE_ROWS_H
 
 #include "chain.h"
-#include "portability.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 namespace {

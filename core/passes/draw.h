@@ -5,12 +5,12 @@
 
 #include <stddef.h>
 
+#include "core/platform/portability.h"
 #include "lanes/lanes_scalar.h"
 #include "natural_chain.h"
 #include "passes/blocks.h"
 #include "passes/segment_math.h"
 #include "passes/systems.h"
-#include "portability.h"
 #include "spline_math.h"
 
 namespace velsift {

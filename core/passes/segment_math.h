@@ -4,8 +4,8 @@
 #ifndef VELSIFT_PASSES_SEGMENT_MATH_H
 #define VELSIFT_PASSES_SEGMENT_MATH_H
 
+#include "core/platform/portability.h"
 #include "lanes/lanes_scalar.h"
-#include "portability.h"
 #include "spline_math.h"
 
 namespace velsift {

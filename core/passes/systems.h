@@ -4,10 +4,10 @@
 #define VELSIFT_PASSES_SYSTEMS_H
 
 #include "chain.h"
+#include "core/platform/portability.h"
 #include "lanes/lanes_scalar.h"
 #include "passes/blocks.h"
 #include "passes/end_knots.h"
-#include "portability.h"
 
 namespace velsift {
 namespace {
