@@ -5,8 +5,8 @@
 #include <sys/mman.h>
 #endif
 
+#include "core/spline/velsift_spline.h"
 #include "core_internal.h"
-#include "velsift_spline.h"
 
 namespace {
 

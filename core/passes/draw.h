@@ -6,12 +6,12 @@
 #include <stddef.h>
 
 #include "core/platform/portability.h"
+#include "core/spline/natural_chain.h"
+#include "core/spline/spline_math.h"
 #include "lanes/lanes_scalar.h"
-#include "natural_chain.h"
 #include "passes/blocks.h"
 #include "passes/segment_math.h"
 #include "passes/systems.h"
-#include "spline_math.h"
 
 namespace velsift {
 namespace {

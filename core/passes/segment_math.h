@@ -5,8 +5,8 @@
 #define VELSIFT_PASSES_SEGMENT_MATH_H
 
 #include "core/platform/portability.h"
+#include "core/spline/spline_math.h"
 #include "lanes/lanes_scalar.h"
-#include "spline_math.h"
 
 namespace velsift {
 namespace {

@@ -3,8 +3,8 @@
 #ifndef VELSIFT_PASSES_SYSTEMS_H
 #define VELSIFT_PASSES_SYSTEMS_H
 
-#include "chain.h"
 #include "core/platform/portability.h"
+#include "core/spline/chain.h"
 #include "lanes/lanes_scalar.h"
 #include "passes/blocks.h"
 #include "passes/end_knots.h"

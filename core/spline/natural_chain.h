@@ -3,8 +3,8 @@
 #define VELSIFT_SPLINE_NATURAL_CHAIN_H
 
 #include "core/platform/portability.h"
-#include "slope_rows.h"
-#include "spline_math.h"
+#include "core/spline/slope_rows.h"
+#include "core/spline/spline_math.h"
 
 namespace velsift {
 namespace {

@@ -3,7 +3,7 @@
 #define VELSIFT_SPLINE_CLAMPED_CHAIN_H
 
 #include "core/platform/portability.h"
-#include "slope_rows.h"
+#include "core/spline/slope_rows.h"
 
 namespace velsift {
 namespace {
