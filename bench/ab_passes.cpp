@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "bench_signals.h"
+#include "core/passes/passes.h"
 #include "emd_arguments.h"
-#include "passes.h"
 #include "velsift.h"
 
 // Unmangled, the names the script gives the entries.

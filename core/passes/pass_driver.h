@@ -59,14 +59,14 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "core/passes/block_passes.h"
+#include "core/passes/end_knots.h"
+#include "core/passes/passes.h"
+#include "core/passes/systems.h"
 #include "core/spline/clamped_chain.h"
 #include "core/spline/natural_chain.h"
 #include "core/spline/not_a_knot_chain.h"
 #include "core/spline/velsift_spline.h"
-#include "passes.h"
-#include "passes/block_passes.h"
-#include "passes/end_knots.h"
-#include "passes/systems.h"
 #include "velsift.h"
 
 namespace velsift {

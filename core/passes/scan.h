@@ -6,9 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/passes/blocks.h"
+#include "core/passes/lanes/lanes_scalar.h"
 #include "core/platform/portability.h"
-#include "lanes/lanes_scalar.h"
-#include "passes/blocks.h"
 
 namespace velsift {
 namespace {

@@ -4,9 +4,9 @@
 #ifndef VELSIFT_PASSES_SEGMENT_MATH_H
 #define VELSIFT_PASSES_SEGMENT_MATH_H
 
+#include "core/passes/lanes/lanes_scalar.h"
 #include "core/platform/portability.h"
 #include "core/spline/spline_math.h"
-#include "lanes/lanes_scalar.h"
 
 namespace velsift {
 namespace {
