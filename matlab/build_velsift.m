@@ -54,7 +54,7 @@ end
 listFile = fullfile(root, 'cmake', 'module_sources.txt');
 [modules, lines] = readSourceList(listFile);
 includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'include', 'velsift')], ...
-            ['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'spline')]};
+            ['-I' root], ['-I' fullfile(root, 'core')]};
 
 % The version is written only in project() of CMakeLists.txt. What a CMake
 % build makes from it with configure_file is made here the same way: the
