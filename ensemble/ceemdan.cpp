@@ -9,16 +9,15 @@
 // the column of the whole decomposition, except where the first pass of the
 // IMF has an envelope of fewer than two knots: the whole decomposition then
 // reuses the envelope left by the IMF before, which the short call does not
-// have. To see that case, the short call runs with NaN in those arrays: a
-// NaN in its IMF means they were read, and then D(w_i, k + 1) is redone
-// from w_i (regenerated or supplied) with fresh arrays.
+// have. That case is told from the running residue's extrema before the
+// short call (firstPassReusesEnvelope), and then D(w_i, k + 1) is redone
+// from w_i (regenerated or supplied) instead.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,13 +31,26 @@
 namespace velsift {
 namespace {
 
-bool hasNaN(const double *v, int n)
+// Whether the first pass of a decomposition of r draws an envelope through
+// fewer than two knots, the case where it takes the envelope its array
+// holds. The knots are r's strict interior extrema and the end knots:
+// extrapolation puts two on each envelope, so never; the mirror puts two on
+// each when both kinds have an interior extremum, else none (so with no
+// extremum of a kind, that envelope has one knot, the reserved first);
+// without end knots, an envelope of fewer than two extrema.
+bool firstPassReusesEnvelope(int bc, const double *r, int n)
 {
-    bool any = false;
-    for (int k = 0; k < n; ++k) {
-        any |= (v[k] != v[k]);
+    if (bc == VELSIFT_BC_EXTRAPOLATE) {
+        return false;
     }
-    return any;
+    const int enough = bc == VELSIFT_BC_MIRROR ? 1 : 2;
+    int maxima = 0;
+    int minima = 0;
+    for (int k = 1; k + 1 < n && (maxima < enough || minima < enough); ++k) {
+        maxima += r[k] > r[k - 1] && r[k] > r[k + 1];
+        minima += r[k] < r[k - 1] && r[k] < r[k + 1];
+    }
+    return maxima < enough || minima < enough;
 }
 
 struct CeemdanStage : MemberJob {
@@ -84,27 +96,28 @@ struct CeemdanStage : MemberJob {
             memset(e, 0, bytes);
             return;
         }
+        // From stage 2 on, what the short call's arrays held is read only
+        // where its first pass reuses an envelope, and then it is redone.
+        bool reuses = false;
         if (stage == 1) {
             memberNoise(*c, i, b.input);
             clearEnvelopes(b.ws, n);
         } else {
+            reuses = firstPassReusesEnvelope(c->bc, residue(i), n);
             memcpy(b.input, residue(i), bytes);
-            const double nan = std::numeric_limits<double>::quiet_NaN();
-            for (int k = 0; k < n; ++k) {
-                b.ws->upper[k] = nan;
-                b.ws->lower[k] = nan;
-            }
         }
         double *cols[2] = {e, b.second};
         int written = 0;
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, c->autoIMF, n, b.input,
                &written, cols, b.ws);
+        // A stop before the first pass reads no envelope; it is the whole
+        // decomposition's stop too, and cheaper told by the short call.
         if (written < 2) {
             markExhausted(i);
             memset(e, 0, bytes);
             return;
         }
-        if (stage >= 2 && hasNaN(e, n)) {
+        if (reuses) {
             redo(b, i);
             return;
         }
