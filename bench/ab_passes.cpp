@@ -1,7 +1,8 @@
 // Two builds of the sifting passes in one process, called in turn on the same
 // signals: the fair comparison on a shared machine, whose slow spells then
-// fall on both builds alike. scripts/ab-passes.sh compiles the passes of two
-// revisions as abPassesA and abPassesB and links them with this file.
+// fall on both builds alike. scripts/ab-passes.sh builds the passes of two
+// revisions, renames their entries abPassesA and abPassesB and links them
+// with this file.
 //
 //   ab_passes [spline bc]     spline 1..3 (default 3), end condition 0..2 (0)
 //   AB_LENGTHS="1000 5000"     other signal lengths (default 1e4, 1e5, 1e6)
@@ -19,12 +20,13 @@
 #include <vector>
 
 #include "bench_signals.h"
+#include "core/passes/passes.h"
 #include "emd_arguments.h"
-#include "passes.h"
 #include "velsift.h"
 
-int abPassesA(const velsift::SiftCall &call);
-int abPassesB(const velsift::SiftCall &call);
+// Unmangled, the names the script gives the entries.
+extern "C" int abPassesA(const velsift::SiftCall &call);
+extern "C" int abPassesB(const velsift::SiftCall &call);
 
 using velsift::runEmdWithKernel;
 

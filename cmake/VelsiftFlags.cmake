@@ -45,3 +45,8 @@ else()
     target_link_options(velsift_flags INTERFACE -fsanitize=${VELSIFT_SANITIZE})
   endif()
 endif()
+
+# The AVX2 build of the sifting passes, in the library and in the MEX
+# modules: -mavx2 does not enable FMA, -mno-fma makes sure, and
+# -ffp-contract=off keeps products and sums apart in any case.
+set(VELSIFT_AVX2_OPTIONS -mavx2 -mno-fma)

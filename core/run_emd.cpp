@@ -1,7 +1,7 @@
 #include <limits.h>
 #include <stddef.h>
 
-#include "passes.h"
+#include "core/passes/passes.h"
 #include "velsift.h"
 
 namespace {

@@ -1,41 +1,9 @@
 #include <limits.h>
-#include <stdint.h>
 #include <stdlib.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
+#include "core/platform/huge_pages.h"
+#include "core/spline/velsift_spline.h"
 #include "core_internal.h"
-#include "velsift_spline.h"
-
-namespace {
-
-// Arrays of a long signal are asked to be backed by huge pages where the
-// system leaves that to the program (Linux with transparent huge pages in
-// "madvise" mode): a pass walks a dozen such arrays, more 4 KiB pages than
-// the TLB holds, and a fresh workspace takes a fault per page. Only the
-// whole pages inside the block are advised; failure changes nothing.
-const size_t kLargeArrayBytes = (size_t)4 << 20;
-
-void adviseLargePages(void *p, size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p == NULL || bytes < kLargeArrayBytes) {
-        return;
-    }
-    const uintptr_t page = 4096;
-    const uintptr_t from = ((uintptr_t)p + page - 1) & ~(page - 1);
-    const uintptr_t to = ((uintptr_t)p + bytes) & ~(page - 1);
-    if (to > from) {
-        (void)madvise((void *)from, to - from, MADV_HUGEPAGE);
-    }
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
-}  // namespace
 
 namespace velsift {
 
@@ -98,18 +66,18 @@ int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
     ws->endKnots = (endKnots != 0) ? 1 : 0;
     const size_t doubles = samples * sizeof(double);
     const size_t slots = (size_t)capacity;
-    adviseLargePages(ws->work, doubles);
-    adviseLargePages(ws->upper, doubles);
-    adviseLargePages(ws->lower, doubles);
-    adviseLargePages(ws->maxima->positions, slots * sizeof(int));
-    adviseLargePages(ws->maxima->values, slots * sizeof(double));
-    adviseLargePages(ws->minima->positions, slots * sizeof(int));
-    adviseLargePages(ws->minima->values, slots * sizeof(double));
-    adviseLargePages(ws->spline->rhs, slots * sizeof(double));
-    adviseLargePages(ws->spline->sub, slots * sizeof(double));
-    adviseLargePages(ws->spline->diag, slots * sizeof(double));
-    adviseLargePages(ws->spline->super, slots * sizeof(double));
-    adviseLargePages(ws->spline->m, slots * sizeof(double));
+    velsift::adviseHugePages(ws->work, doubles);
+    velsift::adviseHugePages(ws->upper, doubles);
+    velsift::adviseHugePages(ws->lower, doubles);
+    velsift::adviseHugePages(ws->maxima->positions, slots * sizeof(int));
+    velsift::adviseHugePages(ws->maxima->values, slots * sizeof(double));
+    velsift::adviseHugePages(ws->minima->positions, slots * sizeof(int));
+    velsift::adviseHugePages(ws->minima->values, slots * sizeof(double));
+    velsift::adviseHugePages(ws->spline->rhs, slots * sizeof(double));
+    velsift::adviseHugePages(ws->spline->sub, slots * sizeof(double));
+    velsift::adviseHugePages(ws->spline->diag, slots * sizeof(double));
+    velsift::adviseHugePages(ws->spline->super, slots * sizeof(double));
+    velsift::adviseHugePages(ws->spline->m, slots * sizeof(double));
     *workspace = ws;
     return 1;
 }

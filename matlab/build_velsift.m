@@ -10,8 +10,8 @@ function build_velsift(outputFolder)
 %   copies their help files and the front end velsift_emd.m beside them.
 %
 %   The modules and their sources are those listed in
-%   cmake/module_sources.txt, the list the Octave package builds from too;
-%   each module is one mex call. In MATLAB it needs a C++ compiler set up
+%   cmake/module_sources.txt, the list CMake and the Octave package build
+%   from too; each module is one mex call. In MATLAB it needs a C++ compiler set up
 %   for mex (run "mex -setup C++" once): MinGW-w64 or Microsoft Visual C++
 %   on Windows, GCC on Linux, Clang on macOS; the modules use the
 %   32-bit-index compatibility API (-compatibleArrayDims). velsift_eemd and
@@ -54,7 +54,7 @@ end
 listFile = fullfile(root, 'cmake', 'module_sources.txt');
 [modules, lines] = readSourceList(listFile);
 includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'include', 'velsift')], ...
-            ['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'spline')]};
+            ['-I' root], ['-I' fullfile(root, 'core')]};
 
 % The version is written only in project() of CMakeLists.txt. What a CMake
 % build makes from it with configure_file is made here the same way: the

@@ -130,7 +130,9 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   the method is not on the path). Errors of the module itself (see
 %   HELP VELSIFT, HELP VELSIFT_EEMD and HELP VELSIFT_CEEMDAN) come through
 %   unchanged, with the module's identifier (velsift:*, velsift:eemd:*,
-%   velsift:ceemdan:*), so that a catch can tell them apart.
+%   velsift:ceemdan:*), so that a catch can tell them apart: Ctrl-C during
+%   'eemd' or 'ceemdan' in Octave, for one, raises velsift:eemd:interrupted
+%   or velsift:ceemdan:interrupted.
 %
 %   Example:
 %     t = (0:999)';

@@ -7,12 +7,12 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "passes/blocks.h"
-#include "passes/draw.h"
-#include "passes/mean_update.h"
-#include "passes/scan.h"
-#include "passes/sparse_mean.h"
-#include "portability.h"
+#include "core/passes/blocks.h"
+#include "core/passes/draw.h"
+#include "core/passes/mean_update.h"
+#include "core/passes/scan.h"
+#include "core/passes/sparse_mean.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 namespace {

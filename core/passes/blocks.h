@@ -3,8 +3,8 @@
 #ifndef VELSIFT_PASSES_BLOCKS_H
 #define VELSIFT_PASSES_BLOCKS_H
 
-#include "lanes/lanes_scalar.h"
-#include "portability.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <stddef.h>
 
-#include "lanes/lanes_scalar.h"
-#include "natural_chain.h"
-#include "passes/blocks.h"
-#include "passes/segment_math.h"
-#include "passes/systems.h"
-#include "portability.h"
-#include "spline_math.h"
+#include "core/passes/blocks.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/passes/segment_math.h"
+#include "core/passes/systems.h"
+#include "core/platform/portability.h"
+#include "core/spline/natural_chain.h"
+#include "core/spline/spline_math.h"
 
 namespace velsift {
 namespace {

@@ -4,8 +4,8 @@
 #ifndef VELSIFT_PASSES_END_KNOTS_H
 #define VELSIFT_PASSES_END_KNOTS_H
 
-#include "core_internal.h"
-#include "passes/blocks.h"
+#include "core/passes/blocks.h"
+#include "core/passes/end_conditions.h"
 #include "velsift.h"
 
 namespace velsift {

@@ -3,10 +3,10 @@
 #ifndef VELSIFT_PASSES_MEAN_UPDATE_H
 #define VELSIFT_PASSES_MEAN_UPDATE_H
 
-#include "lanes/lanes_scalar.h"
-#include "passes/blocks.h"
-#include "passes/segment_math.h"
-#include "portability.h"
+#include "core/passes/blocks.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/passes/segment_math.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 namespace {

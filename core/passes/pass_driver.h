@@ -2,7 +2,7 @@
 // chosen once per call for the spline kind and the end condition.
 //
 // Every value is computed with exactly the operations, in exactly the order,
-// of the plain steps (findExtrema, the spline systems of spline/, evalSpline,
+// of the plain steps (findExtrema, the spline systems, evalSpline,
 // the mean update). What changes is when and where:
 //
 // - A pass runs over blocks of kBlock samples: both envelopes of the block,
@@ -24,7 +24,7 @@
 //   in the same loop so that the division of one chain overlaps the other.
 //   Each row divides for its own segment slope as well: that division does
 //   not wait on the chain, so it fills the divider while the chain's waits,
-//   and no array of slopes goes through memory (spline/chain.h).
+//   and no array of slopes goes through memory (core/spline/chain.h).
 //   The eliminated super-diagonal is kept in the array of second derivatives
 //   and overwritten by the back substitution; the eliminated right-hand side
 //   goes to a scratch array that the next scan overwrites anyway.
@@ -59,15 +59,15 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "clamped_chain.h"
-#include "natural_chain.h"
-#include "not_a_knot_chain.h"
-#include "passes.h"
-#include "passes/block_passes.h"
-#include "passes/end_knots.h"
-#include "passes/systems.h"
+#include "core/passes/block_passes.h"
+#include "core/passes/end_knots.h"
+#include "core/passes/passes.h"
+#include "core/passes/systems.h"
+#include "core/spline/clamped_chain.h"
+#include "core/spline/natural_chain.h"
+#include "core/spline/not_a_knot_chain.h"
+#include "core/spline/velsift_spline.h"
 #include "velsift.h"
-#include "velsift_spline.h"
 
 namespace velsift {
 namespace {

@@ -6,9 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "lanes/lanes_scalar.h"
-#include "passes/blocks.h"
-#include "portability.h"
+#include "core/passes/blocks.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 namespace {

@@ -4,9 +4,9 @@
 #ifndef VELSIFT_PASSES_SEGMENT_MATH_H
 #define VELSIFT_PASSES_SEGMENT_MATH_H
 
-#include "lanes/lanes_scalar.h"
-#include "portability.h"
-#include "spline_math.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/platform/portability.h"
+#include "core/spline/spline_math.h"
 
 namespace velsift {
 namespace {

@@ -3,11 +3,11 @@
 #ifndef VELSIFT_PASSES_SPARSE_MEAN_H
 #define VELSIFT_PASSES_SPARSE_MEAN_H
 
-#include "lanes/lanes_scalar.h"
-#include "passes/draw.h"
-#include "passes/mean_update.h"
-#include "passes/segment_math.h"
-#include "portability.h"
+#include "core/passes/draw.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/passes/mean_update.h"
+#include "core/passes/segment_math.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 namespace {

@@ -3,11 +3,11 @@
 #ifndef VELSIFT_PASSES_SYSTEMS_H
 #define VELSIFT_PASSES_SYSTEMS_H
 
-#include "chain.h"
-#include "lanes/lanes_scalar.h"
-#include "passes/blocks.h"
-#include "passes/end_knots.h"
-#include "portability.h"
+#include "core/passes/blocks.h"
+#include "core/passes/end_knots.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/platform/portability.h"
+#include "core/spline/chain.h"
 
 namespace velsift {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "passes.h"
+#include "core/passes/passes.h"
 #include "plain_loop.h"
 #include "signals.h"
 #include "velsift.h"

@@ -1,10 +1,8 @@
-function test_build_velsift(sourceRoot, cli, workFolder, compiledFile)
+function test_build_velsift(sourceRoot, cli, workFolder)
 % matlab/build_velsift.m builds the modules velsift, velsift_eemd and
 % velsift_ceemdan in Octave from the source tree into a fresh folder, each
 % with its help file; every compile line has C++17 and the floating-point
-% options; the modules it made give the command-line tool's bits. The
-% sources and definitions it compiled into each module are written to
-% COMPILEDFILE, for the source list's check.
+% options; the modules it made give the command-line tool's bits.
   folder = tempname(workFolder);
   mkdir(folder);
   removeFolder = onCleanup(@() rmdir(folder, 's'));
@@ -22,7 +20,7 @@ function test_build_velsift(sourceRoot, cli, workFolder, compiledFile)
   for name = [strcat(modules, '.mex'), strcat(modules, '.m'), {'velsift_emd.m', 'Contents.m'}]
     velsift_check(exist(fullfile(moduleFolder, name{1}), 'file') ~= 0, '%s was not made', name{1});
   end
-  velsift_compiled_sources(logFile, sourceRoot, compiledFile);
+  velsift_check_compile_lines(logFile, sourceRoot);
 
   addpath(moduleFolder);
   velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...

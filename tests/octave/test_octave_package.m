@@ -1,10 +1,8 @@
-function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile, runDemo)
+function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
 % scripts/make-octave-package.sh writes velsift-VERSION.tar.gz in Octave's
 % package layout; pkg install builds it (every compile line with C++17 and
-% the floating-point options; each module's sources are written to
-% COMPILEDFILE for the source list's check) into a throw-away package
-% prefix; after pkg load, velsift, velsift_eemd and velsift_ceemdan are the
-% package's modules, help prints each one's help, the modules give the
+% the floating-point options) into a throw-away package prefix; after pkg
+% load, velsift, velsift_eemd and velsift_ceemdan are the package's modules, help prints each one's help, the modules give the
 % command-line tool's bits, and (RUNDEMO) the demo finds its data in the
 % package; pkg uninstall removes it all.
   folder = tempname(workFolder);
@@ -36,7 +34,7 @@ function test_octave_package(sourceRoot, version, cli, workFolder, compiledFile,
   setenv('CXX', wrapper);
   pkg('install', tarball);
   setenv('CXX', savedCxx);
-  velsift_compiled_sources(logFile, sourceRoot, compiledFile);
+  velsift_check_compile_lines(logFile, sourceRoot);
 
   ours = listed('velsift');
   velsift_check(numel(ours) == 1 && strcmp(ours{1}.version, version) ...

@@ -1,4 +1,4 @@
-#include "core_internal.h"
+#include "core/passes/end_conditions.h"
 #include "plain_steps.h"
 
 int findExtrema(int toModifyBC, int signalLength, const double *work, int *maxCount,

@@ -9,7 +9,7 @@
  * No function here allocates; all arithmetic is double, positions and
  * spacings are ints, and every result is defined to the bit by the order of
  * operations written in the sources. The end knots come from the library's
- * own end conditions (core/end_conditions.cpp), which the passes share.
+ * own end conditions (core/passes/end_conditions.cpp), which the passes share.
  */
 #ifndef VELSIFT_PLAIN_STEPS_H
 #define VELSIFT_PLAIN_STEPS_H

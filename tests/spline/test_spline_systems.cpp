@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plain_steps.h"
+#include "spline_chains.h"
 #include "spline_fixture.h"
 
 namespace {
@@ -43,6 +44,7 @@ TEST(SplineClamped, ZeroEndSlopesBendAStraightLine)
     std::vector<double> y = {0, 1, 2, 3};
     splineClamped(spline.work, 4, x.data(), y.data(), 0.0, 0.0);
     expectNear(std::vector<double>(spline->m, spline->m + 4), {3.6, -1.2, 1.2, -3.6}, 1e-14);
+    for (int stride : {1, 2}) expectNear(chainDerivatives(kClampedKind, stride, x, y), {3.6, -1.2, 1.2, -3.6}, 1e-14);
     EXPECT_EQ(std::vector<double>(spline->diag, spline->diag + 4), (std::vector<double>{2, 4, 4, 2}));
     EXPECT_EQ(std::vector<double>(spline->sub + 1, spline->sub + 4), (std::vector<double>{1, 1, 1}));
 }
@@ -74,6 +76,11 @@ TEST(SplineSystems, ConstantValuesGiveZeroCurvatureForEveryKind)
     for (const Builder *b : {&kClamped, &kNotAKnot, &kNatural}) {
         for (double v : secondDerivatives(*b, x, y)) EXPECT_EQ(v, 0.0);
     }
+    for (int kind = kClampedKind; kind <= kNaturalKind; ++kind) {
+        for (int stride : {1, 2}) {
+            for (double v : chainDerivatives(kind, stride, x, y)) EXPECT_EQ(v, 0.0) << kind << " " << stride;
+        }
+    }
 }
 
 TEST(SplineNotAKnot, ReproducesOneCubic)
@@ -97,6 +104,8 @@ TEST(SplineNotAKnot, ReproducesOneCubic)
             want.push_back(c.secondDerivative(p));
         }
         expectNear(secondDerivatives(kNotAKnot, c.x, y), want, 1e-11);
+        expectNear(chainDerivatives(kNotAKnotKind, 1, c.x, y), want, 1e-11);
+        expectNear(chainDerivatives(kNotAKnotKind, 2, c.x, y), want, 1e-11);
     }
 }
 
@@ -120,11 +129,14 @@ TEST(SplineNatural, EndsAreZeroAndTwoEquationsSolveTheMiddle)
 {
     std::vector<int> x = {0, 1, 3, 4};
     std::vector<double> y = {0, 2, -1, 1};
-    std::vector<double> m = secondDerivatives(kNatural, x, y);
-    EXPECT_EQ(m[0], 0.0);
-    EXPECT_EQ(m[3], 0.0);
-    // Rows 1 and 2: h0 M0 + 2(h0+h1) M1 + h1 M2 = 6 (s1 - s0), and likewise.
-    double s0 = 2.0, s1 = -1.5, s2 = 2.0;
-    EXPECT_NEAR(6.0 * m[1] + 2.0 * m[2], 6.0 * (s1 - s0), 1e-12);
-    EXPECT_NEAR(2.0 * m[1] + 6.0 * m[2], 6.0 * (s2 - s1), 1e-12);
+    for (const std::vector<double> &m : {secondDerivatives(kNatural, x, y),
+                                         chainDerivatives(kNaturalKind, 1, x, y),
+                                         chainDerivatives(kNaturalKind, 2, x, y)}) {
+        EXPECT_EQ(m[0], 0.0);
+        EXPECT_EQ(m[3], 0.0);
+        // Rows 1 and 2: h0 M0 + 2(h0+h1) M1 + h1 M2 = 6 (s1 - s0), and likewise.
+        double s0 = 2.0, s1 = -1.5, s2 = 2.0;
+        EXPECT_NEAR(6.0 * m[1] + 2.0 * m[2], 6.0 * (s1 - s0), 1e-12);
+        EXPECT_NEAR(2.0 * m[1] + 6.0 * m[2], 6.0 * (s2 - s1), 1e-12);
+    }
 }

@@ -1,12 +1,9 @@
-function velsift_compiled_sources(logFile, sourceRoot, compiledFile)
-% velsift_compiled_sources(LOGFILE, SOURCEROOT, COMPILEDFILE)
-% checks that every compile line of LOGFILE (see velsift_compiler_log) has
-% C++17, -O2 and the floating-point options and compiles one source of the
-% tree into one object, and that every link line of a module (-o NAME.mex)
-% links only such objects. For each module linked it writes to COMPILEDFILE
-% a "module NAME" line, then "source PATH" (relative to SOURCEROOT, or as
-% given when relative) and "define NAME=VALUE" lines of its objects, for
-% tests/matlab/check_module_sources.py.
+function velsift_check_compile_lines(logFile, sourceRoot)
+% velsift_check_compile_lines(LOGFILE, SOURCEROOT) checks that every compile
+% line of LOGFILE (see velsift_compiler_log) has C++17, -O2 and the
+% floating-point options and compiles one source of the tree SOURCEROOT
+% into one object, and that every link line of a module (-o NAME.mex)
+% links only such objects.
   objects = containers.Map();
   links = {};
   lines = strsplit(strtrim(fileread(logFile)), "\n");
@@ -24,11 +21,8 @@ function velsift_compiled_sources(logFile, sourceRoot, compiledFile)
       if source(1) == '/'
         velsift_check(strncmp(source, [sourceRoot '/'], numel(sourceRoot) + 1), ...
                       'a source outside the tree: %s', source);
-        source = source(numel(sourceRoot) + 2:end);
       end
-      definitions = words(strncmp(words, '-DVELSIFT_', 10));
-      compiled = [{['source ' source]}, cellfun(@(d) ['define ' d(3:end)], definitions, 'UniformOutput', false)];
-      objects(words{output + 1}) = compiled;
+      objects(words{output + 1}) = source;
     elseif ~isempty(output) && output < numel(words) && ~isempty(regexp(words{output + 1}, '\.mex$', 'once'))
       links(end + 1, :) = {words{output + 1}, words(~cellfun(@isempty, regexp(words, '\.o$')))};
     end
@@ -36,19 +30,11 @@ function velsift_compiled_sources(logFile, sourceRoot, compiledFile)
   end
   velsift_check(rows(links) > 0, 'no module was linked (%s)', logFile);
 
-  text = {};
   for k = 1:rows(links)
-    [~, module] = fileparts(links{k, 1});
-    text{end + 1} = ['module ' module];
     linked = links{k, 2};
     velsift_check(~isempty(linked), '%s links no object', links{k, 1});
     for j = 1:numel(linked)
       velsift_check(isKey(objects, linked{j}), '%s links %s, which no compile line made', links{k, 1}, linked{j});
-      text = [text, objects(linked{j})];
     end
   end
-  handle = fopen(compiledFile, 'w');
-  velsift_check(handle >= 0, 'cannot write %s', compiledFile);
-  fprintf(handle, '%s\n', text{:});
-  fclose(handle);
 end

@@ -1,5 +1,6 @@
 // The spline chains of the passes: the production form of the natural, clamped
-// and not-a-knot systems of spline/, built and eliminated in one sweep.
+// and not-a-knot systems of the plain steps (tests/plain), built and eliminated
+// in one sweep.
 //
 // A chain is a record over one set of knots, x[0 .. n-1] (positions) and
 // y[0 .. n-1] (values), with n >= 4; m, t and out are the caller's arrays.
@@ -24,14 +25,14 @@
 // Row i's two eliminated coefficients go to m[i * Stride] and to
 // t[i * Stride] (m[i * Stride + 1] with Stride 2, see rhsOf); the back
 // substitution writes the second derivatives to out. Every value is formed
-// with the operations, in the order, of the plain systems of spline/.
+// with the operations, in the order, of the plain systems.
 // The per-row functions are forced inline: a call per row would take the
 // chain's state out of registers.
 #ifndef VELSIFT_SPLINE_CHAIN_H
 #define VELSIFT_SPLINE_CHAIN_H
 
-#include "portability.h"
-#include "spline_math.h"
+#include "core/platform/portability.h"
+#include "core/spline/spline_math.h"
 
 namespace velsift {
 namespace {

@@ -2,8 +2,8 @@
 // where the library has it and the processor runs it, else the baseline one.
 #include <atomic>
 
-#include "passes.h"
-#include "portability.h"
+#include "core/passes/passes.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 

@@ -2,9 +2,9 @@
 #ifndef VELSIFT_SPLINE_NATURAL_CHAIN_H
 #define VELSIFT_SPLINE_NATURAL_CHAIN_H
 
-#include "portability.h"
-#include "slope_rows.h"
-#include "spline_math.h"
+#include "core/platform/portability.h"
+#include "core/spline/slope_rows.h"
+#include "core/spline/spline_math.h"
 
 namespace velsift {
 namespace {

@@ -1,8 +1,8 @@
 // The sifting passes over the width-1 lane form: the baseline where the
 // processor has no SSE2, and built everywhere so that the tests compare it.
-#include "lanes/lanes_scalar.h"
-#include "passes.h"
-#include "passes/pass_driver.h"
+#include "core/passes/lanes/lanes_scalar.h"
+#include "core/passes/pass_driver.h"
+#include "core/passes/passes.h"
 
 namespace velsift {
 

@@ -29,7 +29,7 @@
 
 #include <stddef.h>
 
-#include "portability.h"
+#include "core/platform/portability.h"
 
 namespace velsift {
 namespace {

@@ -2,8 +2,8 @@
 #ifndef VELSIFT_SPLINE_CLAMPED_CHAIN_H
 #define VELSIFT_SPLINE_CLAMPED_CHAIN_H
 
-#include "portability.h"
-#include "slope_rows.h"
+#include "core/platform/portability.h"
+#include "core/spline/slope_rows.h"
 
 namespace velsift {
 namespace {

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "lanes/lanes_scalar.h"
+#include "core/passes/lanes/lanes_scalar.h"
 
 namespace velsift {
 namespace {

@@ -1,5 +1,6 @@
 /* Compiler-specific spellings of the core, in one place: inlining, aliasing,
- * bit counting and the processor test for AVX2, for GCC and Clang and for MSVC. */
+ * bit counting and the processor test for AVX2, for GCC and Clang and for MSVC.
+ * The lowest layer of the core: the splines, the lanes and the passes include it. */
 #ifndef VELSIFT_PORTABILITY_H
 #define VELSIFT_PORTABILITY_H
 

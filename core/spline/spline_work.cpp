@@ -1,6 +1,6 @@
 #include <stdlib.h>
 
-#include "velsift_spline.h"
+#include "core/spline/velsift_spline.h"
 
 namespace velsift {
 

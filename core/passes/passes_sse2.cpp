@@ -1,7 +1,7 @@
 // The sifting passes over SSE2 vectors of two doubles: the baseline on x86.
-#include "lanes/lanes_sse2.h"
-#include "passes.h"
-#include "passes/pass_driver.h"
+#include "core/passes/lanes/lanes_sse2.h"
+#include "core/passes/pass_driver.h"
+#include "core/passes/passes.h"
 
 namespace velsift {
 

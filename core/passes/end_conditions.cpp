@@ -1,4 +1,4 @@
-#include "core_internal.h"
+#include "core/passes/end_conditions.h"
 
 namespace velsift {
 

@@ -2,8 +2,8 @@
 #ifndef VELSIFT_SPLINE_SLOPE_ROWS_H
 #define VELSIFT_SPLINE_SLOPE_ROWS_H
 
-#include "chain.h"
-#include "portability.h"
+#include "core/platform/portability.h"
+#include "core/spline/chain.h"
 
 namespace velsift {
 namespace {

@@ -2,9 +2,9 @@
 #ifndef VELSIFT_SPLINE_NOT_A_KNOT_CHAIN_H
 #define VELSIFT_SPLINE_NOT_A_KNOT_CHAIN_H
 
-#include "chain.h"
-#include "portability.h"
-#include "spline_math.h"
+#include "core/platform/portability.h"
+#include "core/spline/chain.h"
+#include "core/spline/spline_math.h"
 
 namespace velsift {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <emmintrin.h>
 
-#include "lanes/lanes_scalar.h"
+#include "core/passes/lanes/lanes_scalar.h"
 
 namespace velsift {
 namespace {

@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""What a Windows module links to and exports, and how it was compiled.
+
+    check_tables.py OBJDUMP BITS MODULE BUILD [--threaded]
+
+- imports: only libmx.dll and libmex.dll (exactly the calls the entry uses)
+  and Windows' own DLLs; no MinGW runtime DLL (with --threaded, the module
+  starts its worker threads through msvcrt's _beginthreadex, the runtime of
+  its std::thread linked in);
+- exports: mexFunction and nothing else, under its plain C name;
+- every compile line of our sources (from BUILD's compile_commands.json)
+  keeps the floating-point flags, and on 32-bit computes with SSE2 and
+  assumes a 4-byte aligned stack at entry;
+- 32-bit: no x87 arithmetic in our objects, and mexFunction realigns the stack.
+"""
+import glob
+import json
+import os
+import re
+import shlex
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import objdump  # noqa: E402
+
+WINDOWS_DLL = re.compile(r"^(kernel32\.dll|msvcrt\.dll|api-ms-win-crt-[a-z0-9-]+\.dll|libmx\.dll|libmex\.dll)$")
+LIBMX = {"mxCreateDoubleMatrix_700", "mxGetM", "mxGetN", "mxGetNumberOfDimensions_700",
+         "mxGetNumberOfElements", "mxGetPr", "mxIsComplex", "mxIsDouble", "mxIsSparse"}
+# The ensemble entries' pairs argument may be a logical.
+LIBMX_THREADED = {"mxGetScalar", "mxIsLogical"}
+LIBMEX = {"mexErrMsgIdAndTxt", "mexPrintf"}
+FORBIDDEN_FLAGS = ["-ffast-math", "-Ofast", "-funsafe-math-optimizations", "-ffp-contract=fast",
+                   "-mfpmath=387"]
+# Loading a double into st(0) to return it is the calling convention, not arithmetic.
+X87_ARITHMETIC = re.compile(r"f(i?(add|subr?|mul|divr?)[lsqt]?|(add|subr?|mul|divr?)p|sqrt|prem1?|scale"
+                            r"|rndint|sin|cos|sincos|ptan|patan|2xm1|yl2x|yl2xp1|xtract)")
+# Our sources; their objects are every object of the build but the tests' host's.
+OUR_SOURCE = re.compile(r"/(core|gateway|ensemble)/([^/]+/)*[^/]+\.cpp$")
+# velsift is made of at least seven sources of these folders: fewer means
+# the build folder was not the module's.
+FEWEST = 7
+
+
+def check_tables(tool, module, bits, threaded):
+    problems = []
+    text = objdump.dump(tool, "-p", module)
+    wanted_format = "pei-x86-64" if bits == 64 else "pei-i386"
+    if objdump.file_format(text) != wanted_format:
+        problems.append("not a %s file" % wanted_format)
+    imports, exports = objdump.pe_tables(text)
+    print("imported DLLs:", ", ".join(imports))
+    for dll in imports:
+        if not WINDOWS_DLL.match(dll.lower()):
+            problems.append("imports %s, which is neither libmx.dll, libmex.dll nor a Windows DLL" % dll)
+    wanted = {"libmx.dll": LIBMX | (LIBMX_THREADED if threaded else set()), "libmex.dll": LIBMEX}
+    for dll, names in wanted.items():
+        if dll not in imports:
+            problems.append("does not import %s" % dll)
+            continue
+        print("from %s: %s" % (dll, ", ".join(sorted(imports[dll]))))
+        if sorted(imports[dll]) != sorted(names):
+            problems.append("imports from %s: %s, expected %s" % (dll, sorted(imports[dll]), sorted(names)))
+    if threaded:
+        if "_beginthreadex" in imports.get("msvcrt.dll", []):
+            print("worker threads: _beginthreadex from msvcrt.dll")
+        else:
+            problems.append("does not import _beginthreadex from msvcrt.dll: no worker threads linked in")
+    print("exports:", ", ".join(exports))
+    if exports != ["mexFunction"]:
+        problems.append("exports %s, expected exactly ['mexFunction'] (no @N, no underscore)" % exports)
+    return problems
+
+
+def check_compile_lines(build, bits):
+    database = os.path.join(build, "compile_commands.json")
+    if not os.path.exists(database):
+        return ["no %s" % database]
+    wanted = ["-ffp-contract=off", "-fno-fast-math"]
+    if bits == 32:
+        wanted += ["-msse2", "-mfpmath=sse", "-mincoming-stack-boundary=2"]
+    problems, checked = [], 0
+    with open(database, encoding="utf-8") as handle:
+        entries = json.load(handle)
+    for entry in entries:
+        if not OUR_SOURCE.search(entry["file"]):
+            continue
+        arguments = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+        problems += ["%s compiled without %s" % (entry["file"], flag) for flag in wanted if flag not in arguments]
+        problems += ["%s compiled with %s" % (entry["file"], flag) for flag in FORBIDDEN_FLAGS if flag in arguments]
+        checked += 1
+    print("compile lines checked:", checked)
+    if checked < FEWEST:
+        problems.append("only %d compile lines of core, gateway and ensemble found" % checked)
+    return problems
+
+
+def check_x87(tool, module, build, threaded):
+    objects = [path for path in glob.glob(os.path.join(build, "**", "*.obj"), recursive=True)
+               if not os.path.relpath(path, build).startswith(("tests" + os.sep, "CMakeFiles" + os.sep))]
+    problems = []
+    if len(objects) < FEWEST:
+        problems.append("only %d objects of core, spline, gateway and ensemble found" % len(objects))
+    if threaded:
+        ensemble = [path for path in objects if "/ensemble/" in path]
+        if len(ensemble) < 2:
+            problems.append("only %d objects of the ensemble library found" % len(ensemble))
+    for path in objects:
+        found = sorted({mnemonic for _, mnemonic, _ in
+                        objdump.instructions(objdump.dump(tool, "-d", "--no-show-raw-insn", path))
+                        if X87_ARITHMETIC.fullmatch(mnemonic)})
+        if found:
+            problems.append("x87 arithmetic in %s: %s" % (path, ", ".join(found)))
+    print("objects without x87 arithmetic:", len(objects))
+
+    # A caller may hand over a stack aligned to 4 bytes: the entry aligns it
+    # to 16 in its prologue, before anything else of ours runs.
+    entry = [(mnemonic, operands) for function, mnemonic, operands in
+             objdump.instructions(objdump.dump(tool, "-d", "--no-show-raw-insn",
+                                               "--disassemble=_mexFunction", module))
+             if function == "_mexFunction"][:8]
+    if not any(mnemonic == "and" and re.fullmatch(r"\$0xfffffff0,%esp", operands) for mnemonic, operands in entry):
+        problems.append("mexFunction does not realign the stack in its prologue:\n    "
+                        + "\n    ".join("%s %s" % line for line in entry))
+    return problems
+
+
+def main(argv):
+    arguments = [a for a in argv[1:] if a != "--threaded"]
+    if len(arguments) != 4 or arguments[1] not in ("32", "64"):
+        raise SystemExit(__doc__)
+    tool, bits, module, build = arguments[0], int(arguments[1]), arguments[2], arguments[3]
+    threaded = "--threaded" in argv
+    if not os.path.exists(module):
+        raise SystemExit("%s does not exist (wine.build_windows builds it)" % module)
+    problems = check_tables(tool, module, bits, threaded) + check_compile_lines(build, bits)
+    if bits == 32:
+        problems += check_x87(tool, module, build, threaded)
+    if problems:
+        print("%s:\n  %s" % (module, "\n  ".join(problems)))
+        return 1
+    print("%s: tables and compile lines as expected" % module)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
