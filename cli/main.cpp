@@ -8,16 +8,18 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "csv_writer.h"
 #include "emd_arguments.h"
+#include "ensemble_progress.h"
 #include "memory.h"
+#include "memory_fit.h"
 #include "options.h"
 #include "output_file.h"
+#include "overflow_message.h"
 #include "printable.h"
 #include "progress_bar.h"
 #include "signal_input.h"
@@ -70,19 +72,6 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
     values.signalRows = 1;
     values.signalColumns = n;
     return planEmdCall(&values, &plan);
-}
-
-// The ensembles' progress callback, on the calling thread: a stop signal
-// caught ends the run there, the bar cleared first.
-int reportProgress(void *context, long long done, long long total)
-{
-    ProgressBar *bar = static_cast<ProgressBar *>(context);
-    if (StopOnSignals::received() != 0) {
-        bar->finish();
-        StopOnSignals::passOn();
-    }
-    bar->update(done, total);
-    return 0;
 }
 
 // Empty when every sample is finite, else the refusal naming the first one
@@ -195,72 +184,81 @@ int run(int argc, char **argv)
     std::vector<double *> columns;
     int written = 0;
     if (n > 0 && numColumns > 0) {
-        // All the run will hold (the signal, the matrix, its column pointers,
-        // the core's workspace and the writer's buffers) must fit before the
-        // matrix is made: past that the system would end the process instead
-        // of refusing an allocation.
-        uint64_t needed = runMemoryNeeded(n, signal.capacity(), numColumns, !options.summary);
-        if (ensemble) {
-            size_t threads = options.threads > 0 ? (size_t)options.threads
-                                                 : (size_t)std::thread::hardware_concurrency();
-            if (threads == 0) threads = 1;
-            if (threads > members) threads = members;
-            const uint64_t extra =
-                ensembleMemoryNeeded(n, numColumns, members, threads, ceemdan, !noise.empty());
-            needed = needed > UINT64_MAX - extra ? UINT64_MAX : needed + extra;
-        }
+        EnsembleSettings settings;
+        initEnsembleSettings(&settings);
+        settings.toModifyBC = plan.toModifyBC;
+        settings.typeSpline = plan.typeSpline;
+        settings.numIMF = plan.numIMF;
+        settings.numIteration = plan.numIteration;
+        settings.autoIMF = plan.autoIMF;
+        settings.noiseStrength = options.noiseStrength;
+        settings.ensembleSize = (int)members;
+        settings.seed = options.seed;
+        settings.noise = noise.empty() ? nullptr : noise.data();
+        settings.pairs = options.pairs ? 1 : 0;
+        settings.numThreads = options.threads;
+        // All the run will hold (the tool's signal, matrix, column pointers
+        // and writer's buffers, and what the library allocates) must fit
+        // before the matrix is made: past that the system would end the
+        // process instead of refusing an allocation.
+        const uint64_t toolBytes =
+            toolMemoryNeeded(n, signal.capacity(), numColumns, !options.summary);
         const uint64_t available = memoryAvailable();
-        if (needed > available) {
-            return fail("the decomposition of " + std::to_string(n) + " samples into " +
-                        std::to_string(numColumns) + " columns needs about " +
-                        std::to_string(needed) + " bytes, more than the " +
-                        std::to_string(available) + " bytes of memory available");
+        if (ensemble) {
+            EnsembleRun run;
+            run.settings = settings;
+            run.ceemdan = ceemdan;
+            run.n = n;
+            run.toolBytes = toolBytes;
+            run.noiseFile = options.noiseFile;
+            error = ensembleMemoryRefusal(run, available);
+        } else {
+            error = emdMemoryRefusal(n, numColumns, plan.toModifyBC, toolBytes, available);
         }
+        if (!error.empty()) return fail(error);
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");
         columns.resize(numColumns);
         for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;
-        // runEmd leaves the residue in the signal: its finiteness is taken first.
+        // runEmd leaves the residue in the signal: its finiteness and its
+        // magnitude, for a message about an overflow, are taken first.
         const int signalFinite = samplesAreFinite(signal.data(), n);
+        OverflowFacts overflow;
+        overflow.method = ceemdan ? Decomposition::Ceemdan
+                                  : (ensemble ? Decomposition::Eemd : Decomposition::Emd);
+        overflow.n = n;
+        overflow.largestSample = largestMagnitude(signal.data(), n);
+        overflow.strength = options.noiseStrength;
+        overflow.suppliedNoise = !noise.empty();
+        overflow.largestNoise = largestMagnitude(noise.data(), noise.size());
         int status;
         if (ensemble) {
-            EnsembleSettings settings;
-            initEnsembleSettings(&settings);
-            settings.toModifyBC = plan.toModifyBC;
-            settings.typeSpline = plan.typeSpline;
-            settings.numIMF = plan.numIMF;
-            settings.numIteration = plan.numIteration;
-            settings.autoIMF = plan.autoIMF;
-            settings.noiseStrength = options.noiseStrength;
-            settings.ensembleSize = (int)members;
-            settings.seed = options.seed;
-            settings.noise = noise.empty() ? nullptr : noise.data();
-            settings.pairs = options.pairs ? 1 : 0;
-            settings.numThreads = options.threads;
             {
+                // A stop signal makes the callback ask the call to stop; the
+                // bar is cleared, and returning removes -o's temporary,
+                // before the process ends by the signal.
                 StopOnSignals stop;
-                ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO) == 1, STDERR_FILENO,
-                                ceemdan ? "decompositions" : "members");
-                settings.progress = &reportProgress;
+                const bool showBar = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+                ProgressBar bar(showBar, STDERR_FILENO, ceemdan ? "decompositions" : "members");
+                settings.progress = showBar ? &drawProgressOrStop : &pollStop;
                 settings.progressContext = &bar;
                 status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &settings,
                                                           plan.signalLength, signal.data(),
                                                           columns.data());
                 bar.finish();
-            }
-            if (StopOnSignals::received() != 0) {
                 gStoppedBy = StopOnSignals::received();
-                return kExitError;
             }
+            if (gStoppedBy != 0) return kExitError;
             written = plan.numIMF;
         } else {
             status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, plan.numIMF,
                             plan.numIteration, plan.autoIMF, plan.signalLength, signal.data(),
                             &written, columns.data(), nullptr);
         }
-        if (status == -1) return fail("out of memory");
-        if (status != 1) return fail("the decomposition refused its arguments");
+        if (status == VELSIFT_STATUS_OUT_OF_MEMORY) return fail("out of memory");
+        if (status == VELSIFT_STATUS_NOT_FINITE) return fail(overflowMessage(overflow));
+        if (status != VELSIFT_STATUS_OK) return fail("the decomposition refused its arguments");
         if (!decompositionIsFinite(signalFinite, columns.data(), written, n)) {
-            return fail(kMagnitudeTooLarge);
+            return fail(overflowMessage(overflow));
         }
     }
 

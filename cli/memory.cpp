@@ -47,6 +47,8 @@ uint64_t lowestLimitUp(const std::string &root, std::string group, const std::st
     return lowest;
 }
 
+}  // namespace
+
 uint64_t saturatedAdd(uint64_t a, uint64_t b)
 {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
@@ -56,8 +58,6 @@ uint64_t saturatedProduct(uint64_t a, uint64_t b)
 {
     return (a != 0 && b > UINT64_MAX / a) ? UINT64_MAX : a * b;
 }
-
-}  // namespace
 
 uint64_t cgroupMemoryLimit(const std::string &procCgroupFile, const std::string &cgroupRoot)
 {
@@ -107,57 +107,12 @@ uint64_t memoryAvailable()
     return group < limit ? group : limit;
 }
 
-namespace {
-
-// The core's workspace: three arrays of doubles a sample, two sets of
-// extrema (an int and a double a slot) and five spline arrays a slot, with
-// two end-knot slots more.
-uint64_t workspaceBytes(size_t n)
-{
-    const uint64_t kDouble = sizeof(double);
-    const uint64_t slots = saturatedAdd(n, 2);
-    return saturatedAdd(saturatedProduct(n, 3 * kDouble),
-                        saturatedProduct(slots, 2 * (sizeof(int) + kDouble) + 5 * kDouble));
-}
-
-}  // namespace
-
-uint64_t ensembleMemoryNeeded(size_t n, size_t numColumns, size_t members, size_t threads,
-                              bool ceemdan, bool suppliedNoise)
-{
-    const uint64_t kDouble = sizeof(double);
-    const uint64_t column = saturatedProduct(n, kDouble);
-    const uint64_t columns = saturatedProduct(column, numColumns);
-    const uint64_t memberNoise = saturatedProduct(column, members);
-    // EEMD: a ring of two member results a thread, and on each thread a
-    // member's signal and a workspace.
-    uint64_t perThread = saturatedAdd(saturatedProduct(columns, 2), column);
-    uint64_t bytes = 0;
-    if (ceemdan) {
-        // The members' running noise residues, the ring of one column each,
-        // three columns and a workspace a thread (and K columns where a noise
-        // decomposition is redone), and K + 2 columns of the call's own.
-        perThread = saturatedAdd(saturatedProduct(column, 5), columns);
-        bytes = saturatedAdd(memberNoise, saturatedAdd(columns, saturatedProduct(column, 2)));
-    }
-    perThread = saturatedAdd(perThread, workspaceBytes(n));
-    bytes = saturatedAdd(bytes, saturatedProduct(perThread, threads));
-    if (suppliedNoise) bytes = saturatedAdd(bytes, memberNoise);
-    return bytes;
-}
-
-uint64_t runMemoryNeeded(size_t n, size_t signalCapacity, size_t numColumns, bool csv)
+uint64_t toolMemoryNeeded(size_t n, size_t signalCapacity, size_t numColumns, bool csv)
 {
     const uint64_t kDouble = sizeof(double);
     uint64_t bytes = saturatedProduct(signalCapacity, kDouble);
     bytes = saturatedAdd(bytes, saturatedProduct(saturatedProduct(n, numColumns), kDouble));
     bytes = saturatedAdd(bytes, saturatedProduct(numColumns, sizeof(double *)));
-    // The core's workspace: three arrays of doubles a sample, two sets of
-    // extrema (an int and a double a slot) and five spline arrays a slot, with
-    // two end-knot slots more.
-    const uint64_t slots = saturatedAdd(n, 2);
-    bytes = saturatedAdd(bytes, saturatedProduct(n, 3 * kDouble));
-    bytes = saturatedAdd(bytes, saturatedProduct(slots, 2 * (sizeof(int) + kDouble) + 5 * kDouble));
     if (csv) bytes = saturatedAdd(bytes, csvWriterBytes(numColumns, n));
     return bytes;
 }

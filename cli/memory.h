@@ -17,17 +17,15 @@ uint64_t memoryAvailable();
 // memory/.../memory.limit_in_bytes. UINT64_MAX when there is none.
 uint64_t cgroupMemoryLimit(const std::string &procCgroupFile, const std::string &cgroupRoot);
 
-// What a run that decomposes n samples into numColumns columns holds at its
-// peak, in bytes, saturating at UINT64_MAX: the signal (signalCapacity
-// doubles as allocated), the matrix, the column pointers, the core's
-// workspace, and with `csv` the CSV writer's buffers.
-uint64_t runMemoryNeeded(size_t n, size_t signalCapacity, size_t numColumns, bool csv);
+// What the command line itself holds at its peak while it decomposes n
+// samples into numColumns columns, in bytes, saturating at UINT64_MAX: the
+// signal (signalCapacity doubles as allocated), the matrix, the column
+// pointers, and with `csv` the CSV writer's buffers. The libraries' own
+// allocations come on top (memory_fit.h).
+uint64_t toolMemoryNeeded(size_t n, size_t signalCapacity, size_t numColumns, bool csv);
 
-// What an ensemble adds to runMemoryNeeded, in bytes, saturating: the
-// library's per-thread workspaces and member buffers on `threads` workers,
-// for CEEMDAN (`ceemdan`) the E x N doubles of the members' noise state, and
-// with `suppliedNoise` the E x N doubles of a --noise file.
-uint64_t ensembleMemoryNeeded(size_t n, size_t numColumns, size_t members, size_t threads,
-                              bool ceemdan, bool suppliedNoise);
+// a + b, and a * b, saturating at UINT64_MAX.
+uint64_t saturatedAdd(uint64_t a, uint64_t b);
+uint64_t saturatedProduct(uint64_t a, uint64_t b);
 
 #endif

@@ -9,11 +9,14 @@
 #include "number_reader.h"
 #include "printable.h"
 #include "velsift.h"
+#include "velsift_ensemble.h"
 
 namespace {
 
-// More would only cost memory: a member is the least a thread takes.
-constexpr int kMostThreads = 1024;
+// The library's cap, spelled out in the messages.
+#define VELSIFT_CLI_TEXT(x) #x
+#define VELSIFT_CLI_NUMBER_TEXT(x) VELSIFT_CLI_TEXT(x)
+#define VELSIFT_CLI_MOST_THREADS VELSIFT_CLI_NUMBER_TEXT(VELSIFT_MAX_THREADS)
 // The seeds that every double holds exactly.
 constexpr double kMostSeed = 9007199254740992.0;  // 2^53
 
@@ -33,7 +36,8 @@ const NumberOption kNumberOptions[] = {
     {"--iterations", 1, INT_MAX, "--iterations must be a whole number of at least 1"},
     {"--column", 1, INT_MAX, "--column must be a whole number of at least 1"},
     {"--ensemble", 1, INT_MAX, "--ensemble must be a whole number of at least 1"},
-    {"--threads", 0, kMostThreads, "--threads must be a whole number from 0 to 1024"},
+    {"--threads", 0, VELSIFT_MAX_THREADS,
+     "--threads must be a whole number from 0 to " VELSIFT_CLI_MOST_THREADS},
 };
 
 // The value of `option` in `text`, in the syntax of C's strtod; false with
@@ -322,14 +326,15 @@ Options:
   --version         show the version and exit
 Option values may also be given as --bc=B, --output=FILE or -oFILE. Numbers
 are whole, in the syntax of strtod (10, 1e1 and 0xa are the same), at most
-2147483647 (--imfs at least -2147483648, --threads at most 1024), except
+2147483647 (--imfs at least -2147483648, --threads at most )" VELSIFT_CLI_MOST_THREADS R"(), except
 --noise-strength, which may be a fraction. File names may not be empty; '-' is
 standard input or standard output. The options from --ensemble to --threads
 need --method eemd or ceemdan.
 
 Ensembles: while one runs and standard error is a terminal, a progress bar
 there shows the members (eemd) or member decompositions (ceemdan) done,
-the elapsed and the remaining time; it is cleared at the end. SIGINT
+the elapsed time and, from the first second on, the time left; it is
+cleared at the end. SIGINT
 (Ctrl-C) and SIGTERM stop an ensemble cleanly: the bar cleared, nothing
 written, the process ended by the signal (exit status 130 or 143). The output
 has the same K columns as emd's, the last one the residue (eemd: the mean of

@@ -29,9 +29,10 @@ std::string formatProgress(long long done, long long total, double elapsedSecond
     std::string line = "[";
     for (int i = 0; i < kCells; ++i) line += i < filled ? '#' : '.';
     line += "] " + std::to_string(done) + "/" + std::to_string(total) + " " + unit + ", " +
-            clock(elapsedSeconds) + " elapsed, ";
-    const double left = done > 0 ? elapsedSeconds * (double)(total - done) / (double)done : -1;
-    line += clock(left) + " left";
+            clock(elapsedSeconds) + " elapsed";
+    if (done > 0 && elapsedSeconds >= 1.0) {
+        line += ", " + clock(elapsedSeconds * (double)(total - done) / (double)done) + " left";
+    }
     return line;
 }
 
@@ -39,12 +40,6 @@ ProgressBar::ProgressBar(bool enabled, int fd, const char *unit)
     : enabled_(enabled), fd_(fd), unit_(unit), start_(std::chrono::steady_clock::now()),
       lastDraw_(start_)
 {
-}
-
-int ProgressBar::callback(void *context, long long done, long long total)
-{
-    static_cast<ProgressBar *>(context)->update(done, total);
-    return 0;
 }
 
 void ProgressBar::update(long long done, long long total)

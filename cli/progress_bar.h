@@ -15,8 +15,6 @@ public:
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
 
-    // The ensembles' progress callback; `context` is a ProgressBar.
-    static int callback(void *context, long long done, long long total);
     void update(long long done, long long total);
     // Clears the line, once.
     void finish();
@@ -30,8 +28,10 @@ private:
     size_t width_ = 0;  // of the line drawn
 };
 
-// "[#####.....]  37/100 members, 0:03 elapsed, 0:05 left"; the time left is
-// "-:--" until the first step is done.
+// "[#####.....] 37/100 members, 0:03 elapsed, 0:05 left". The time left is
+// the elapsed time per member done times the members to go, shown from the
+// first second on, once a member is done: earlier it would mostly measure
+// the start-up.
 std::string formatProgress(long long done, long long total, double elapsedSeconds,
                            const char *unit);
 

@@ -27,6 +27,7 @@ extern "C" void recordStop(int sig)
 
 StopOnSignals::StopOnSignals()
 {
+    gReceived.store(0);
     for (int i = 0; i < kCount; ++i) {
         gInstalled[i] = false;
         if (::sigaction(kStopSignals[i], nullptr, &gPrevious[i]) != 0 ||
@@ -52,16 +53,6 @@ StopOnSignals::~StopOnSignals()
 int StopOnSignals::received()
 {
     return gReceived.load();
-}
-
-void StopOnSignals::passOn()
-{
-    const int sig = gReceived.load();
-    for (int i = 0; i < kCount; ++i) {
-        if (gInstalled[i]) ::sigaction(kStopSignals[i], &gPrevious[i], nullptr);
-        gInstalled[i] = false;
-    }
-    if (sig != 0) ::raise(sig);
 }
 
 void endBySignal(int sig)

@@ -1,13 +1,13 @@
 // SIGINT and SIGTERM while an ensemble runs: recorded instead of ending the
-// process at once, so that the call is asked to stop at its next progress
-// report and the run ends cleanly (no output, the progress bar cleared).
+// process at once, so that the progress callback asks the call to stop and
+// the run ends cleanly (no output, the progress bar cleared).
 #ifndef VELSIFT_CLI_STOP_SIGNALS_H
 #define VELSIFT_CLI_STOP_SIGNALS_H
 
 class StopOnSignals {
 public:
-    // Catches SIGINT and SIGTERM, unless ignored (as nohup or a background
-    // job of a shell leaves them), until destroyed.
+    // Catches SIGINT and SIGTERM from now on, unless ignored (as nohup or a
+    // background job of a shell leaves them), until destroyed.
     StopOnSignals();
     ~StopOnSignals();
     StopOnSignals(const StopOnSignals &) = delete;
@@ -15,10 +15,6 @@ public:
 
     // The signal caught, 0 when none was.
     static int received();
-    // Restores the handlers from before and raises the signal caught, which
-    // then does what it would have done (remove -o's temporary, end the
-    // process). For the calling thread, between members.
-    static void passOn();
 };
 
 // Ends the process by `sig` with its default action, so that the shell sees

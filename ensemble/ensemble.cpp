@@ -43,6 +43,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "deviation.h"
 #include "noise.h"
 #include "velsift.h"
 #include "velsift_ensemble.h"
@@ -69,29 +70,23 @@ double *allocDoubles(size_t count)
     return (double *)malloc((count > 0 ? count : 1) * sizeof(double));
 }
 
-// std(y): two passes in index order from +0.0; 0.0 for one sample.
-double standardDeviation(const double *y, int n)
-{
-    if (n <= 1) {
-        return 0.0;
-    }
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        sum = sum + y[i];
-    }
-    const double mean = sum / (double)n;
-    double squares = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double d = y[i] - mean;
-        squares = squares + d * d;
-    }
-    return std::sqrt(squares / (double)(n - 1));
-}
-
 // strength * std(y); exactly 0 for a strength of 0, whatever std(y) is.
 double noiseScale(double strength, const double *y, int n)
 {
     return strength == 0.0 ? 0.0 : strength * standardDeviation(y, n);
+}
+
+// Whether every sample of the K columns is finite: a finite input whose
+// members or sums overflowed ends in VELSIFT_STATUS_NOT_FINITE, never 1.
+bool columnsFinite(double *const *out, int columns, int n)
+{
+    bool finite = true;
+    for (int k = 0; k < columns; ++k) {
+        for (int i = 0; i < n; ++i) {
+            finite &= std::isfinite(out[k][i]);
+        }
+    }
+    return finite;
 }
 
 // Only the whole 2 MiB pages inside the block are advised, and only in a
@@ -850,6 +845,9 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     job.c = &c;
     job.x = x;
     job.amplitude = noiseScale(c.strength, x, c.n);
+    if (!std::isfinite(job.amplitude)) {
+        return VELSIFT_STATUS_NOT_FINITE;
+    }
     job.threads = r.threads.data();
     job.slotColumns = slotColumns.data();
     job.slotWritten = slotWritten.data();
@@ -858,6 +856,9 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     MemberRun run(job, c.members, threads, slots, c.n, progress);
     if (!run.run()) {
         return VELSIFT_STATUS_CANCELLED;
+    }
+    if (!columnsFinite(out, c.columns, c.n)) {
+        return VELSIFT_STATUS_NOT_FINITE;
     }
     progress.finish();
     return VELSIFT_STATUS_OK;
@@ -895,6 +896,7 @@ struct CeemdanStage : MemberJob {
     std::atomic<uint64_t> *exhausted;  // bit i: member i's noise decomposition stopped; NULL when K = 2
     double **slots;
     double *sum;
+    std::atomic<bool> overflowed{false};  // a member's std(E_1(w_i)) is not finite
     double *sharedRedo;     // K columns for a thread that cannot make its own
     double **sharedRedoColumns;
     Mutex *sharedRedoMutex;
@@ -1000,6 +1002,10 @@ struct CeemdanStage : MemberJob {
         double beta = scale;
         if (stage == 1) {
             const double sd = standardDeviation(e, n);
+            // A noise mode beyond the double range would otherwise get beta 0.
+            if (!std::isfinite(sd)) {
+                overflowed.store(true, std::memory_order_relaxed);
+            }
             beta = (sd == 0.0 || scale == 0.0) ? 0.0 : scale / sd;
         }
         double *y = b.input;
@@ -1181,6 +1187,9 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         job.stage = k;
         job.rPrev = rPrev;
         job.scale = noiseScale(c.strength, rPrev, n);
+        if (!std::isfinite(job.scale)) {
+            return VELSIFT_STATUS_NOT_FINITE;
+        }
         job.sum = rCur;
         progress.base = (long long)(k - 1) * c.members;
         if (!run.run()) {
@@ -1201,6 +1210,9 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         memset(out[k], 0, bytes);
     }
     memcpy(out[K - 1], rPrev, bytes);
+    if (job.overflowed.load() || !columnsFinite(out, K, n)) {
+        return VELSIFT_STATUS_NOT_FINITE;
+    }
     progress.finish();
     return VELSIFT_STATUS_OK;
 }

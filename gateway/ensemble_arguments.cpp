@@ -7,6 +7,11 @@
 
 #include "emd_arguments.h"
 #include "emd_mex_arguments.h"
+#include "velsift_ensemble.h"
+
+// The thread cap in the message is the library's own, spelled out by the preprocessor.
+#define VELSIFT_DECIMAL(x) #x
+#define VELSIFT_DECIMAL_OF(x) VELSIFT_DECIMAL(x)
 
 const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7, 8, 9 or 10";
 const char *const kMessageSignalFinite =
@@ -25,13 +30,29 @@ const char *const kMessageSeed =
 const char *const kMessageSeedWithNoise =
     "ERROR : seed must be absent or [] when ensemble holds the noise.";
 const char *const kMessageThreads =
-    "ERROR : numThreads must be a whole number from 0 to 1024 (0 for all cores), or [].";
+    "ERROR : numThreads must be a whole number from 0 to " VELSIFT_DECIMAL_OF(VELSIFT_MAX_THREADS)
+    " (0 for all cores), or [].";
 const char *const kMessagePairs =
     "ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].";
 const char *const kMessagePairsWithNoise =
     "ERROR : pairs must be false or [] when ensemble holds the noise.";
 const char *const kMessagePairsOdd =
     "ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.";
+const char *const kMessageOverflowEemd =
+    "ERROR : ensemble result not finite: the decomposition of a member's signal + noise (or "
+    "the mean over the members) overflowed. EEMD is safe while max|signal| * (1 + 1.5 * "
+    "noiseStrength * max|noise|) < 1e200, with max|noise| < 9 for generated noise; here it is %s.";
+const char *const kMessageOverflowCeemdan =
+    "ERROR : ensemble result not finite: the decomposition of a stage's residue + scaled noise "
+    "(or a mean over the members) overflowed. CEEMDAN is safe while max|noise| < 1e200 and "
+    "max|signal| * (1 + 1.5 * noiseStrength * max(sqrt(N), max|noise|)) < 1e200, with "
+    "max|noise| < 9 for generated noise; here the second is %s.";
+const char *const kMessageOverflowCeemdanNoise =
+    "ERROR : ensemble result not finite: the decomposition of the supplied noise overflowed. "
+    "CEEMDAN is safe while max|noise| < 1e200 and max|signal| * (1 + 1.5 * noiseStrength * "
+    "max(sqrt(N), max|noise|)) < 1e200; here max|noise| is %s.";
+const char *const kMessageInterrupted =
+    "ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.";
 const char *const kMessageEnsembleInternal =
     "ERROR : internal error: the ensemble refused a call that passed every check.";
 
@@ -148,7 +169,7 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
     int numThreads = 0;
     const EnsembleArgument &threads = values->numThreads;
     if (!takesDefault(threads)) {
-        if (!isScalar(threads) || !isWholeIn(threads.data[0], 0.0, (double)kEnsembleMostThreads)) {
+        if (!isScalar(threads) || !isWholeIn(threads.data[0], 0.0, (double)VELSIFT_MAX_THREADS)) {
             return kMessageThreads;
         }
         numThreads = (int)threads.data[0];
@@ -194,6 +215,10 @@ const char *ensembleRefusalName(const char *message)
         {&kMessagePairs, "badPairs"},
         {&kMessagePairsWithNoise, "pairsWithNoise"},
         {&kMessagePairsOdd, "pairsOddEnsemble"},
+        {&kMessageOverflowEemd, "overflow"},
+        {&kMessageOverflowCeemdan, "overflow"},
+        {&kMessageOverflowCeemdanNoise, "overflow"},
+        {&kMessageInterrupted, "interrupted"},
         {&kMessageEnsembleInternal, "internal"},
     };
     for (const auto &entry : kNames) {

@@ -30,13 +30,26 @@ extern const char *const kMessageThreads;
 extern const char *const kMessagePairs;
 extern const char *const kMessagePairsWithNoise;
 extern const char *const kMessagePairsOdd;
+/*
+ * A finite input whose result overflowed (VELSIFT_STATUS_NOT_FINITE): the
+ * quantity each method decomposes that overflowed and its safe range, as
+ * velsift_ensemble.h states it. Formats of one %s, the user's value of the
+ * bound (kMessageOverflowCeemdanNoise: max|noise|).
+ */
+extern const char *const kMessageOverflowEemd;
+extern const char *const kMessageOverflowCeemdan;
+extern const char *const kMessageOverflowCeemdanNoise;
+/* The safe range of what a member decomposes (runEmd's). */
+#define VELSIFT_ENSEMBLE_SAFE_MAGNITUDE 1e200
+/* The bound of generated noise, |w| < 9. */
+#define VELSIFT_ENSEMBLE_GENERATED_NOISE_BOUND 9.0
+/* The call stopped at the user's Ctrl-C (the host's stop request): no result. */
+extern const char *const kMessageInterrupted;
 /* Refusal of the decomposition after every check passed: a fault of ours. */
 extern const char *const kMessageEnsembleInternal;
 
 /* The accepted argument counts. */
 enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 10 };
-/* The most worker threads a call asks for, as on the command line. */
-enum { kEnsembleMostThreads = 1024 };
 
 /* What a front end has read of one argument. */
 typedef struct EnsembleArgument {
@@ -71,7 +84,8 @@ typedef struct EnsembleCallPlan {
 } EnsembleCallPlan;
 
 /*
- * Checks noiseStrength, ensemble, seed, numThreads and pairs in this order. Returns
+ * Checks noiseStrength, ensemble, seed, numThreads (at most the library's
+ * VELSIFT_MAX_THREADS) and pairs in this order. Returns
  * NULL and fills *plan when they are accepted, else the message of the first
  * failing check (and *plan is not written).
  */

@@ -12,6 +12,7 @@
 #include "emd_arguments.h"
 #include "emd_mex_arguments.h"
 #include "ensemble_arguments.h"
+#include "host_interrupt.h"
 #include "mex_error.h"
 #include "velsift_ensemble.h"
 
@@ -78,6 +79,65 @@ VELSIFT_MEX_NORETURN void refuseSignal(EnsembleMethod method, size_t index, doub
              (unsigned long long)index + 1, what);
     const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
     raiseMexError(component, ensembleRefusalName(kMessageSignalFinite), text);
+}
+
+// The largest |value| of n finite doubles; 0 for none.
+double largestMagnitude(const double *values, size_t n)
+{
+    double largest = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double m = fabs(values[i]);
+        if (m > largest) {
+            largest = m;
+        }
+    }
+    return largest;
+}
+
+// The overflow refusal of a finite input: what overflowed and the safe
+// range of velsift_ensemble.h, with the user's value of its bound.
+// hostNoise is the host's E x N matrix, or NULL for generated noise.
+VELSIFT_MEX_NORETURN void refuseOverflow(EnsembleMethod method, const double *signal, size_t n,
+                                         double strength, const double *hostNoise,
+                                         size_t noiseValues)
+{
+    const double signalLargest = largestMagnitude(signal, n);
+    const double noiseLargest = hostNoise != NULL ? largestMagnitude(hostNoise, noiseValues)
+                                                  : VELSIFT_ENSEMBLE_GENERATED_NOISE_BOUND;
+    const char *format;
+    double shown;
+    if (method == kEnsembleMethodCeemdan && noiseLargest >= VELSIFT_ENSEMBLE_SAFE_MAGNITUDE) {
+        format = kMessageOverflowCeemdanNoise;
+        shown = noiseLargest;
+    } else if (method == kEnsembleMethodCeemdan) {
+        // sqrt is correctly rounded everywhere; only a message depends on it.
+        const double rootN = sqrt((double)n);
+        format = kMessageOverflowCeemdan;
+        shown = signalLargest * (1.0 + 1.5 * strength * (rootN > noiseLargest ? rootN : noiseLargest));
+    } else {
+        format = kMessageOverflowEemd;
+        shown = signalLargest * (1.0 + 1.5 * strength * noiseLargest);
+    }
+    char value[32];
+    if (isfinite(shown)) {
+        snprintf(value, sizeof value, "%.3g", shown);
+    } else {
+        snprintf(value, sizeof value, "beyond the double range");
+    }
+    char text[512];
+    snprintf(text, sizeof text, format, value);
+    const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
+    raiseMexError(component, ensembleRefusalName(format), text);
+}
+
+// The library calls this on the calling thread (the only one that may talk
+// to the host) about every 50 ms; a pending Ctrl-C asks it to stop.
+int stopOnHostInterrupt(void *context, long long done, long long total)
+{
+    (void)context;
+    (void)done;
+    (void)total;
+    return hostInterruptRequested();
 }
 
 }  // namespace
@@ -171,8 +231,8 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     settings.noise = noise;
     settings.numThreads = ensemble.numThreads;
     settings.pairs = ensemble.pairs;
-    // No progress callback: the call reports nothing until it returns.
-    settings.progress = NULL;
+    // Nothing is reported; the callback is only the way to stop on Ctrl-C.
+    settings.progress = stopOnHostInterrupt;
     settings.progressContext = NULL;
 
     if (emd.printNotice) {
@@ -184,16 +244,21 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
                            : runEemd(VELSIFT_CALL_GUARD, &settings, n, signal, columns);
     // Every column is written, the residue in the last one.
     // The signal is finite (refused above otherwise), so every value must be.
-    const int finite = status != 1 || decompositionIsFinite(1, columns, numIMF, samples);
+    const int finite = status != VELSIFT_STATUS_NOT_FINITE &&
+                       (status != 1 || decompositionIsFinite(1, columns, numIMF, samples));
     free(noise);
     free(columns);
-    if (status < 0) {
+    if (status == VELSIFT_STATUS_CANCELLED) {
+        refuse(method, kMessageInterrupted);
+    }
+    if (status < 0 && status != VELSIFT_STATUS_NOT_FINITE) {
         refuse(method, kMessageOutOfMemory);
     }
     if (status == 0) {
         refuse(method, kMessageEnsembleInternal);
     }
     if (!finite) {
-        refuse(method, kMessageMagnitude);
+        refuseOverflow(method, signal, samples, ensemble.noiseStrength, ensemble.suppliedNoise,
+                       ensemble.suppliedNoise != NULL ? members * samples : 0);
     }
 }

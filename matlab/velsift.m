@@ -65,10 +65,11 @@ function varargout = velsift(varargin)
 %   Time: a call takes time in proportion to N x (numIMF - 1) x
 %   numIteration, about 1.5 ns per sample and pass on a current x86-64
 %   core (N = 100000, numIMF = 10, numIteration = 1000: 1.4 s).
-%   A call cannot be interrupted: Ctrl-C takes effect only when it
-%   returns, so choose numIteration with that in mind
-%   (velsift(x, 2, 2, 10, 2e9) on 1000 samples would run for about 15
-%   hours).
+%   A call has no progress hook, so Ctrl-C cannot stop it: in MATLAB and
+%   Octave alike Ctrl-C takes effect only when it returns (the ensembles
+%   VELSIFT_EEMD and VELSIFT_CEEMDAN do stop on it in Octave). Choose
+%   numIteration with that in mind (velsift(x, 2, 2, 10, 2e9) on 1000
+%   samples would run for about 15 hours).
 %
 %   Errors, checked in this order (the first problem found is raised).
 %   Each carries an identifier, shown in brackets, for try/catch

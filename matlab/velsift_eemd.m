@@ -63,7 +63,14 @@ function varargout = velsift_eemd(varargin)
 %     velsift --method eemd --ensemble E --noise-strength S --seed R ...
 %   (with --pairs for pairs true; --noise FILE, with N rows and E columns,
 %   for a matrix ENSEMBLE).
-%   A call cannot be interrupted: Ctrl-C takes effect when it returns.
+%
+%   Ctrl-C: in Octave it stops a running call within about 50 ms (the
+%   members in flight end first) with the error velsift:eemd:interrupted
+%   below, and no result. MATLAB documents no way for a MEX file to see a
+%   pending Ctrl-C (the calls that read it are outside the MEX API, with
+%   no promise that they stay), so the MATLAB modules do not ask: there
+%   Ctrl-C takes effect when the call returns. VELSIFT itself has no such
+%   hook in either host.
 %
 %   Errors, checked in this order (the first problem found is raised).
 %   Each carries an identifier, shown in brackets, for try/catch
@@ -87,8 +94,11 @@ function varargout = velsift_eemd(varargin)
 %     ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its standard deviation. Sample K is NaN.
 %       [velsift:eemd:nonFiniteSignal] (K the first such sample; or Inf, -Inf)
 %     ERROR : out of memory.   [velsift:eemd:outOfMemory]
-%     ERROR : signal magnitude too large for the envelope arithmetic: the decomposition is not finite. Keep every |sample| below 1e200.
-%       [velsift:eemd:overflow] (raised after the decomposition)
+%     ERROR : ensemble result not finite: the decomposition of a member's signal + noise (or the mean over the members) overflowed.
+%       EEMD is safe while max|signal| * (1 + 1.5 * noiseStrength * max|noise|) < 1e200, with max|noise| < 9 for generated noise; here it is V.
+%       [velsift:eemd:overflow] (raised after the decomposition of a finite input; V is the call's value of that bound)
+%     ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.
+%       [velsift:eemd:interrupted] (Octave only, raised while the call runs)
 %
 %   Example:
 %     t = 0:999;

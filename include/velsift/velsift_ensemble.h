@@ -90,8 +90,26 @@ void initEnsembleSettings(EnsembleSettings *settings);
  * noise, a strength that is negative or not finite, supplied noise that is
  * not finite; VELSIFT_STATUS_OUT_OF_MEMORY (-1) when memory ran out (nothing
  * written); VELSIFT_STATUS_CANCELLED (-2) when the progress callback asked
- * to stop.
+ * to stop; VELSIFT_STATUS_NOT_FINITE (-3) when the input was finite but a
+ * member's decomposition, a standard deviation or the result overflowed
+ * (the columns then hold no result). Never 1 with a column that is not
+ * finite.
  * The buffers must not overlap.
+ *
+ * Safe range. The standard deviations (of x, of CEEMDAN's residues r_k and
+ * of E_1(w_i)) are the plain two-pass sums where those are finite, and
+ * otherwise the same sums on the samples scaled by a power of two, so they
+ * overflow only where the deviation itself is beyond the double range. What
+ * is left is runEmd's range, every |sample| below 1e200 (see the README),
+ * for what each member decomposes:
+ *   EEMD:    x + a w_i, with a = strength std(x) <= 1.5 strength max|x|
+ *            (N >= 2): safe while max|x| (1 + 1.5 strength max|w|) < 1e200;
+ *            generated noise has |w| < 9, so max|x| < 1e200 / (1 + 14 strength).
+ *   CEEMDAN: the noise w_i itself (max|w| < 1e200), and each stage's
+ *            r_{k-1} + beta E_k(w_i): at stage 1 |beta E_1| <= a sqrt(N), so
+ *            max|x| (1 + 1.5 strength sqrt(N)) < 1e200; later stages add
+ *            strength std(r_{k-1}) E_k(w_i), of the scale of the noise
+ *            itself, so max|x| (1 + 1.5 strength max|w|) < 1e200 as well.
  */
 int runEemd(int32_t callGuard, const EnsembleSettings *settings, int signalLength,
             const double *signal, double **imfColumns);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "options.h"
+#include "velsift_ensemble.h"
 
 namespace {
 
@@ -133,6 +134,13 @@ TEST(cliOptions, RefusesValuesThatAreNoWholeNumberInRange)
         EXPECT_EQ(p.action, Action::Fail);
         EXPECT_EQ(p.error, c.error);
     }
+    // --threads goes up to the library's cap, which its message names.
+    const std::string most = std::to_string(VELSIFT_MAX_THREADS);
+    const std::string above = std::to_string(VELSIFT_MAX_THREADS + 1);
+    EXPECT_EQ(parseArgs({"--method", "eemd", "--threads", most.c_str()}).action, Action::Run);
+    const Parsed p = parseArgs({"--method", "eemd", "--threads", above.c_str()});
+    EXPECT_EQ(p.action, Action::Fail);
+    EXPECT_EQ(p.error, "--threads must be a whole number from 0 to " + most);
 }
 
 // An empty name would silently mean standard input or output.

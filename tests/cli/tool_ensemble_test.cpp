@@ -165,6 +165,56 @@ TEST(cliEnsemble, RefusesBadOptionsWithTheirMessage)
     }
 }
 
+// A finite input whose ensemble overflows is refused with what overflowed
+// and the safe range of that method for these options.
+TEST(cliEnsemble, AnOverflowNamesWhatOverflowedAndTheSafeRange)
+{
+    ScratchDir dir;
+    // runEmd's worst case, 0, 1.5e308, 0, -1.5e308, ...: n lines of it.
+    auto alternating = [](int n, const std::string &before) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            text += before + (i % 2 == 0 ? "0\n" : (i % 4 == 1 ? "1.5e308\n" : "-1.5e308\n"));
+        }
+        return text;
+    };
+    const std::string alternating7 = alternating(7, ""), alternating100 = alternating(100, "");
+    // Member 0 small, member 1 the worst case.
+    const std::string hugeNoise = alternating(7, "1,");
+    dir.write("huge.csv", hugeNoise);
+    const std::vector<std::string> worst = {"--bc", "0", "--spline", "3", "--imfs", "2"};
+    const std::string member = "a noisy member's decomposition is not finite (largest |sample| 1.5e+308): ";
+    const struct {
+        std::vector<std::string> args;
+        const std::string *input;
+        std::string message;
+    } cases[] = {
+        {{"--method", "eemd", "--ensemble", "2", "--noise-strength", "0"}, &alternating7,
+         member + "--method eemd with --noise-strength 0 is safe for every |sample| below 1e200"},
+        {{"--method", "eemd", "--ensemble", "2"}, &alternating7,
+         member + "--method eemd with --noise-strength 0.2 is safe for every |sample| below "
+                  "2.7e+199, 1e200 / (1 + 1.5 x 0.2 x 9)"},
+        {{"--method", "ceemdan", "--ensemble", "2"}, &alternating100,
+         member + "--method ceemdan with --noise-strength 0.2 is safe for every |sample| below "
+                  "2.5e+199, 1e200 / (1 + 1.5 x 0.2 x sqrt(100))"},
+        {{"--method", "ceemdan", "--noise", dir.path("huge.csv")}, nullptr,
+         "the decomposition of a --noise member is not finite (largest |value| 1.5e+308): "
+         "--method ceemdan is safe for noise values below 1e200 in magnitude"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), worst.begin(), worst.end());
+        args.push_back("-o");
+        args.push_back(dir.path("out.csv"));
+        const ToolRun run = runTool(dir, args, c.input ? *c.input : "1\n2\n1\n3\n1\n2\n1\n");
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "velsift: " + c.message + "\n");
+        EXPECT_FALSE(dir.exists("out.csv"));
+    }
+}
+
 struct Case {
     Method method;
     int imfs;  // as given on the command line
@@ -310,20 +360,26 @@ TEST(cliEnsemble, SummarySaysWhichImfsAreZerosAfterAnEarlyStop)
 }
 
 // CEEMDAN's E x N doubles of noise state count in the memory check: a run
-// that cannot fit is refused before anything is allocated or written.
+// that cannot fit is refused before anything is allocated or written, with
+// the options that drive its size and the ensemble that would fit.
 TEST(cliEnsemble, RefusesAnEnsembleLargerThanMemory)
 {
     ScratchDir dir;
     const ToolRun run = runTool(dir,
                                 {"--method", "ceemdan", "--ensemble", "2147483647", "--imfs", "4",
-                                 "-o", dir.path("out.csv")},
+                                 "--threads", "3", "-o", dir.path("out.csv")},
                                 oneColumn(testSignal(1000)));
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("velsift: the decomposition of 1000 samples into 4 columns needs about ", 0),
+    EXPECT_EQ(run.err.rfind("velsift: the decomposition of 1000 samples into 4 columns with "
+                            "--ensemble 2147483647 on 3 threads needs about ",
+                            0),
               0u)
         << run.err;
-    EXPECT_NE(run.err.find(" bytes of memory available\n"), std::string::npos) << run.err;
+    const size_t fits = run.err.find(" bytes of memory available; --ensemble ");
+    ASSERT_NE(fits, std::string::npos) << run.err;
+    EXPECT_GT(std::atoll(run.err.c_str() + fits + 39), 0) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 11), " would fit\n") << run.err;
     EXPECT_FALSE(dir.exists("out.csv"));
 }
 
@@ -345,8 +401,7 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
         const std::string unit = std::string(method) == "eemd" ? " members, " : " decompositions, ";
         EXPECT_NE(shown.terminal.find("\r["), std::string::npos) << shown.terminal;
         EXPECT_NE(shown.terminal.find(unit), std::string::npos) << shown.terminal;
-        EXPECT_NE(shown.terminal.find(" elapsed, "), std::string::npos);
-        EXPECT_NE(shown.terminal.find(" left"), std::string::npos);
+        EXPECT_NE(shown.terminal.find(" elapsed"), std::string::npos);
         // Cleared at the end: blanks over the last line, the cursor back at its start.
         ASSERT_GE(shown.terminal.size(), 2u);
         EXPECT_EQ(shown.terminal.substr(shown.terminal.size() - 2), " \r");
@@ -363,20 +418,31 @@ TEST(cliEnsemble, ProgressBarOnlyOnATerminalAndNeverInTheOutput)
 // SIGINT and SIGTERM stop an ensemble cleanly: the bar cleared, no output
 // file nor temporary left, and the process ended by the signal, so that the
 // shell sees 130 or 143. The run would take hours: only the stop ends it.
+// With --quiet there is no bar, and the stop still ends the run. After its
+// first second, the bar of the long run shows the time left.
 TEST(cliEnsemble, ASignalStopsTheRunCleanly)
 {
     ScratchDir dir;
     const std::string x = oneColumn(testSignal(2000));
-    for (const int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(sig));
-        const TerminalRun run = runOnTerminal(
-            dir, {"--method", "eemd", "--imfs", "6", "--ensemble", "2147483647", "--threads", "2", "-o",
-                  dir.path("out.csv")},
-            x, false, sig);
-        EXPECT_EQ(run.signal, sig) << run.terminal;
-        EXPECT_NE(run.terminal.find("\r["), std::string::npos) << run.terminal;
-        ASSERT_GE(run.terminal.size(), 2u);
-        EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
+    const struct {
+        int sig;
+        bool quiet;
+        const char *stopWhenShown;
+    } cases[] = {{SIGINT, false, "\r["}, {SIGTERM, false, " left"}, {SIGTERM, true, ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.quiet ? ", --quiet" : ""));
+        std::vector<std::string> args = {"--method", "eemd", "--imfs", "6", "--ensemble",
+                                         "2147483647", "--threads", "2", "-o", dir.path("out.csv")};
+        if (c.quiet) args.push_back("--quiet");
+        const TerminalRun run = runOnTerminal(dir, args, x, false, c.sig, c.stopWhenShown);
+        EXPECT_EQ(run.signal, c.sig) << run.terminal;
+        if (c.quiet) {
+            EXPECT_EQ(run.terminal, "");
+        } else {
+            EXPECT_NE(run.terminal.find(c.stopWhenShown), std::string::npos) << run.terminal;
+            ASSERT_GE(run.terminal.size(), 2u);
+            EXPECT_EQ(run.terminal.substr(run.terminal.size() - 2), " \r");
+        }
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     }

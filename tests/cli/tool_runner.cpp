@@ -132,7 +132,8 @@ ToolRun runTool(const ScratchDir &dir, const std::vector<std::string> &args,
 }
 
 TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> &args,
-                          const std::string &input, bool typed, int stopSignal)
+                          const std::string &input, bool typed, int stopSignal,
+                          const std::string &stopWhenShown)
 {
     dir.write(".tin", typed ? "" : input);
     const std::string in = dir.path(".tin"), out = dir.path(".tout");
@@ -171,6 +172,9 @@ TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> 
     for (int waited = 0;;) {
         struct pollfd ready = {master, POLLIN, 0};
         if (poll(&ready, 1, 100) == 0) {
+            if (stopSignal != 0 && !signalled && stopWhenShown.empty()) {
+                signalled = kill(pid, stopSignal) == 0;
+            }
             if (++waited == 600) {
                 ADD_FAILURE() << "the run did not end within a minute";
                 kill(pid, SIGKILL);
@@ -180,7 +184,8 @@ TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> 
         const ssize_t got = read(master, buffer, sizeof buffer);
         if (got > 0) {
             run.terminal.append(buffer, (size_t)got);
-            if (stopSignal != 0 && !signalled && run.terminal.find("\r[") != std::string::npos) {
+            if (stopSignal != 0 && !signalled && !stopWhenShown.empty() &&
+                run.terminal.find(stopWhenShown) != std::string::npos) {
                 signalled = kill(pid, stopSignal) == 0;
             }
         } else if (got == 0 || errno != EINTR) {

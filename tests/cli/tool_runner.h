@@ -52,9 +52,11 @@ struct TerminalRun {
 
 // velsift with standard error on a pseudo-terminal and standard output on a
 // file. Standard input is `input` in a file, or with `typed` the terminal,
-// on which `input` is typed. A nonzero `stopSignal` is sent once a progress
-// bar has been drawn.
+// on which `input` is typed. A nonzero `stopSignal` is sent once the
+// terminal shows `stopWhenShown` (by default a progress bar), or with it
+// empty once the run has shown nothing for a tenth of a second.
 TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> &args,
-                          const std::string &input, bool typed = false, int stopSignal = 0);
+                          const std::string &input, bool typed = false, int stopSignal = 0,
+                          const std::string &stopWhenShown = "\r[");
 
 #endif

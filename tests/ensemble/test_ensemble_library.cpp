@@ -483,6 +483,91 @@ TEST(EnsembleLibrary, AStrengthOfZeroAddsNoNoiseWhereTheStdOverflows)
         for (double v : c) ASSERT_TRUE(std::isfinite(v));
 }
 
+// Columns times a power of two, exactly.
+Columns scaled(Columns c, double power)
+{
+    for (auto &col : c.data)
+        for (double &v : col) v *= power;
+    return c;
+}
+
+TEST(EnsembleLibrary, StandardDeviationsDoNotOverflowWhereTheDecompositionDoesNot)
+{
+    // Scaling by a power of two changes no rounding, so a call on 2^532 x
+    // (|x| near 1e160, where the plain sum of squares of N = 1000 samples
+    // overflows) is the call on x times 2^532, bit for bit.
+    const int n = 1000;
+    const double up = 0x1p532;
+    const std::vector<double> x = testSignal(n, 10);
+    std::vector<double> big = x;
+    for (double &v : big) v *= up;
+    for (int method = 0; method < 2; ++method) {
+        auto run = method ? runCeemdan : runEemd;
+        EnsembleSettings s = settings(5, 6);
+        s.numIteration = 4;
+        s.numThreads = 2;
+        Columns small(5, n), large(5, n);
+        ASSERT_EQ(run(VELSIFT_CALL_GUARD, &s, n, x.data(), small.ptrs.data()), VELSIFT_STATUS_OK);
+        ASSERT_EQ(run(VELSIFT_CALL_GUARD, &s, n, big.data(), large.ptrs.data()), VELSIFT_STATUS_OK) << method;
+        EXPECT_TRUE(sameBits(scaled(small, up), large)) << "method " << method;
+    }
+}
+
+TEST(EnsembleLibrary, CeemdanKeepsSuppliedNoiseOfLargeMagnitude)
+{
+    // Stage 1 divides E_1(w) by its std: noise times 2^997 (about 1e300)
+    // gives the bits of the noise itself, not those of a strength of 0.
+    const int n = 300, members = 4;
+    const std::vector<double> x = testSignal(n, 11);
+    std::vector<double> noise((size_t)members * n), huge;
+    for (int i = 0; i < members; ++i) ensembleNoise(5, i, n, noise.data() + (size_t)i * n);
+    huge = noise;
+    for (double &v : huge) v *= 0x1p997;
+    EnsembleSettings s = settings(2, members);
+    Columns given(2, n), large(2, n), none(2, n);
+    s.noise = noise.data();
+    ASSERT_EQ(runCeemdan(VELSIFT_CALL_GUARD, &s, n, x.data(), given.ptrs.data()), VELSIFT_STATUS_OK);
+    s.noise = huge.data();
+    ASSERT_EQ(runCeemdan(VELSIFT_CALL_GUARD, &s, n, x.data(), large.ptrs.data()), VELSIFT_STATUS_OK);
+    s.noiseStrength = 0.0;
+    ASSERT_EQ(runCeemdan(VELSIFT_CALL_GUARD, &s, n, x.data(), none.ptrs.data()), VELSIFT_STATUS_OK);
+    EXPECT_TRUE(sameBits(given, large));
+    EXPECT_FALSE(sameBits(none, large));
+}
+
+TEST(EnsembleLibrary, AResultThatOverflowsIsNotFiniteNeverOk)
+{
+    // Finite spikes near the top of the range: the decomposition overflows
+    // (with a strength of 0, the plain one), or std(x) itself does.
+    const std::vector<double> spikes = {0, 1.5e308, 0, -1.5e308, 0, 1.5e308, 0, -1.5e308};
+    const std::vector<double> edges = {1.7e308, -1.7e308, 1.7e308, -1.7e308};
+    for (int method = 0; method < 2; ++method) {
+        auto run = method ? runCeemdan : runEemd;
+        for (const auto *x : {&spikes, &edges}) {
+            for (double strength : {0.0, 0.2}) {
+                EnsembleSettings s = settings(3, 4);
+                s.noiseStrength = strength;
+                const int n = (int)x->size();
+                Columns got(3, n);
+                const int status = run(VELSIFT_CALL_GUARD, &s, n, x->data(), got.ptrs.data());
+                SCOPED_TRACE(testing::Message() << "method " << method << " N " << n << " strength " << strength);
+                // CEEMDAN's local means of the spikes alone may stay finite.
+                if (method == 0 || strength > 0.0) {
+                    EXPECT_EQ(status, VELSIFT_STATUS_NOT_FINITE);
+                }
+                bool finite = true;
+                for (const auto &c : got.data)
+                    for (double v : c) finite &= std::isfinite(v);
+                if (status == VELSIFT_STATUS_OK) {
+                    EXPECT_TRUE(finite);
+                } else {
+                    EXPECT_EQ(status, VELSIFT_STATUS_NOT_FINITE);
+                }
+            }
+        }
+    }
+}
+
 TEST(EnsembleLibrary, RefusalsWriteNothing)
 {
     const int n = 50;

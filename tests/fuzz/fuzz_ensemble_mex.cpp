@@ -18,8 +18,8 @@
 //    count was automatic and the whole call was accepted;
 //  - the matrix equals the ensemble C API's result for the same settings on
 //    one thread, bit for bit, and holds only finite values for a finite
-//    signal: a decomposition that does not is refused with the magnitude
-//    message, and only then;
+//    signal: a decomposition that does not is refused with the overflow
+//    message of its method, and only then;
 //  - a refused call leaves nothing behind: no output, no array of the host,
 //    no heap block (the sanitizer's leak check), no change to any argument;
 //  - no argument's data is read unless it is a real full double (the host
@@ -68,14 +68,14 @@ bool isKnownMessage(const std::string &m)
         ens::kSeedWithNoise, ens::kThreads, ens::kPairs, ens::kPairsWithNoise, ens::kPairsOdd,
         expected::kSpline, expected::kIteration,
         expected::kBoundary, expected::kRowMajor, expected::kMatrix, expected::kTooLong,
-        expected::kOutOfMemory, expected::kMagnitude, kTestHostOutOfMemory,
+        expected::kOutOfMemory, kTestHostOutOfMemory,
         expected::kNotDouble[0], expected::kNotDouble[1], expected::kNotDouble[2],
         expected::kNotDouble[3], expected::kNotDouble[4], kMessageEnsembleInternal,
     };
     for (const char *k : known) {
         if (m == k) return true;
     }
-    return false;
+    return m.compare(0, std::strlen(ens::kOverflowHead), ens::kOverflowHead) == 0;
 }
 
 // The identifier's mnemonic of each message of the further arguments, and
@@ -97,6 +97,7 @@ std::string expectedName(const std::string &m)
         if (m == entry.message) return entry.name;
     }
     if (m.compare(0, std::strlen(ens::kSignalFinite), ens::kSignalFinite) == 0) return "nonFiniteSignal";
+    if (m.compare(0, std::strlen(ens::kOverflowHead), ens::kOverflowHead) == 0) return "overflow";
     return expected::refusalName(m);
 }
 
@@ -279,7 +280,8 @@ std::vector<double> decomposeDirectly(bool ceemdan, const Expected &e, const Ens
     s.pairs = p.pairs ? 1 : 0;
     const int status = (ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &s, (int)n,
                                                         signal.values.data(), columns.data());
-    FUZZ_CHECK(status == 1, "the ensemble's C API gave %d", status);
+    FUZZ_CHECK(status == 1 || status == VELSIFT_STATUS_NOT_FINITE, "the ensemble's C API gave %d", status);
+    if (status == VELSIFT_STATUS_NOT_FINITE) out[0] = std::numeric_limits<double>::infinity();
     return out;
 }
 
@@ -378,9 +380,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (failed) {
         FUZZ_CHECK(isKnownMessage(message) || signalRefusal == message, "not one of the messages: [%s]",
                    message);
-        const char *wanted = overflowed ? expected::kMagnitude : e.message;
-        FUZZ_CHECK(wanted != nullptr && std::strcmp(message, wanted) == 0,
-                   "message [%s], expected [%s]", message, wanted ? wanted : "a matrix");
+        if (overflowed) {
+            // The head, then the method's own safe range.
+            const std::string text = message;
+            FUZZ_CHECK(text.compare(0, std::strlen(ens::kOverflowHead), ens::kOverflowHead) == 0 &&
+                           text.find(ceemdan ? ". CEEMDAN is safe while " : ". EEMD is safe while ") !=
+                               std::string::npos,
+                       "message [%s], expected the overflow of %s", message, ceemdan ? "CEEMDAN" : "EEMD");
+        } else {
+            FUZZ_CHECK(e.message != nullptr && std::strcmp(message, e.message) == 0,
+                       "message [%s], expected [%s]", message, e.message ? e.message : "a matrix");
+        }
         const std::string name = expectedName(message);
         const std::string identifier =
             name.empty() ? "" : (ceemdan ? "velsift:ceemdan:" : "velsift:eemd:") + name;
@@ -389,7 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (mxArray *slot : plhs) FUZZ_CHECK(slot == nullptr, "an output after an error");
     } else {
         FUZZ_CHECK(accepted && !overflowed, "a matrix where [%s] was expected",
-                   overflowed ? expected::kMagnitude : e.message);
+                   overflowed ? ens::kOverflowHead : e.message);
         mxArray *output = plhs[0];
         FUZZ_CHECK(output != nullptr, "no matrix placed");
         FUZZ_CHECK(testHostClassOf(output) == kTestHostDouble && testHostRows(output) == n &&

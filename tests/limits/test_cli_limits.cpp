@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "memory.h"
+#include "memory_fit.h"
+#include "velsift.h"
+#include "velsift_ensemble.h"
 
 namespace {
 
@@ -181,15 +184,103 @@ TEST(cliLimits, TheEstimateCountsWhatTheRunHolds)
 {
     // 1 sample into 1e9 columns: 8 GB of matrix and 8 GB of pointers, which
     // an estimate of the matrix alone missed.
-    const uint64_t wide = runMemoryNeeded(1, 1, 1000000000, true);
+    const uint64_t wide = toolMemoryNeeded(1, 1, 1000000000, true);
     EXPECT_GE(wide, 16000000000u);
     EXPECT_LT(wide, 16000000000u + (16u << 20));
-    // The signal as allocated, and the workspace's eleven doubles a sample.
-    const uint64_t tall = runMemoryNeeded(1000000, 2000000, 1, false);
-    EXPECT_GE(tall, (uint64_t)1000000 * 8 * (2 + 1 + 11));
-    EXPECT_LT(tall, (uint64_t)1000000 * 8 * (2 + 1 + 11) + 4096);
-    EXPECT_GT(runMemoryNeeded(1000000, 1000000, 1, true), runMemoryNeeded(1000000, 1000000, 1, false));
-    EXPECT_EQ(runMemoryNeeded(SIZE_MAX / 4, SIZE_MAX / 4, 8, true), UINT64_MAX);
+    // The signal as allocated and the matrix.
+    const uint64_t tall = toolMemoryNeeded(1000000, 2000000, 1, false);
+    EXPECT_GE(tall, (uint64_t)1000000 * 8 * (2 + 1));
+    EXPECT_LT(tall, (uint64_t)1000000 * 8 * (2 + 1) + 4096);
+    EXPECT_GT(toolMemoryNeeded(1000000, 1000000, 1, true), toolMemoryNeeded(1000000, 1000000, 1, false));
+    EXPECT_EQ(toolMemoryNeeded(SIZE_MAX / 4, SIZE_MAX / 4, 8, true), UINT64_MAX);
+    // runEmd's own workspace comes on top, as the core sizes it for the end
+    // condition: fitting to the byte.
+    for (const int bc : {VELSIFT_BC_NONE, VELSIFT_BC_MIRROR}) {
+        const uint64_t needed = tall + (uint64_t)workspaceBytes(1000000, bc != VELSIFT_BC_NONE);
+        EXPECT_EQ(emdMemoryRefusal(1000000, 1, bc, tall, needed), "");
+        EXPECT_NE(emdMemoryRefusal(1000000, 1, bc, tall, needed - 1), "");
+    }
+}
+
+// The number after `option` in `message`, 0 when it is not there.
+long long suggested(const std::string &message, const std::string &option)
+{
+    const size_t at = message.find("; ");
+    if (at == std::string::npos) return 0;
+    const size_t found = message.find(option, at);
+    return found == std::string::npos ? 0 : std::atoll(message.c_str() + found + option.size());
+}
+
+// An ensemble that does not fit is refused with what drives its size, and
+// the largest --threads and --ensemble that would fit, each of which fits
+// while one more does not.
+TEST(cliLimits, AnEnsembleTooLargeForMemorySaysWhatWouldFit)
+{
+    const struct {
+        const char *name;
+        bool ceemdan;
+        int n, numIMF, members, threads;
+        bool pairs;
+        const char *noiseFile;
+        uint64_t available;  // 0: what the same run on 4 threads needs
+        const char *how, *fits;
+    } cases[] = {
+        {"eemd on 16 threads", false, 1000, 8, 100, 16, false, "", 0,
+         " with --ensemble 100 on 16 threads needs about ", "; --threads 4 or --ensemble "},
+        {"ceemdan's E x N block", true, 1000, 4, 2147483647, 4, false, "", 1000000000,
+         " with --ensemble 2147483647 on 4 threads needs about ", "; --ensemble "},
+        {"ceemdan in pairs", true, 500, 5, 1000000, 3, true, "", 100000000,
+         " with --ensemble 1000000 on 3 threads needs about ", "; --ensemble "},
+        {"supplied noise", false, 1000, 6, 5000, 1, false, "n.csv", 20000000,
+         " with the 5000 members of --noise 'n.csv' on 1 thread needs about ",
+         "; a --noise file of "},
+        {"nothing fits", false, 1000, 6, 10, 2, false, "", 4096,
+         " with --ensemble 10 on 2 threads needs about ",
+         "; not even one member on one thread fits: it needs a shorter signal or fewer --imfs"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EnsembleRun run;
+        initEnsembleSettings(&run.settings);
+        run.settings.numIMF = c.numIMF;
+        run.settings.ensembleSize = c.members;
+        run.settings.numThreads = c.threads;
+        run.settings.pairs = c.pairs;
+        run.ceemdan = c.ceemdan;
+        run.n = (size_t)c.n;
+        run.toolBytes = toolMemoryNeeded(run.n, run.n, (size_t)c.numIMF, true);
+        run.noiseFile = c.noiseFile;
+        const uint64_t available =
+            c.available != 0 ? c.available : ensembleMemoryNeeded(run, c.members, 4);
+        const std::string message = ensembleMemoryRefusal(run, available);
+        const std::string start = "the decomposition of " + std::to_string(c.n) + " samples into " +
+                                  std::to_string(c.numIMF) + " columns" + c.how;
+        EXPECT_TRUE(startsWith(message, start)) << message;
+        EXPECT_NE(message.find(" bytes, more than the " + std::to_string(available) +
+                               " bytes of memory available" + c.fits),
+                  std::string::npos)
+            << message;
+        const long long threads = suggested(message, "--threads ");
+        if (threads > 0) {
+            EnsembleRun fewer = run;
+            fewer.settings.numThreads = (int)threads;
+            EXPECT_EQ(ensembleMemoryRefusal(fewer, available), "");
+            fewer.settings.numThreads = (int)threads + 1;
+            EXPECT_NE(ensembleMemoryRefusal(fewer, available), "");
+        }
+        const long long members =
+            suggested(message, c.noiseFile[0] ? "a --noise file of " : "--ensemble ");
+        if (members > 0) {
+            const int step = c.pairs ? 2 : 1;
+            EXPECT_EQ(members % step, 0);
+            EnsembleRun fewer = run;
+            fewer.settings.ensembleSize = (int)members;
+            EXPECT_EQ(ensembleMemoryRefusal(fewer, available), "");
+            fewer.settings.ensembleSize = (int)members + step;
+            EXPECT_NE(ensembleMemoryRefusal(fewer, available), "");
+        }
+        EXPECT_EQ(threads > 0 || members > 0, c.fits[2] != 'n') << message;
+    }
 }
 
 // A fake control-group tree: the limit is the lowest of the group's and its

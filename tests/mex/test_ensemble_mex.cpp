@@ -324,7 +324,7 @@ TEST_F(VELSIFT_ENTRY_SUITE, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
 {
     const std::vector<double> x = testSignal(kN);
     const std::vector<double> expected = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 1);
-    for (double threads : {1.0, 2.0, 3.0, 0.0}) {
+    for (double threads : {1.0, 2.0, 3.0, 0.0, (double)VELSIFT_MAX_THREADS}) {
         Call call;
         call.set(9, scalar(threads));
         const Outcome o = run(call);
@@ -446,17 +446,105 @@ TEST_F(VELSIFT_ENTRY_SUITE, EmptyAndOneSampleSignals)
     EXPECT_TRUE(sameBits(o.data, direct(x, 2, 2, 1, 5, 1, 0.2, 2, 0, noise.data(), 1)));
 }
 
-TEST_F(VELSIFT_ENTRY_SUITE, AFiniteSignalWhoseDecompositionOverflowsIsRefused)
+TEST_F(VELSIFT_ENTRY_SUITE, AnOverflowNamesWhatOverflowedAndTheMethodsSafeRange)
 {
     const std::vector<double> spikes = {0, 1.5e308, 0, -1.5e308, 0, 1.5e308, 0, -1.5e308};
-    Call call;
-    call.set(1, doubles(1, spikes.size(), spikes)).set(4, scalar(2));
-    const Outcome o = run(call);
-    EXPECT_EQ(o.failed, 1);
-    EXPECT_EQ(o.message, expected::kMagnitude);
-    EXPECT_EQ(o.identifier, kComponent + "overflow");
-    EXPECT_EQ(o.leakedBlocks, 0);
-    EXPECT_EQ(o.liveArrays, 0);
+    std::vector<double> outlier = testSignal(kN);
+    outlier[30] = 1e308;
+    // Two members of noise with an outlier of 1e308 at sample 30 (column-major).
+    std::vector<double> hugeNoise = noiseMatrix(2, kN);
+    hugeNoise[60] = hugeNoise[61] = 1e308;
+#if VELSIFT_TEST_CEEMDAN
+    const std::string stage =
+        "ERROR : ensemble result not finite: the decomposition of a stage's residue + scaled noise "
+        "(or a mean over the members) overflowed. CEEMDAN is safe while max|noise| < 1e200 and "
+        "max|signal| * (1 + 1.5 * noiseStrength * max(sqrt(N), max|noise|)) < 1e200, with "
+        "max|noise| < 9 for generated noise; here the second is ";
+    const std::string noise =
+        "ERROR : ensemble result not finite: the decomposition of the supplied noise overflowed. "
+        "CEEMDAN is safe while max|noise| < 1e200 and max|signal| * (1 + 1.5 * noiseStrength * "
+        "max(sqrt(N), max|noise|)) < 1e200; here max|noise| is ";
+    const std::string atStrength0 = stage + "1e+308.";
+    const std::string atStrength02 = stage + "beyond the double range.";
+    const std::string ofTheNoise = noise + "1e+308.";
+#else
+    const std::string member =
+        "ERROR : ensemble result not finite: the decomposition of a member's signal + noise (or "
+        "the mean over the members) overflowed. EEMD is safe while max|signal| * (1 + 1.5 * "
+        "noiseStrength * max|noise|) < 1e200, with max|noise| < 9 for generated noise; here it is ";
+    const std::string atStrength0 = member + "1e+308.";
+    const std::string atStrength02 = member + "beyond the double range.";
+    const std::string ofTheNoise = member + "beyond the double range.";
+#endif
+    struct Case {
+        const char *what;
+        const std::vector<double> *signal;
+        double strength;
+        const std::vector<double> *noise;  // 2 x N, or NULL: generated
+        const std::string *message;
+    };
+    const Case cases[] = {
+        {"an outlier of 1e308 at strength 0", &outlier, 0.0, nullptr, &atStrength0},
+        {"spikes of 1.5e308 at strength 0.2", &spikes, 0.2, nullptr, &atStrength02},
+        {"supplied noise with an outlier of 1e308", nullptr, 1.0, &hugeNoise, &ofTheNoise},
+    };
+    for (const Case &c : cases) {
+        Call call;
+        call.set(4, scalar(2)).set(6, scalar(c.strength));
+        if (c.signal != nullptr) call.set(1, doubles(1, c.signal->size(), *c.signal));
+        if (c.noise != nullptr) {
+            call.set(7, doubles(2, kN, *c.noise)).set(8, testHostCreateDoubles(0, 0, nullptr));
+        }
+        const Outcome o = run(call);
+        EXPECT_EQ(o.failed, 1) << c.what;
+        EXPECT_EQ(o.message, *c.message) << c.what;
+        EXPECT_EQ(o.identifier, kComponent + "overflow") << c.what;
+        EXPECT_EQ(o.leakedBlocks, 0) << c.what;
+        EXPECT_EQ(o.liveArrays, 0) << c.what;
+    }
+}
+
+TEST_F(VELSIFT_ENTRY_SUITE, CtrlCStopsALongCallWithTheInterruptedError)
+{
+    // Calls of a second or more: the library asks about every 50 ms, so a
+    // stop requested at the second question ends them long before their end.
+    struct Case {
+        const char *what;
+        int n, iterations, members;
+        bool supplied;
+    };
+    const Case cases[] = {
+        {"generated noise", 64, 5, 500000, false},
+        {"supplied noise", 1000, 100, 2000, true},
+    };
+    const long kStopAt = 2;
+    for (const Case &c : cases) {
+        Call call(c.n);
+        call.set(4, scalar(3)).set(5, scalar(c.iterations)).set(7, scalar(c.members));
+        if (c.supplied) {
+            call.set(7, doubles((size_t)c.members, (size_t)c.n, noiseMatrix(c.members, c.n)));
+            call.set(8, testHostCreateDoubles(0, 0, nullptr));
+        }
+        testHostRequestInterrupt(kStopAt);
+        const Outcome o = run(call);
+        EXPECT_EQ(o.failed, 1) << c.what;
+        EXPECT_EQ(o.message, kInterrupted) << c.what;
+        EXPECT_EQ(o.identifier, kComponent + "interrupted") << c.what;
+        // Asked until the request came, and not again.
+        EXPECT_EQ(testHostInterruptPolls(), kStopAt) << c.what;
+        EXPECT_FALSE(o.placed) << c.what;
+        EXPECT_EQ(o.leakedBlocks, 0) << c.what;
+        EXPECT_EQ(o.liveArrays, 0) << c.what;
+    }
+    // A request that comes only with the call's last report is too late to
+    // stop it: the result is returned, and the host acts on the Ctrl-C after.
+    Call short_;
+    short_.set(4, scalar(3));
+    testHostRequestInterrupt(1);
+    const Outcome o = run(short_);
+    ASSERT_EQ(o.failed, 0) << o.message;
+    EXPECT_EQ(testHostInterruptPolls(), 1);
+    EXPECT_TRUE(sameBits(o.data, direct(testSignal(kN), 2, 2, 3, 5, 0, 0.2, 4, 7, nullptr, 2)));
 }
 
 TEST_F(VELSIFT_ENTRY_SUITE, EveryFailedAllocationIsReportedAndLeaksNothing)

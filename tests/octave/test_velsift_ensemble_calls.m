@@ -15,6 +15,7 @@ function test_velsift_ensemble_calls()
   msgPairs = 'ERROR : pairs must be true or false (a logical scalar, or a real double scalar 0 or 1), or [].';
   msgPairsWithNoise = 'ERROR : pairs must be false or [] when ensemble holds the noise.';
   msgPairsOdd = 'ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.';
+  msgInterrupted = 'ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.';
   msgBoundary = 'ERROR : toModifyBC must be 0 (None) ; 1 (modified linear extrapolation); 2 (mirror)';
   msgSpline = 'ERROR : typeSpline must be 1 (clamped spline); 2 (not a knot spline); 3 (nature cubic spline).';
   msgSignal = 'ERROR : signal must be a real double row vector.';
@@ -170,7 +171,7 @@ function test_velsift_ensemble_calls()
     text = evalc(['help ' name]);
     wanted = {upper(name), ['IMF = ' name '(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads)'], ...
               'A 1 x 1 ENSEMBLE is always the count', 'any numThreads gives', msgCount, msgSeedWithNoise, ...
-              'just before the'};
+              'just before the', msgInterrupted, 'MATLAB documents no way'};
     for k = 1:numel(wanted)
       velsift_check(~isempty(strfind(text, wanted{k})), 'help %s lacks "%s"', name, wanted{k});
     end

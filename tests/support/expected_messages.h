@@ -57,6 +57,11 @@ const char *const kPairs =
 const char *const kPairsWithNoise = "ERROR : pairs must be false or [] when ensemble holds the noise.";
 const char *const kPairsOdd =
     "ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.";
+// The start of an overflow's message of a finite input; the rest names the
+// quantity, the method's safe range and the caller's value of its bound.
+const char *const kOverflowHead = "ERROR : ensemble result not finite: the decomposition of ";
+const char *const kInterrupted =
+    "ERROR : interrupted: Ctrl-C stopped the ensemble before its end, so there is no result.";
 }  // namespace ensemble
 
 // The mnemonic of the identifier that goes with each of velsift's own
