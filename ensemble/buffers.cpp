@@ -3,7 +3,6 @@
 
 #include <stdint.h>
 #include <stdlib.h>
-#include <string.h>
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -91,12 +90,6 @@ bool Resources::makeThreads(int count, int n, int bc, int columns)
 {
     threads.resize((size_t)count);
     return makeThreadBuffers(threads[0], n, bc, columns);
-}
-
-void clearEnvelopes(EmdWorkspace *ws, int n)
-{
-    memset(ws->upper, 0, (size_t)n * sizeof(double));
-    memset(ws->lower, 0, (size_t)n * sizeof(double));
 }
 
 long long doublesBytes(long long count)

@@ -14,7 +14,9 @@ namespace velsift {
 // malloc of count doubles (at least one), NULL when memory ran out.
 double *allocDoubles(size_t count);
 
-// What a worker thread owns for the whole call.
+// What a worker thread owns for the whole call. Its workspace serves one
+// runEmd call after another: runEmd's result does not depend on what the
+// workspace held.
 struct ThreadBuffers {
     EmdWorkspace *ws = nullptr;
     double *input = nullptr;   // runEmd's signal
@@ -49,12 +51,6 @@ struct Resources {
     // their own (makeThreadBuffers), on their threads, at the same time.
     bool makeThreads(int count, int n, int bc, int columns);
 };
-
-// Every decomposition here must give the bits a fresh runEmd call would.
-// A workspace is reused across members, and runEmd reads the upper and lower
-// arrays it finds where an envelope has fewer than two knots, so they are set
-// to +0.0 (a fresh workspace's contents) before each call.
-void clearEnvelopes(EmdWorkspace *ws, int n);
 
 // The bytes of the pieces above, as the size calls count them.
 long long doublesBytes(long long count);

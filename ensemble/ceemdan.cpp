@@ -8,8 +8,8 @@
 // into one IMF and the next residue with a call of two columns. That gives
 // the column of the whole decomposition, except where the first pass of the
 // IMF has an envelope of fewer than two knots: the whole decomposition then
-// reuses the envelope left by the IMF before, which the short call does not
-// have. That case is told from the running residue's extrema before the
+// reuses the envelope left by the IMF before, where the short call, as any
+// runEmd call's first IMF, has 0.0 throughout. That case is told from the running residue's extrema before the
 // short call (firstPassReusesEnvelope), and then D(w_i, k + 1) is redone
 // from w_i (regenerated or supplied) instead.
 #include <stdint.h>
@@ -96,12 +96,11 @@ struct CeemdanStage : MemberJob {
             memset(e, 0, bytes);
             return;
         }
-        // From stage 2 on, what the short call's arrays held is read only
-        // where its first pass reuses an envelope, and then it is redone.
+        // Stage 1 decomposes w_i itself; from stage 2 on, a short call whose
+        // first pass reuses an envelope is redone.
         bool reuses = false;
         if (stage == 1) {
             memberNoise(*c, i, b.input);
-            clearEnvelopes(b.ws, n);
         } else {
             reuses = firstPassReusesEnvelope(c->bc, residue(i), n);
             memcpy(b.input, residue(i), bytes);
@@ -148,7 +147,6 @@ struct CeemdanStage : MemberJob {
             pc[k] = base + (size_t)k * (size_t)n;
         }
         memberNoise(*c, i, b.input);
-        clearEnvelopes(b.ws, n);
         int written = 0;
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, stage + 1, c->passes, c->autoIMF, n,
                b.input, &written, pc, b.ws);
@@ -181,7 +179,6 @@ struct CeemdanStage : MemberJob {
             y[k] = rPrev[k] + beta * e[k];
         }
         // M(y): the last written column of two, with autoIMF 0.
-        clearEnvelopes(b.ws, n);
         double *cols[2] = {b.first, slots[slot]};
         int written = 0;
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, 0, n, y, &written, cols, b.ws);

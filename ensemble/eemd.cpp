@@ -40,7 +40,6 @@ struct EemdJob : MemberJob {
         double *y = b.input;
         // The noisy signal is built straight into runEmd's input.
         memberNoise(*c, member, y, x, amplitude);
-        clearEnvelopes(b.ws, n);
         int written = 0;
         runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, c->columns, c->passes, c->autoIMF, n, y,
                &written, slotColumns + (size_t)slot * (size_t)c->columns, b.ws);
