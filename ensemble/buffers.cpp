@@ -1,36 +1,11 @@
 // The ensembles' allocations of buffers.h.
 #include "buffers.h"
 
-#include <stdint.h>
 #include <stdlib.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+
+#include "core/platform/huge_pages.h"
 
 namespace velsift {
-namespace {
-
-// Only the whole 2 MiB pages inside the block are advised, and only in a
-// block of several; failure changes nothing.
-void adviseHugePages(void *p, size_t bytes)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const uintptr_t huge = (uintptr_t)2 << 20;
-    if (p == nullptr || bytes < 2 * huge) {
-        return;
-    }
-    const uintptr_t from = ((uintptr_t)p + huge - 1) & ~(huge - 1);
-    const uintptr_t to = ((uintptr_t)p + bytes) & ~(huge - 1);
-    if (to > from) {
-        (void)madvise((void *)from, to - from, MADV_HUGEPAGE);
-    }
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
-}  // namespace
 
 double *allocDoubles(size_t count)
 {
