@@ -9,9 +9,9 @@
 // the column of the whole decomposition, except where the first pass of the
 // IMF has an envelope of fewer than two knots: the whole decomposition then
 // reuses the envelope left by the IMF before, where the short call, as any
-// runEmd call's first IMF, has 0.0 throughout. That case is told from the running residue's extrema before the
-// short call (firstPassReusesEnvelope), and then D(w_i, k + 1) is redone
-// from w_i (regenerated or supplied) instead.
+// runEmd call's first IMF, has 0.0 throughout. That case is told from the
+// running residue's extrema (firstPassReusesEnvelope), and then
+// D(w_i, k + 1) is redone from w_i (regenerated or supplied) instead.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
