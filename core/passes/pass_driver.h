@@ -116,8 +116,7 @@ struct PassDriver {
     Scanner<L> scan;
     int maxCount;
     int minCount;
-    // Whether upper and lower hold the last envelope drawn (at first, what
-    // the caller left there, as for the plain loop).
+    // Whether upper and lower hold the last envelope drawn.
     LastDrawn<L> last;
     // Whether this pass's systems were solved under the last pass's drawing.
     bool solvedAhead;
@@ -231,6 +230,21 @@ struct PassDriver {
         return true;
     }
 
+    // The first pass of the call: an envelope of fewer than two knots reads
+    // its array, which holds whatever the caller's workspace held. It reads
+    // zeros instead, as from a fresh workspace, so that no call's result
+    // depends on the calls before it. Later passes read only what this
+    // call drew.
+    void clearUnreadArrays(const EnvelopeCursor<L> &eu, const EnvelopeCursor<L> &el)
+    {
+        if (eu.kind == 0) {
+            memset(buf.upper, 0, (size_t)n * sizeof(double));
+        }
+        if (el.kind == 0) {
+            memset(buf.lower, 0, (size_t)n * sizeof(double));
+        }
+    }
+
     int run()
     {
         setUp();
@@ -246,6 +260,9 @@ struct PassDriver {
                 EnvelopeCursor<L> el;
                 eu.begin(maxCount, home.maxX, home.maxY, mU, n);
                 el.begin(minCount, home.minX, home.minY, mL, n);
+                if (imf == 0 && pass == 1) {
+                    clearUnreadArrays(eu, el);
+                }
                 if (pass < call.numIteration) {
                     innerPass(eu, el);
                 } else if (imf + 1 < modes - 1) {

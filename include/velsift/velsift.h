@@ -139,7 +139,14 @@ int maxSignalLength(int toModifyBC);
  *   workspace     NULL to let the call create and release its own, or one made
  *                 by createWorkspace for exactly this N, with end knots unless
  *                 toModifyBC is VELSIFT_BC_NONE; it stays the caller's and may
- *                 serve any number of calls, one at a time.
+ *                 serve any number of calls, one at a time. The result does
+ *                 not depend on what its arrays held when the call began
+ *                 (what earlier calls left, or anything the caller wrote):
+ *                 the columns, *columnsWritten and the residue are the bits
+ *                 of the same call with NULL. Within the call, an IMF whose
+ *                 first pass has an envelope of fewer than two knots reuses
+ *                 that envelope from the IMF before; at the first IMF it is
+ *                 0.0 throughout.
  *
  * No two buffers may overlap: the signal, each of the numIMF columns and the
  * workspace's arrays must be separate memory (a column may not be the signal).

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "emd_call.h"
+#include "extrema_fixture.h"
 #include "signals.h"
+#include "velsift_spline.h"
 
 namespace {
 
@@ -135,16 +137,96 @@ TEST(RunEmd, EnvelopeKeptWhenASetHasTooFewKnots)
         double upper = (double)(k - 1) * ((6.0 - 3.0) / 4.0) + 3.0;
         EXPECT_EQ(r.columns[0][(size_t)k], x[(size_t)k] - (0.0 + upper) * 0.5) << k;
     }
-    // A supplied workspace carries the last lower envelope into the next call.
+    // Whatever a supplied workspace's lower held, the pass reads a fresh one's zeros.
     EmdWorkspace *ws = nullptr;
     ASSERT_EQ(createWorkspace(&ws, 9, 0), 1);
     for (int k = 0; k < 9; ++k) ws->lower[k] = 1.0;
-    EmdResult carried = decompose(x, 0, 3, 2, 1, 0, ws);
+    EmdResult supplied = decompose(x, 0, 3, 2, 1, 0, ws);
     for (int k = 0; k < 9; ++k) {
         double upper = (double)(k - 1) * ((6.0 - 3.0) / 4.0) + 3.0;
-        EXPECT_EQ(carried.columns[0][(size_t)k], x[(size_t)k] - (1.0 + upper) * 0.5) << k;
+        EXPECT_EQ(supplied.columns[0][(size_t)k], x[(size_t)k] - (0.0 + upper) * 0.5) << k;
     }
     freeWorkspace(ws);
+}
+
+// What a workspace held when the call began: NaN, garbage, or what the call
+// before left, which for the calls before each case is another signal's.
+void poison(EmdWorkspace *ws, int kind, uint64_t &state)
+{
+    const int n = ws->signalLength;
+    const int slots = ws->maxima->count;
+    auto junk = [&]() {
+        return kind == 0 ? std::nan("") : ((double)(nextRandom(state) >> 11) - 4e15) * 1e290;
+    };
+    for (double *a : {ws->work, ws->upper, ws->lower}) {
+        for (int k = 0; k < n; ++k) a[k] = junk();
+    }
+    for (ExtremaSet *set : {ws->maxima, ws->minima}) {
+        for (int k = 0; k < slots; ++k) {
+            set->positions[k] = (int)(nextRandom(state) % (uint64_t)n);
+            set->values[k] = junk();
+        }
+    }
+    for (double *a : {ws->spline->rhs, ws->spline->sub, ws->spline->diag, ws->spline->super,
+                      ws->spline->m}) {
+        for (int k = 0; k < slots; ++k) a[k] = junk();
+    }
+}
+
+TEST(RunEmd, ResultDoesNotDependOnWhatTheWorkspaceHeld)
+{
+    const std::vector<std::vector<double>> signals = {
+        {0, 3, 1, 4, 5, 6, 5, 4, 3},              // one minimum
+        {0, 1, 2, 3, 2.5, 2, 1, 0, -1},           // one maximum, no minimum
+        {4, 4, 4, 4, 4, 4, 4, 4, 4},              // no extremum
+        {1, 0, 1, 0, 1, 0, 1, 0, 1},
+        {2, 0, 1, 5, 1, 0, 2, 3, 0.5},
+    };
+    int reads = 0;  // cases whose first pass reads an envelope array
+    uint64_t state = 0xC0FFEEULL;
+    for (int bc = 0; bc <= 2; ++bc) {
+        EmdWorkspace *ws = nullptr;
+        ASSERT_EQ(createWorkspace(&ws, 9, bc != 0), 1);
+        for (size_t s = 0; s < signals.size(); ++s) {
+            const ExtremaResult knots = extremaOf(bc, signals[s]);
+            for (int spline = 1; spline <= 3; ++spline) {
+                for (int numIMF : {2, 4}) {
+                    for (int passes : {1, 3}) {
+                        for (int autoIMF : {0, 1}) {
+                            const EmdResult fresh = decompose(signals[s], bc, spline, numIMF, passes, autoIMF);
+                            const int threshold = bc == 1 ? 5 : bc == 2 ? 3 : 2;
+                            const bool stops = !(bc == 1 && autoIMF == 0) &&
+                                               knots.maxima.size() + knots.minima.size() <= (size_t)threshold;
+                            if (!stops && (knots.maxima.size() < 2 || knots.minima.size() < 2)) ++reads;
+                            for (int kind = 0; kind <= 2; ++kind) {
+                                if (kind < 2) {
+                                    poison(ws, kind, state);
+                                } else {
+                                    decompose(whiteNoise(9, state), bc, spline, 3, 2, 0, ws);
+                                }
+                                const EmdResult got = decompose(signals[s], bc, spline, numIMF, passes, autoIMF, ws);
+                                const std::string what = "signal " + std::to_string(s) + " bc " + std::to_string(bc) +
+                                                         " spline " + std::to_string(spline) + " numIMF " +
+                                                         std::to_string(numIMF) + " passes " + std::to_string(passes) +
+                                                         " auto " + std::to_string(autoIMF) + " held " +
+                                                         (kind == 0 ? "NaN" : kind == 1 ? "garbage" : "a call's");
+                                ASSERT_EQ(got.status, 1) << what;
+                                EXPECT_EQ(got.columnsWritten, fresh.columnsWritten) << what;
+                                EXPECT_TRUE(sameBits(got.residue, fresh.residue)) << what;
+                                for (int c = 0; c < numIMF; ++c) {
+                                    EXPECT_TRUE(sameBits(got.columns[(size_t)c], fresh.columns[(size_t)c]))
+                                        << what << " column " << c;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        freeWorkspace(ws);
+    }
+    // The comparison is worth something only where the arrays are read.
+    EXPECT_GE(reads, 20);
 }
 
 TEST(RunEmd, RefusedCallsChangeNothing)

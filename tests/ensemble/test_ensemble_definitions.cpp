@@ -258,6 +258,55 @@ TEST(EnsembleDefinitions, CeemdanAtTheEarlyStopThresholds)
     }
 }
 
+// Supplied noise whose first residue (two passes, not-a-knot) has few strict
+// interior extrema of a kind, so that at the second IMF's first pass an
+// envelope may have fewer than two knots (end knots included) and the whole
+// noise decomposition reuses the first IMF's: none has so few with
+// extrapolated ends, and the mirror adds end knots only where both kinds
+// have an extremum.
+TEST(EnsembleDefinitions, CeemdanWhereANoiseResidueHasFewExtrema)
+{
+    struct Row { int bc; std::vector<double> noise; int maxima, minima; };
+    const std::vector<Row> rows = {
+        {0, {2, 3, 0, 3, 1, 4, 2, 4, 1, 4, 0, 2}, 1, 2},
+        {0, {4, 2, 1, 4, 0, 3, 1, 3, 0, 4, 0, 3}, 1, 2},
+        {1, {1, 0, 3, 2, 3, 1, 2, 2, 0, 2, 2, 3}, 2, 1},
+        {2, {2, 3, 0, 3, 2, 3, 1, 4, 1, 2, 1, 2}, 2, 0},
+        {2, {2, 4, 0, 4, 0, 4, 1, 3, 1, 3, 1, 2}, 0, 2},
+    };
+    // Fast swings on a slow wave: after the first stage the slow wave
+    // still has extrema enough for a second one.
+    const int n = 12;
+    std::vector<double> x((size_t)n);
+    for (int k = 0; k < n; ++k) x[(size_t)k] = ((k & 1) ? 1.0 : -1.0) + 4.0 * std::sin(1.25 * k);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << "bc " << row.bc << " maxima " << row.maxima << " minima "
+                                        << row.minima);
+        const EmdResult first = decompose(row.noise, row.bc, 2, 2, 2);
+        ASSERT_EQ(first.columnsWritten, 2);
+        const std::vector<double> &r = first.columns[1];
+        int maxima = 0, minima = 0;
+        for (int k = 1; k + 1 < n; ++k) {
+            maxima += r[(size_t)k] > r[(size_t)k - 1] && r[(size_t)k] > r[(size_t)k + 1];
+            minima += r[(size_t)k] < r[(size_t)k - 1] && r[(size_t)k] < r[(size_t)k + 1];
+        }
+        ASSERT_EQ(maxima, row.maxima);
+        ASSERT_EQ(minima, row.minima);
+        EnsembleSettings s = defaults();
+        s.toModifyBC = row.bc;
+        s.numIMF = 4;
+        s.numIteration = 2;
+        s.ensembleSize = 1;
+        s.noiseStrength = 0.5;
+        s.noise = row.noise.data();
+        Columns expected;
+        ASSERT_EQ(plainCeemdan(s, x, expected), 1);
+        const LibraryRun run = runLibrary(kCeemdan, s, x);
+        ASSERT_EQ(run.status, 1);
+        EXPECT_EQ(firstDifference(expected, run.columns), "");
+    }
+}
+
 // More members than threads, and more threads than members: the member sums
 // are taken in member order however the members are shared out. At N = 2600
 // the sums are split into chunks that take members in batches.

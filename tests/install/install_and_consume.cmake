@@ -174,7 +174,9 @@ elseif(MODE STREQUAL "names")
     set(name "${CMAKE_MATCH_2}")
     math(EXPR count "${count} + 1")
     string(REGEX REPLACE "\\(.*$" "" bare "${name}")
-    if(bare IN_LIST public OR name MATCHES "^velsift::")
+    # The type information and virtual tables of velsift's own classes are
+    # in namespace velsift too (mangled _ZTIN7velsift..., _ZTVN7velsift...).
+    if(bare IN_LIST public OR name MATCHES "^((typeinfo|typeinfo name|vtable) for )?velsift::")
       continue()
     endif()
     # Weak copies of the standard library's inline functions (an unoptimised

@@ -83,6 +83,12 @@ int plainRunEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, i
                 stopped = 1;
                 break;
             }
+            if (imf == 0 && pass == 1) {
+                // The first pass reads the array of an envelope of fewer
+                // than two knots as a fresh workspace holds it.
+                if (maxCount < 2) memset(upper, 0, bytes);
+                if (minCount < 2) memset(lower, 0, bytes);
+            }
             buildEnvelope(spline, typeSpline, maxCount, maxima->positions, maxima->values, n,
                           sampleRange, upper);
             buildEnvelope(spline, typeSpline, minCount, minima->positions, minima->values, n,

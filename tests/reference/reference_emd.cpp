@@ -495,6 +495,12 @@ int referenceEmd(int toModifyBC, int typeSpline, int numIMF, int numIteration, i
                 stop = true;
                 break;
             }
+            // What a call's first pass reads of an envelope of fewer than
+            // two knots is a fresh workspace's zeros, whatever the workspace held.
+            if (i == 0 && pass == 1) {
+                if (maxCount < 2) std::fill(upper, upper + N, 0.0);
+                if (minCount < 2) std::fill(lower, lower + N, 0.0);
+            }
             buildEnvelope(ws.spline, typeSpline, maxCount, ws.maxima.positions.data(),
                           ws.maxima.values.data(), N, first, last, upper);
             buildEnvelope(ws.spline, typeSpline, minCount, ws.minima.positions.data(),

@@ -7,7 +7,8 @@
 // Everything is written in the most literal way: straightforward loops, the
 // linear segment search, each floating-point expression evaluated in the order
 // the algorithm states. Buffers that the library keeps alive between passes
-// (and, for a supplied workspace, between calls) are kept alive here too.
+// (and, for a supplied workspace, between calls) are kept alive here too; as
+// in the library, no result depends on what they held before the call.
 #ifndef VELSIFT_REFERENCE_EMD_H
 #define VELSIFT_REFERENCE_EMD_H
 

@@ -36,7 +36,7 @@ OCTAVE = frame("octave::tree_evaluator::visit", "/usr/lib/liboctinterp.so.10")
 MEX = frame("mexFunction", "/build/octave/velsift.mex")
 EEMD_MEX = frame("mexFunction", "/build/octave/velsift_eemd.mex")
 CEEMDAN_MEX = frame("mexFunction", "/build/octave/velsift_ceemdan.mex")
-ENSEMBLE_SOURCE = frame("runEemd", "/build/octave/other.so", ROOT + "/ensemble", "ensemble.cpp")
+ENSEMBLE_SOURCE = frame("runEemd", "/build/octave/other.so", ROOT + "/ensemble", "eemd.cpp")
 SOURCE = frame("runEmd", "/build/octave/other.so", ROOT + "/core", "run_emd.cpp")
 ELSEWHERE = frame("runEmd", "/usr/lib/x.so", "/elsewhere/core", "run_emd.cpp")
 

@@ -1,0 +1,387 @@
+// CEEMDAN: stage k's residue r_k is the mean over members of the local
+// means M(r_{k-1} + beta_k E_k(w_i)), E_k(w) the k-th IMF of w's whole
+// decomposition; IMF k is r_{k-1} - r_k.
+//
+// Stage k needs E_k(w_i), column k - 1 of the whole decomposition D(w_i, K),
+// for every member. Keeping D(w_i, K) would take E K N doubles; instead each
+// member keeps the running residue of its noise, and stage k decomposes it
+// into one IMF and the next residue with a call of two columns. That gives
+// the column of the whole decomposition, except where the first pass of the
+// IMF has an envelope of fewer than two knots: the whole decomposition then
+// reuses the envelope left by the IMF before, where the short call, as any
+// runEmd call's first IMF, has 0.0 throughout. That case is told from the
+// running residue's extrema (firstPassReusesEnvelope), and then
+// D(w_i, k + 1) is redone from w_i (regenerated or supplied) instead.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "buffers.h"
+#include "call.h"
+#include "deviation.h"
+#include "member_run.h"
+#include "velsift.h"
+
+namespace velsift {
+namespace {
+
+// Whether the first pass of a decomposition of r draws an envelope through
+// fewer than two knots, the case where it takes the envelope its array
+// holds. The knots are r's strict interior extrema and the end knots:
+// extrapolation puts two on each envelope, so never; the mirror puts two on
+// each when both kinds have an interior extremum, else none (so with no
+// extremum of a kind, that envelope has one knot, the reserved first);
+// without end knots, an envelope of fewer than two extrema.
+bool firstPassReusesEnvelope(int bc, const double *r, int n)
+{
+    if (bc == VELSIFT_BC_EXTRAPOLATE) {
+        return false;
+    }
+    const int enough = bc == VELSIFT_BC_MIRROR ? 1 : 2;
+    int maxima = 0;
+    int minima = 0;
+    for (int k = 1; k + 1 < n && (maxima < enough || minima < enough); ++k) {
+        maxima += r[k] > r[k - 1] && r[k] > r[k + 1];
+        minima += r[k] < r[k - 1] && r[k] < r[k + 1];
+    }
+    return maxima < enough || minima < enough;
+}
+
+struct CeemdanStage : MemberJob {
+    const Call *c;
+    int stage;              // k, from 1
+    const double *rPrev;    // r_{k-1}; the signal for k = 1
+    double scale;           // k = 1: strength * std(x); k >= 2: beta
+    ThreadBuffers *threads;
+    double *residues;       // member i's running noise residue at i N; NULL when K = 2
+    std::atomic<uint64_t> *exhausted;  // bit i: member i's noise decomposition stopped; NULL when K = 2
+    double **slots;
+    double *sum;
+    std::atomic<bool> overflowed{false};  // a member's std(E_1(w_i)) is not finite
+    double *sharedRedo;     // K columns for a thread that cannot make its own
+    double **sharedRedoColumns;
+    std::mutex *sharedRedoMutex;
+
+    bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 2); }
+
+    double *residue(int i) const { return residues + (size_t)i * (size_t)c->n; }
+
+    // Only stages from 2 on read the marks, and they exist for K >= 3.
+    bool isExhausted(int i) const
+    {
+        return exhausted != nullptr &&
+               (exhausted[i / 64].load(std::memory_order_relaxed) >> (i % 64) & 1) != 0;
+    }
+
+    void markExhausted(int i)
+    {
+        if (exhausted != nullptr) {
+            exhausted[i / 64].fetch_or((uint64_t)1 << (i % 64), std::memory_order_relaxed);
+        }
+    }
+
+    // E_k(w_i) into b.first.
+    void noiseMode(ThreadBuffers &b, int i)
+    {
+        const int n = c->n;
+        const size_t bytes = (size_t)n * sizeof(double);
+        double *e = b.first;
+        if (isExhausted(i)) {
+            memset(e, 0, bytes);
+            return;
+        }
+        // Stage 1 decomposes w_i itself; from stage 2 on, a short call whose
+        // first pass reuses an envelope is redone.
+        bool reuses = false;
+        if (stage == 1) {
+            memberNoise(*c, i, b.input);
+        } else {
+            reuses = firstPassReusesEnvelope(c->bc, residue(i), n);
+            memcpy(b.input, residue(i), bytes);
+        }
+        double *cols[2] = {e, b.second};
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, c->autoIMF, n, b.input,
+               &written, cols, b.ws);
+        // A stop before the first pass reads no envelope; it is the whole
+        // decomposition's stop too, and cheaper told by the short call.
+        if (written < 2) {
+            markExhausted(i);
+            memset(e, 0, bytes);
+            return;
+        }
+        if (reuses) {
+            redo(b, i);
+            return;
+        }
+        if (residues != nullptr) {
+            memcpy(residue(i), b.second, bytes);
+        }
+    }
+
+    // D(w_i, k + 1) from w_i: its column k - 1 into b.first, column k (the
+    // residue after it) into the member's residue.
+    void redo(ThreadBuffers &b, int i)
+    {
+        const int n = c->n;
+        const size_t bytes = (size_t)n * sizeof(double);
+        std::unique_lock<std::mutex> lock;
+        if (b.redo == nullptr) {
+            b.redo = allocDoubles((size_t)c->columns * (size_t)n);
+            b.redoColumns = (double **)malloc((size_t)c->columns * sizeof(double *));
+        }
+        double *base = b.redo;
+        double **pc = b.redoColumns;
+        if (base == nullptr || pc == nullptr) {
+            lock = std::unique_lock<std::mutex>(*sharedRedoMutex);
+            base = sharedRedo;
+            pc = sharedRedoColumns;
+        }
+        for (int k = 0; k <= stage; ++k) {
+            pc[k] = base + (size_t)k * (size_t)n;
+        }
+        memberNoise(*c, i, b.input);
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, stage + 1, c->passes, c->autoIMF, n,
+               b.input, &written, pc, b.ws);
+        if (written < stage + 1) {
+            markExhausted(i);
+            memset(b.first, 0, bytes);
+            return;
+        }
+        memcpy(b.first, pc[stage - 1], bytes);
+        memcpy(residue(i), pc[stage], bytes);
+    }
+
+    void work(int t, int i, int slot) override
+    {
+        ThreadBuffers &b = threads[t];
+        const int n = c->n;
+        noiseMode(b, i);
+        const double *e = b.first;
+        double beta = scale;
+        if (stage == 1) {
+            const double sd = standardDeviation(e, n);
+            // A noise mode beyond the double range would otherwise get beta 0.
+            if (!std::isfinite(sd)) {
+                overflowed.store(true, std::memory_order_relaxed);
+            }
+            beta = (sd == 0.0 || scale == 0.0) ? 0.0 : scale / sd;
+        }
+        double *y = b.input;
+        for (int k = 0; k < n; ++k) {
+            y[k] = rPrev[k] + beta * e[k];
+        }
+        // M(y): the last written column of two, with autoIMF 0.
+        double *cols[2] = {b.first, slots[slot]};
+        int written = 0;
+        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, 0, n, y, &written, cols, b.ws);
+        if (written < 2) {
+            memcpy(slots[slot], b.first, (size_t)n * sizeof(double));
+        }
+    }
+
+    void accumulate(int first, int count, const int *memberSlots, int begin, int end) override
+    {
+        for (int b = begin; b < end; b += kSumBlock) {
+            const int e = end - b < kSumBlock ? end : b + kSumBlock;
+            for (int m = 0; m < count; ++m) {
+                addInOrder(sum, slots[memberSlots[m]], first + m, b, e);
+            }
+        }
+    }
+};
+
+// The blocks CEEMDAN's Resources hold: the residues, the ring, r_{k-1},
+// r_k and the shared redo buffer.
+const int kCeemdanBlocks = 5;
+
+size_t exhaustedWords(int members)
+{
+    return ((size_t)members + 63) / 64;
+}
+
+RunShape ceemdanRunShape(const EnsembleSettings *s, const Call &c)
+{
+    RunShape h;
+    h.threads = threadCount(s, c.members);
+    h.slots = slotCount(h.threads, c.members);
+    const long long residues = c.columns >= 3 ? c.members : 0;
+    h.fits = sizeFits(residues + h.slots + 3LL * h.threads + c.columns + 2, c.n);
+    return h;
+}
+
+// Whether a decomposition of r with the call's settings stops before the
+// first pass of its first IMF: one pass of a two-column call tells.
+bool stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r)
+{
+    memcpy(b.input, r, (size_t)c.n * sizeof(double));
+    double *cols[2] = {b.first, b.second};
+    int written = 0;
+    runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n, b.input, &written, cols, b.ws);
+    return written < 2;
+}
+
+// stopsAtOnce on x before anything of the call is made: 1 when it stops,
+// 0 when it does not, -1 when memory ran out.
+int signalStopsAtOnce(const Call &c, const double *x)
+{
+    const size_t n = (size_t)c.n;
+    std::vector<double> scratch(3 * n);
+    memcpy(scratch.data(), x, n * sizeof(double));
+    double *cols[2] = {scratch.data() + n, scratch.data() + 2 * n};
+    int written = 0;
+    const int status = runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n,
+                              scratch.data(), &written, cols, nullptr);
+    return status == 1 ? (written < 2 ? 1 : 0) : -1;
+}
+
+}  // namespace
+
+// With every worker's redo buffers made (each is made when first needed).
+long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
+{
+    const int K = c.columns;
+    if (K == 1) {
+        return 0;
+    }
+    const RunShape h = ceemdanRunShape(s, c);
+    if (!h.fits) {
+        return -1;
+    }
+    const long long n = c.n;
+    long long bytes = resourceBytes(h.threads, kCeemdanBlocks) + doublesBytes((long long)h.slots * n) +
+                      (long long)h.slots * (long long)sizeof(double *) +
+                      (long long)h.threads * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
+                      (long long)K * (long long)sizeof(double *) +
+                      MemberRun::bookkeepingBytes(h.threads, h.slots, c.n);
+    if (K >= 3) {
+        const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
+        bytes += doublesBytes((long long)c.members * n) +
+                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t) +
+                 doublesBytes((long long)K * n) + (long long)h.threads * redo;
+    }
+    // The first check, on buffers of its own, is over before the rest is made.
+    const long long check = workspaceBytes(c.n, c.bc != VELSIFT_BC_NONE) + 3 * n * (long long)sizeof(double);
+    return bytes > check ? bytes : check;
+}
+
+int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **out)
+{
+    const int n = c.n;
+    const size_t bytes = (size_t)n * sizeof(double);
+    const int K = c.columns;
+    if (K == 1) {
+        memcpy(out[0], x, bytes);
+        Progress(c.progress, c.progressContext, 0).finish();
+        return VELSIFT_STATUS_OK;
+    }
+    const RunShape h = ceemdanRunShape(s, c);
+    const int threads = h.threads;
+    const int slots = h.slots;
+    const bool keepResidues = K >= 3;
+    if (!h.fits) {
+        return -1;
+    }
+    // Nothing of the ensemble is made when no stage can run.
+    const int stops = signalStopsAtOnce(c, x);
+    if (stops < 0) {
+        return VELSIFT_STATUS_OUT_OF_MEMORY;
+    }
+    if (stops == 1) {
+        for (int k = 0; k < K - 1; ++k) {
+            memset(out[k], 0, bytes);
+        }
+        memcpy(out[K - 1], x, bytes);
+        Progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1)).finish();
+        return VELSIFT_STATUS_OK;
+    }
+    // The big blocks first: a call that cannot fit fails at once.
+    Resources r;
+    r.blocks.reserve(kCeemdanBlocks);
+    double *residueBlock = keepResidues ? r.largeBlock((size_t)c.members * (size_t)n) : nullptr;
+    double *slotBlock = r.largeBlock((size_t)slots * (size_t)n);
+    if ((keepResidues && residueBlock == nullptr) || slotBlock == nullptr) {
+        return -1;
+    }
+    std::unique_ptr<std::atomic<uint64_t>[]> exhausted;
+    if (keepResidues) {
+        exhausted.reset(new std::atomic<uint64_t>[exhaustedWords(c.members)]());
+    }
+    std::vector<double *> slotBuffers((size_t)slots);
+    for (size_t i = 0; i < slotBuffers.size(); ++i) {
+        slotBuffers[i] = slotBlock + i * (size_t)n;
+    }
+    if (!r.makeThreads(threads, n, c.bc, 2)) {
+        return -1;
+    }
+    double *bufA = r.block((size_t)n);
+    double *bufB = r.block((size_t)n);
+    double *sharedRedo = keepResidues ? r.block((size_t)K * (size_t)n) : nullptr;
+    if (bufA == nullptr || bufB == nullptr || (keepResidues && sharedRedo == nullptr)) {
+        return -1;
+    }
+    std::vector<double *> sharedRedoColumns((size_t)K);
+    std::mutex sharedRedoMutex;
+
+    CeemdanStage job;
+    job.c = &c;
+    job.threads = r.threads.data();
+    job.residues = residueBlock;
+    job.exhausted = exhausted.get();
+    job.slots = slotBuffers.data();
+    job.sharedRedo = sharedRedo;
+    job.sharedRedoColumns = sharedRedoColumns.data();
+    job.sharedRedoMutex = &sharedRedoMutex;
+
+    Progress progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1));
+    MemberRun run(job, c.members, threads, slots, n, progress);
+    const double members = (double)c.members;
+    const double *rPrev = x;
+    double *rCur = bufA;
+    double *rSpare = bufB;
+    int modes = 0;
+    for (int k = 1; k <= K - 1; ++k) {
+        if (k > 1 && stopsAtOnce(c, r.threads[0], rPrev)) {
+            break;
+        }
+        job.stage = k;
+        job.rPrev = rPrev;
+        job.scale = noiseScale(c.strength, rPrev, n);
+        if (!std::isfinite(job.scale)) {
+            return VELSIFT_STATUS_NOT_FINITE;
+        }
+        job.sum = rCur;
+        progress.base = (long long)(k - 1) * c.members;
+        if (!run.run()) {
+            return VELSIFT_STATUS_CANCELLED;
+        }
+        double *d = out[k - 1];
+        for (int i = 0; i < n; ++i) {
+            rCur[i] = rCur[i] / members;
+            d[i] = rPrev[i] - rCur[i];
+        }
+        rPrev = rCur;
+        double *t = rSpare;
+        rSpare = rCur;
+        rCur = t;
+        modes = k;
+    }
+    for (int k = modes; k < K - 1; ++k) {
+        memset(out[k], 0, bytes);
+    }
+    memcpy(out[K - 1], rPrev, bytes);
+    if (job.overflowed.load() || !columnsFinite(out, K, n)) {
+        return VELSIFT_STATUS_NOT_FINITE;
+    }
+    progress.finish();
+    return VELSIFT_STATUS_OK;
+}
+
+}  // namespace velsift

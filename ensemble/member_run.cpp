@@ -1,0 +1,255 @@
+// The member scheduler of member_run.h.
+#include "member_run.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+namespace velsift {
+
+// The ring: a slot for each worker's member in flight, and a quarter more
+// (at least 2) so that a worker that finishes before the members ahead of it
+// can go on with another; never more than E.
+int slotCount(int threads, int members)
+{
+    const int spare = (threads + 3) / 4 < 2 ? 2 : (threads + 3) / 4;
+    const long long slots = (long long)threads + spare;
+    return slots < members ? (int)slots : members;
+}
+
+MemberRun::MemberRun(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
+    : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunkCount(n, threads)),
+      threads_(threads), progress_(progress), memberSlot_((size_t)slots + 1),
+      memberDone_((size_t)slots + 1), freeSlots_((size_t)slots), chunkNext_((size_t)chunks_),
+      chunkBusy_((size_t)chunks_)
+{
+    workers_.reserve((size_t)threads);
+}
+
+long long MemberRun::bookkeepingBytes(int threads, int slots, int n)
+{
+    const long long chunks = chunkCount(n, threads);
+    return ((long long)slots + 1) * (long long)(sizeof(int) + sizeof(unsigned char)) +
+           (long long)slots * (long long)sizeof(int) +
+           chunks * (long long)(sizeof(int) + sizeof(unsigned char)) +
+           (long long)threads * (long long)sizeof(std::thread);
+}
+
+MemberRun::~MemberRun()
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    toWorkers_.notify_all();
+    for (std::thread &w : workers_) {
+        w.join();
+    }
+}
+
+bool MemberRun::run()
+{
+    {
+        // The previous run is over: every member added, no worker busy.
+        std::unique_lock<std::mutex> lock(mutex_);
+        nextClaim_ = 0;
+        added_ = 0;
+        std::fill(memberDone_.begin(), memberDone_.end(), 0);
+        // Slot 0 on top: a run on one thread uses it alone.
+        for (int k = 0; k < slots_; ++k) {
+            freeSlots_[(size_t)k] = slots_ - 1 - k;
+        }
+        freeCount_ = slots_;
+        std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
+        std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
+        ++generation_;
+    }
+    toWorkers_.notify_all();
+    if (!started_) {
+        started_ = true;
+        for (int t = 0; t < threads_; ++t) {
+            try {
+                workers_.emplace_back(&MemberRun::serve, this, t);
+            } catch (const std::system_error &) {
+                break;
+            } catch (const std::bad_alloc &) {
+                break;
+            }
+        }
+    }
+    if (workers_.empty()) {
+        loop(0, true);
+        return !stop_;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (added_ < members_) {
+        if (progress_.callback == nullptr) {
+            toCaller_.wait(lock);
+            continue;
+        }
+        toCaller_.wait_until(lock, progress_.next);
+        if (added_ < members_ && progress_.due()) {
+            const int added = added_;
+            lock.unlock();
+            const bool goOn = progress_.report(added);
+            lock.lock();
+            if (!goOn) {
+                stop_ = true;
+                toWorkers_.notify_all();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Chunks of at least 512 samples, a few per worker.
+int MemberRun::chunkCount(int n, int threads)
+{
+    long long c = n / 512;
+    if (c > 4LL * threads) {
+        c = 4LL * threads;
+    }
+    return c < 1 ? 1 : (int)c;
+}
+
+// The bookkeeping entry of member i.
+size_t MemberRun::entry(int i) const
+{
+    return (size_t)i % ((size_t)slots_ + 1);
+}
+
+// Under the lock: a chunk whose next member is computed, one waiting
+// for `mine` if there is such a chunk, or -1.
+int MemberRun::readyChunk(int mine) const
+{
+    int any = -1;
+    for (int c = 0; c < chunks_; ++c) {
+        const int i = chunkNext_[(size_t)c];
+        if (!chunkBusy_[(size_t)c] && i < members_ && memberDone_[entry(i)]) {
+            if (i == mine) {
+                return c;
+            }
+            if (any < 0) {
+                any = c;
+            }
+        }
+    }
+    return any;
+}
+
+// A worker: each run it has not taken part in yet, until the end.
+void MemberRun::serve(int t)
+{
+    if (t > 0 && !job_.prepare(t)) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    long long seen = 0;
+    for (;;) {
+        if (quit_) {
+            return;
+        }
+        if (generation_ != seen) {
+            seen = generation_;
+            lock.unlock();
+            loop(t, false);
+            lock.lock();
+            continue;
+        }
+        toWorkers_.wait(lock);
+    }
+}
+
+// One run: returns when every member is added, or the run stopped.
+// alone: the calling thread with no worker started, which reports
+// progress itself (outside the lock) and never waits.
+void MemberRun::loop(int t, bool alone)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    int mine = -1;  // the member this worker computed last
+    for (;;) {
+        if (stop_) {
+            return;
+        }
+        const int c = readyChunk(mine);
+        if (c >= 0) {
+            const int i = chunkNext_[(size_t)c];
+            int count = 1;
+            while (count < kBatch && i + count < members_ && memberDone_[entry(i + count)]) {
+                ++count;
+            }
+            // These members' slots stay theirs until this chunk has them.
+            int slots[kBatch];
+            for (int k = 0; k < count; ++k) {
+                slots[k] = memberSlot_[entry(i + k)];
+            }
+            chunkBusy_[(size_t)c] = 1;
+            lock.unlock();
+            const int begin = (int)((long long)n_ * c / chunks_);
+            const int end = (int)((long long)n_ * (c + 1) / chunks_);
+            job_.accumulate(i, count, slots, begin, end);
+            lock.lock();
+            chunkBusy_[(size_t)c] = 0;
+            chunkNext_[(size_t)c] = i + count;
+            if (i + count < members_ && memberDone_[entry(i + count)]) {
+                toWorkers_.notify_one();  // the chunk is ready for the next member
+            }
+            addedToChunk();
+            if (alone && added_ < members_ && progress_.due()) {
+                const int added = added_;
+                lock.unlock();
+                const bool goOn = progress_.report(added);
+                lock.lock();
+                stop_ = !goOn;
+            }
+            continue;
+        }
+        if (nextClaim_ < members_ && freeCount_ > 0) {
+            const int i = nextClaim_++;
+            const int slot = freeSlots_[(size_t)--freeCount_];
+            memberSlot_[entry(i)] = slot;
+            lock.unlock();
+            job_.work(t, i, slot);
+            lock.lock();
+            memberDone_[entry(i)] = 1;
+            mine = i;
+            // Waiting workers only have something new to do when this
+            // member is the next one of some chunk.
+            if (i == added_ || readyChunk(-1) >= 0) {
+                toWorkers_.notify_all();
+            }
+            continue;
+        }
+        if (added_ == members_ || alone) {
+            return;
+        }
+        toWorkers_.wait(lock);
+    }
+}
+
+// Under the lock, after a chunk added a member: a member in every chunk
+// frees its slot and counts as done.
+void MemberRun::addedToChunk()
+{
+    int lowest = members_;
+    for (int c = 0; c < chunks_; ++c) {
+        if (chunkNext_[(size_t)c] < lowest) {
+            lowest = chunkNext_[(size_t)c];
+        }
+    }
+    if (lowest > added_) {
+        for (int i = added_; i < lowest; ++i) {
+            freeSlots_[(size_t)freeCount_++] = memberSlot_[entry(i)];
+            memberDone_[entry(i)] = 0;  // the entry now belongs to member i + slots_ + 1
+        }
+        added_ = lowest;
+        toWorkers_.notify_all();
+        // The calling thread reports progress on its own clock.
+        if (added_ == members_) {
+            toCaller_.notify_one();
+        }
+    }
+}
+
+}  // namespace velsift
