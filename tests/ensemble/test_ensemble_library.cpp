@@ -392,6 +392,14 @@ TEST(EnsembleLibrary, ThreadsAreCappedAtTheMostAndAtTheMembers)
     // sees them all; the bits are those of one thread.
     const int n = 100;
     const std::vector<double> x = testSignal(n, 7);
+    {
+        // A threaded call first: a sanitizer's runtime starts a thread of
+        // its own with the process's second one, and keeps it.
+        EnsembleSettings s = settings(3, 4);
+        s.numThreads = 2;
+        Columns warm(3, n);
+        ASSERT_EQ(runEemd(VELSIFT_CALL_GUARD, &s, n, x.data(), warm.ptrs.data()), 1);
+    }
     const int before = threadsNow();
     ASSERT_GT(before, 0);
     for (int method = 0; method < 2; ++method) {
