@@ -263,6 +263,14 @@ bool NumberScanner::replayAsDelimiter(std::vector<double> &values, std::string &
 
 bool NumberScanner::endLine(std::string &error)
 {
+    if (lineMixed_) {
+        error = "input line " + std::to_string(line_) +
+                " separates fields with ';' and then ',', where the header separates them "
+                "with ',': decimal commas need ';' between the header's fields too";
+        return false;
+    }
+    lineDelimiters_ = 0;
+    lineSemicolonFirst_ = false;
     if (layout_.column != 0 && fields_ > 0 && fields_ < layout_.column) {
         error = "input line " + std::to_string(line_) + " has " + fieldCount(fields_) +
                 ", too few for --column " + std::to_string(layout_.column);
@@ -375,6 +383,7 @@ bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &val
                 for (const char *d = from; d != p; ++d) {
                     if (*d == ',' || *d == ';') {
                         separator_ = *d == ';' ? kSemicolon : kCommaOrSemicolon;
+                        headerComma_ = *d == ',';
                         break;
                     }
                 }
@@ -411,6 +420,11 @@ bool NumberScanner::scan(const char *text, size_t size, std::vector<double> &val
                 if (!startField(columnOf(p), error)) return false;  // a decimal comma first
                 where_ = kField;
                 break;
+            }
+            if (headerComma_) {
+                if (lineDelimiters_ == 0) lineSemicolonFirst_ = *p == ';';
+                if (*p == ',' && lineSemicolonFirst_) lineMixed_ = true;
+                ++lineDelimiters_;
             }
             if (separator_ == kUndecided) separator_ = *p == ';' ? kSemicolon : kCommaOrSemicolon;
             if (where_ == kLineStart && !emptyField(1, error)) return false;

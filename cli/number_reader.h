@@ -42,7 +42,9 @@ constexpr size_t kMaxFieldBytes = 4096;
 // header's included) tells which: a ';' makes ';' the separator and ','
 // a decimal comma in every field ("1,5" is 1.5; a field with two commas, or
 // a comma and a '.', is refused); so does a read field holding one ',' that a
-// ';' ends ("1,5;2"). Otherwise both separate fields. A line whose first byte other than whitespace
+// ';' ends ("1,5;2"). Otherwise both separate fields, except that a ';'
+// that is a data line's first delimiter, with a ',' after it, under a
+// header whose first separator is ',', is refused. A line whose first byte other than whitespace
 // is '#' is a comment; a UTF-8 byte order mark at the start of the text is
 // skipped. A byte that can be no part of a number ends the reading as soon as
 // it is seen. On the first fault feed() or finish() returns false and sets
@@ -102,6 +104,13 @@ private:
     // Which delimiter separates fields, once the first ',' or ';' shows it.
     enum Separator : unsigned char { kUndecided, kCommaOrSemicolon, kSemicolon };
     Separator separator_ = kUndecided;
+    // The header's ',' decided it: a data line whose first delimiter is a
+    // ';' and that has a ',' after it is of another layout (decimal commas,
+    // likely), which both-separate would misread: it is refused.
+    bool headerComma_ = false;
+    size_t lineDelimiters_ = 0;
+    bool lineSemicolonFirst_ = false;
+    bool lineMixed_ = false;
     // Undecided, a field holds a ',': a decimal comma if a ';' ends the
     // field, else a delimiter, and the field is read again from the comma
     // (held here, with where it stands and how much of partial_ precedes it).

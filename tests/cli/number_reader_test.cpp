@@ -253,6 +253,11 @@ const LaidOut kLayouts[] = {
      "input line 2, field 2: '1.000,5' holds both ',' and '.': with ';' between fields, ',' is the "
      "decimal comma"},
     {"1.5,2;3\n", {3, false}, {}, "input line 1 has 2 fields, too few for --column 3"},
+    // Under a header of ',' a line of ';' then ',' is another layout: refused.
+    {"t,v\n0;1,5\n", {2, true}, {1},
+     "input line 2 separates fields with ';' and then ',', where the header separates them with "
+     "',': decimal commas need ';' between the header's fields too"},
+    {"t,v\n0;1\n2, 3;4\n", {2, true}, {1, 3}, ""},
     // A ',' first, that no ';' ends: both separate fields, as they always do.
     {"1,5 2,5\n", {}, {1, 5, 2, 5}, ""},
     {"1,5@;2\n", {}, {1}, "input line 1, character 3: not a number: '5@'"},

@@ -214,6 +214,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
     size_t twoFieldLine = 0;
     bool headerPending = layout.header;
     Separators separators = Separators::Undecided;
+    bool headerComma = false;  // the header's ',' decided the separators
     auto fail = [&](size_t column, const std::string &what) {
         r.ok = false;
         r.error = "input line " + std::to_string(lineNumber) + ", character " +
@@ -242,6 +243,7 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
             const size_t at = line.find_first_of(",;");
             if (at != std::string::npos) {
                 separators = line[at] == ';' ? Separators::Semicolon : Separators::Both;
+                headerComma = line[at] == ',';
             }
         } else if (!comment && !blank && separators == Separators::Undecided) {
             separators = decidedBy(line, layout);
@@ -350,6 +352,14 @@ Reading readIndependently(const std::string &text, const InputLayout &layout)
                 if (!strtodReads(number, &v)) return notANumber(f.token);
                 r.values.push_back(v);
                 ++tokensRead;
+            }
+            const size_t firstDelimiter = line.find_first_of(",;");
+            if (headerComma && firstDelimiter != std::string::npos && line[firstDelimiter] == ';' &&
+                line.find(',', firstDelimiter) != std::string::npos) {
+                return failLine(std::to_string(lineNumber) +
+                                " separates fields with ';' and then ',', where the header "
+                                "separates them with ',': decimal commas need ';' between the "
+                                "header's fields too");
             }
             if (layout.column != 0 && fields.size() < layout.column) {
                 return failLine(std::to_string(lineNumber) + " has " +
