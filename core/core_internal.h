@@ -1,4 +1,5 @@
-/* The workspace's extrema sets, shared by the core's sources and the tests. */
+/* The workspace's extrema sets and the call rules runEmd and runSift share,
+ * for the core's sources and the tests. */
 #ifndef VELSIFT_CORE_INTERNAL_H
 #define VELSIFT_CORE_INTERNAL_H
 
@@ -15,6 +16,15 @@ int createExtremaSet(ExtremaSet **set, int capacity);
 
 /* Releases a set from createExtremaSet. NULL is ignored. */
 void freeExtremaSet(ExtremaSet *set);
+
+/*
+ * The first pass of an IMF ends the decomposition when maxima and minima
+ * together, end knots included, number at most this many.
+ */
+int earlyStopThreshold(int toModifyBC);
+
+/* Whether `ws` can serve a call of this length and end condition. */
+bool workspaceServes(const EmdWorkspace *ws, int signalLength, int toModifyBC);
 
 }  // namespace velsift
 

@@ -1,13 +1,12 @@
 #include <limits.h>
 #include <stddef.h>
 
+#include "core/core_internal.h"
 #include "core/passes/passes.h"
 #include "velsift.h"
 
-namespace {
+namespace velsift {
 
-// The first pass of an IMF ends the decomposition when maxima and minima
-// together, end knots included, number at most this many.
 int earlyStopThreshold(int toModifyBC)
 {
     switch (toModifyBC) {
@@ -28,7 +27,7 @@ bool workspaceServes(const EmdWorkspace *ws, int signalLength, int toModifyBC)
            (toModifyBC == VELSIFT_BC_NONE || ws->endKnots == 1);
 }
 
-}  // namespace
+}  // namespace velsift
 
 int maxSignalLength(int toModifyBC)
 {
@@ -80,7 +79,7 @@ int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int 
     if (workspace != NULL && !workspaceServes(workspace, signalLength, toModifyBC)) {
         return 0;
     }
-    const int threshold = earlyStopThreshold(toModifyBC);
+    const int threshold = velsift::earlyStopThreshold(toModifyBC);
     const bool mayStopEarly = !(toModifyBC == VELSIFT_BC_EXTRAPOLATE && autoIMF == 0);
 
     EmdWorkspace *ws = workspace;

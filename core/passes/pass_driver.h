@@ -260,7 +260,7 @@ struct PassDriver {
                 EnvelopeCursor<L> el;
                 eu.begin(maxCount, home.maxX, home.maxY, mU, n);
                 el.begin(minCount, home.minX, home.minY, mL, n);
-                if (imf == 0 && pass == 1) {
+                if (imf == 0 && pass == 1 && !call.arraysCarryOver) {
                     clearUnreadArrays(eu, el);
                 }
                 if (pass < call.numIteration) {

@@ -21,6 +21,12 @@ struct SiftCall {
     double *signal;     // overwritten with what is left
     double **imfColumns;
     EmdWorkspace *ws;   // made for signalLength and the end condition
+    // Whether upper and lower hold what the passes of this decomposition drew
+    // before this call, which then goes on from them: an envelope of fewer
+    // than two knots reads its array as it stands, even in the call's first
+    // pass. runSift sifts one decomposition in several calls; runEmd's call
+    // is the whole decomposition, whose first pass reads zeros there.
+    bool arraysCarryOver = false;
 };
 
 /*
