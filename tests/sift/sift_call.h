@@ -1,0 +1,59 @@
+// A runSift call on owned buffers, and the runEmd passes the tests recompute
+// the rules from.
+#ifndef VELSIFT_TEST_SIFT_CALL_H
+#define VELSIFT_TEST_SIFT_CALL_H
+
+#include <cstring>
+#include <vector>
+
+#include <velsift/velsift_sift.h>
+
+#include "emd_call.h"
+
+struct SiftResult {
+    int status = -99;
+    SiftReport report{-1, -1, 0, nullptr};
+    std::vector<SiftModeReport> modes;
+    std::vector<double> residue;               // the signal buffer after the call
+    std::vector<std::vector<double>> columns;  // numIMF columns, kUnwritten where not written
+};
+
+inline SiftResult siftOf(const std::vector<double> &signal, const SiftSettings &s,
+                         EmdWorkspace *workspace = nullptr)
+{
+    SiftResult r;
+    r.residue = signal;
+    const int k = s.numIMF > 0 ? s.numIMF : 0;
+    r.columns.assign((size_t)k, std::vector<double>(signal.size(), kUnwritten));
+    r.modes.assign((size_t)(k > 1 ? k - 1 : 1), SiftModeReport{-1, -1});
+    std::vector<double *> pointers;
+    for (auto &c : r.columns) pointers.push_back(c.data());
+    r.report.capacity = (int)r.modes.size();
+    r.report.modes = r.modes.data();
+    r.status = runSift(VELSIFT_CALL_GUARD, &s, (int)signal.size(), r.residue.data(),
+                       pointers.empty() ? nullptr : pointers.data(), &r.report, workspace);
+    return r;
+}
+
+inline bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Settings under which runSift must give runEmd's decomposition.
+inline SiftSettings fixedSettings(int bc, int spline, int numIMF, int numIteration, int autoIMF)
+{
+    SiftSettings s;
+    initSiftSettings(&s);
+    s.toModifyBC = bc;
+    s.typeSpline = spline;
+    s.numIMF = numIMF;
+    s.numIteration = numIteration;
+    s.autoIMF = autoIMF;
+    s.stopRule = VELSIFT_STOP_FIXED;
+    s.maxNumExtrema = -1;
+    s.maxEnergyRatio = 0.0;
+    return s;
+}
+
+#endif
