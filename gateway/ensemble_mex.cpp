@@ -52,6 +52,41 @@ void copyMembers(const double *matrix, size_t members, size_t n, double *noise)
     }
 }
 
+// The mnemonic of the error identifier of a refusal (the part after
+// "velsift:eemd:"), for each message of ensemble_arguments.h and of
+// velsift's five arguments; NULL for any other text.
+const char *ensembleRefusalName(const char *message)
+{
+    static const struct {
+        const char *const *message;
+        const char *name;
+    } kNames[] = {
+        {&kMessageEnsembleArgumentCount, "argumentCount"},
+        {&kMessageSignalFinite, "nonFiniteSignal"},
+        {&kMessageNoiseStrength, "badNoiseStrength"},
+        {&kMessageEnsemble, "badEnsemble"},
+        {&kMessageEnsembleColumns, "noiseColumns"},
+        {&kMessageEnsembleFinite, "nonFiniteNoise"},
+        {&kMessageSeed, "badSeed"},
+        {&kMessageSeedWithNoise, "seedWithNoise"},
+        {&kMessageThreads, "badNumThreads"},
+        {&kMessagePairs, "badPairs"},
+        {&kMessagePairsWithNoise, "pairsWithNoise"},
+        {&kMessagePairsOdd, "pairsOddEnsemble"},
+        {&kMessageOverflowEemd, "overflow"},
+        {&kMessageOverflowCeemdan, "overflow"},
+        {&kMessageOverflowCeemdanNoise, "overflow"},
+        {&kMessageInterrupted, "interrupted"},
+        {&kMessageEnsembleInternal, "internal"},
+    };
+    for (const auto &entry : kNames) {
+        if (message == *entry.message) {
+            return entry.name;
+        }
+    }
+    return emdRefusalName(message);
+}
+
 // Every refusal carries its identifier: the entry's component and the mnemonic.
 VELSIFT_MEX_NORETURN void refuse(EnsembleMethod method, const char *message)
 {

@@ -53,7 +53,8 @@ if isX86
 end
 listFile = fullfile(root, 'cmake', 'module_sources.txt');
 [modules, lines] = readSourceList(listFile);
-includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'include', 'velsift')], ...
+includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'arguments')], ...
+            ['-I' fullfile(root, 'include', 'velsift')], ...
             ['-I' root], ['-I' fullfile(root, 'core')]};
 
 % The version is written only in project() of CMakeLists.txt. What a CMake
