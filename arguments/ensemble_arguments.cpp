@@ -1,12 +1,12 @@
-#include "ensemble_arguments.h"
+#include "arguments/ensemble_arguments.h"
 
 #include <limits.h>
 #include <math.h>
 
 #include <cmath>
 
-#include "emd_arguments.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
 
 // The thread cap in the message is the library's own, spelled out by the preprocessor.
 #define VELSIFT_DECIMAL(x) #x

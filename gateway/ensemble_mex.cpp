@@ -3,18 +3,18 @@
 // A refusal (mexErrMsgIdAndTxt) does not come back (the host leaves by longjmp or by an
 // exception), so as in velsift's entry no object with a destructor lives in
 // this frame and our own buffers are freed before any error is raised.
-#include "ensemble_mex.h"
+#include "gateway/ensemble_mex.h"
 
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "emd_arguments.h"
-#include "emd_mex_arguments.h"
-#include "ensemble_arguments.h"
-#include "host_interrupt.h"
-#include "mex_error.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
+#include "arguments/ensemble_arguments.h"
+#include "gateway/emd_mex_arguments.h"
+#include "gateway/host_interrupt.h"
+#include "gateway/mex_error.h"
 
 namespace {
 
