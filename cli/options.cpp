@@ -1,4 +1,4 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <climits>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "number_reader.h"
-#include "printable.h"
-#include "velsift.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift.h>
+#include <velsift/velsift_ensemble.h>
+#include "cli/number_reader.h"
+#include "cli/printable.h"
 
 namespace {
 

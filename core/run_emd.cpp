@@ -1,8 +1,8 @@
 #include <limits.h>
 #include <stddef.h>
 
+#include <velsift/velsift.h>
 #include "core/passes/passes.h"
-#include "velsift.h"
 
 namespace {
 

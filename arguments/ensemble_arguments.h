@@ -91,13 +91,6 @@ typedef struct EnsembleCallPlan {
  */
 const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallPlan *plan);
 
-/*
- * The mnemonic of the error identifier of an ensemble entry's refusal (the
- * part after "velsift:eemd:"), for each message of this file and of
- * velsift's five arguments; NULL for any other text.
- */
-const char *ensembleRefusalName(const char *message);
-
 #ifdef __cplusplus
 }
 #endif

@@ -1,13 +1,12 @@
-#include "ensemble_arguments.h"
+#include "arguments/ensemble_arguments.h"
 
 #include <limits.h>
 #include <math.h>
 
 #include <cmath>
 
-#include "emd_arguments.h"
-#include "emd_mex_arguments.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
 
 // The thread cap in the message is the library's own, spelled out by the preprocessor.
 #define VELSIFT_DECIMAL(x) #x
@@ -195,36 +194,4 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
     plan->numThreads = numThreads;
     plan->pairs = pairs;
     return NULL;
-}
-
-const char *ensembleRefusalName(const char *message)
-{
-    static const struct {
-        const char *const *message;
-        const char *name;
-    } kNames[] = {
-        {&kMessageEnsembleArgumentCount, "argumentCount"},
-        {&kMessageSignalFinite, "nonFiniteSignal"},
-        {&kMessageNoiseStrength, "badNoiseStrength"},
-        {&kMessageEnsemble, "badEnsemble"},
-        {&kMessageEnsembleColumns, "noiseColumns"},
-        {&kMessageEnsembleFinite, "nonFiniteNoise"},
-        {&kMessageSeed, "badSeed"},
-        {&kMessageSeedWithNoise, "seedWithNoise"},
-        {&kMessageThreads, "badNumThreads"},
-        {&kMessagePairs, "badPairs"},
-        {&kMessagePairsWithNoise, "pairsWithNoise"},
-        {&kMessagePairsOdd, "pairsOddEnsemble"},
-        {&kMessageOverflowEemd, "overflow"},
-        {&kMessageOverflowCeemdan, "overflow"},
-        {&kMessageOverflowCeemdanNoise, "overflow"},
-        {&kMessageInterrupted, "interrupted"},
-        {&kMessageEnsembleInternal, "internal"},
-    };
-    for (const auto &entry : kNames) {
-        if (message == *entry.message) {
-            return entry.name;
-        }
-    }
-    return emdRefusalName(message);
 }
