@@ -55,10 +55,9 @@ const char *const kMessageInterrupted =
 const char *const kMessageEnsembleInternal =
     "ERROR : internal error: the ensemble refused a call that passed every check.";
 
-namespace {
+const double kEnsembleLargestSeed = 9007199254740992.0;
 
-// 2^53: every whole number up to it is a double, and the command line's --seed stops there.
-const double kLargestSeed = 9007199254740992.0;
+namespace {
 
 bool isEmptyDouble(const EnsembleArgument &a)
 {
@@ -159,7 +158,7 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
         if (noiseGiven) {
             return kMessageSeedWithNoise;
         }
-        if (!isScalar(seedArgument) || !isWholeIn(seedArgument.data[0], 0.0, kLargestSeed)) {
+        if (!isScalar(seedArgument) || !isWholeIn(seedArgument.data[0], 0.0, kEnsembleLargestSeed)) {
             return kMessageSeed;
         }
         seed = (uint64_t)seedArgument.data[0];

@@ -50,6 +50,9 @@ extern const char *const kMessageEnsembleInternal;
 
 /* The accepted argument counts. */
 enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 10 };
+/* The largest seed every front end takes, 2^53: every whole number up to
+   it is a double, which is how MATLAB and Octave pass it. */
+extern const double kEnsembleLargestSeed;
 
 /* What a front end has read of one argument. */
 typedef struct EnsembleArgument {
