@@ -19,10 +19,10 @@
 #include <sstream>
 #include <vector>
 
-#include "bench_signals.h"
+#include <velsift/velsift.h>
+#include "arguments/emd_arguments.h"
+#include "bench/bench_signals.h"
 #include "core/passes/passes.h"
-#include "emd_arguments.h"
-#include "velsift.h"
 
 // Unmangled, the names the script gives the entries.
 extern "C" int abPassesA(const velsift::SiftCall &call);

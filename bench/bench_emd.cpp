@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_signals.h"
-#include "emd_arguments.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "arguments/emd_arguments.h"
+#include "bench/bench_signals.h"
 
 namespace {
 

@@ -45,10 +45,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench_signals.h"
-#include "emd_arguments.h"
-#include "velsift.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift.h>
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
+#include "bench/bench_signals.h"
 
 namespace {
 

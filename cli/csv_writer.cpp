@@ -1,6 +1,6 @@
-#include "csv_writer.h"
+#include "cli/csv_writer.h"
 
-#include "format_double.h"
+#include "cli/format_double.h"
 
 #include <unistd.h>
 

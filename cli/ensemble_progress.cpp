@@ -1,7 +1,7 @@
-#include "ensemble_progress.h"
+#include "cli/ensemble_progress.h"
 
-#include "progress_bar.h"
-#include "stop_signals.h"
+#include "cli/progress_bar.h"
+#include "cli/stop_signals.h"
 
 int drawProgressOrStop(void *context, long long done, long long total)
 {

@@ -1,4 +1,4 @@
-#include "format_double.h"
+#include "cli/format_double.h"
 
 #include <charconv>
 #include <cstdint>

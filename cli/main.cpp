@@ -12,22 +12,22 @@
 
 #include <unistd.h>
 
-#include "csv_writer.h"
-#include "emd_arguments.h"
-#include "ensemble_progress.h"
-#include "memory.h"
-#include "memory_fit.h"
-#include "options.h"
-#include "output_file.h"
-#include "overflow_message.h"
-#include "printable.h"
-#include "progress_bar.h"
-#include "signal_input.h"
-#include "stop_signals.h"
-#include "summary.h"
-#include "velsift.h"
-#include "velsift_ensemble.h"
-#include "zeroed_buffer.h"
+#include <velsift/velsift.h>
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
+#include "cli/csv_writer.h"
+#include "cli/ensemble_progress.h"
+#include "cli/memory.h"
+#include "cli/memory_fit.h"
+#include "cli/options.h"
+#include "cli/output_file.h"
+#include "cli/overflow_message.h"
+#include "cli/printable.h"
+#include "cli/progress_bar.h"
+#include "cli/signal_input.h"
+#include "cli/stop_signals.h"
+#include "cli/summary.h"
+#include "cli/zeroed_buffer.h"
 
 namespace {
 

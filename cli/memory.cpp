@@ -1,4 +1,4 @@
-#include "memory.h"
+#include "cli/memory.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <sstream>
 
-#include "csv_writer.h"
+#include "cli/csv_writer.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "memory_fit.h"
+#include "cli/memory_fit.h"
 
 #include <thread>
 
-#include "memory.h"
-#include "printable.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "cli/memory.h"
+#include "cli/printable.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
 
 // Empty when runEmd of n samples into numColumns columns, with its own
 // workspace for `toModifyBC`, fits `available` beside the tool's `toolBytes`

@@ -1,6 +1,6 @@
-#include "number_reader.h"
+#include "cli/number_reader.h"
 
-#include "printable.h"
+#include "cli/printable.h"
 
 #include <algorithm>
 #include <charconv>

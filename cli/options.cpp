@@ -1,15 +1,17 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "number_reader.h"
-#include "printable.h"
-#include "velsift.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift.h>
+#include <velsift/velsift_ensemble.h>
+#include "arguments/ensemble_arguments.h"
+#include "cli/number_reader.h"
+#include "cli/printable.h"
 
 namespace {
 
@@ -18,7 +20,6 @@ namespace {
 #define VELSIFT_CLI_NUMBER_TEXT(x) VELSIFT_CLI_TEXT(x)
 #define VELSIFT_CLI_MOST_THREADS VELSIFT_CLI_NUMBER_TEXT(VELSIFT_MAX_THREADS)
 // The seeds that every double holds exactly.
-constexpr double kMostSeed = 9007199254740992.0;  // 2^53
 
 // An option whose value is a whole number from `least` to `most`.
 struct NumberOption {
@@ -81,12 +82,14 @@ bool readSeed(const std::string &text, uint64_t &seed, std::string &error)
     if (parseNumber(text.data(), text.data() + text.size(), &v)) {
         const long double exact = std::strtold(text.c_str(), nullptr);
         if (std::isfinite(exact) && std::floor(exact) == exact && exact >= 0 &&
-            exact <= (long double)kMostSeed) {
+            exact <= (long double)kEnsembleLargestSeed) {
             seed = (uint64_t)exact;
             return true;
         }
     }
-    error = "--seed must be a whole number from 0 to 9007199254740992";
+    char largest[32];
+    std::snprintf(largest, sizeof largest, "%.0f", kEnsembleLargestSeed);
+    error = std::string("--seed must be a whole number from 0 to ") + largest;
     return false;
 }
 

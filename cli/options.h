@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "number_reader.h"
+#include "cli/number_reader.h"
 
 struct Options {
     // Whole numbers in the range of each option, checked while parsing, so

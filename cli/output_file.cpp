@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "cli/output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "printable.h"
+#include "cli/printable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "overflow_message.h"
+#include "cli/overflow_message.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "printable.h"
+#include "cli/printable.h"
 
 std::string printable(const char *first, const char *last, size_t maxLength)
 {

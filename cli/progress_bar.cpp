@@ -1,8 +1,8 @@
-#include "progress_bar.h"
+#include "cli/progress_bar.h"
 
 #include <cstdio>
 
-#include "csv_writer.h"
+#include "cli/csv_writer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signal_input.h"
+#include "cli/signal_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "memory.h"
-#include "number_reader.h"
-#include "printable.h"
+#include "cli/memory.h"
+#include "cli/number_reader.h"
+#include "cli/printable.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "number_reader.h"
+#include "cli/number_reader.h"
 
 // The size of one read of the input.
 constexpr size_t kReadChunkBytes = size_t(1) << 20;

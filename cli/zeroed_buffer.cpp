@@ -1,4 +1,4 @@
-#include "zeroed_buffer.h"
+#include "cli/zeroed_buffer.h"
 
 #include <sys/mman.h>
 

@@ -3,7 +3,7 @@
 #ifndef VELSIFT_CORE_INTERNAL_H
 #define VELSIFT_CORE_INTERNAL_H
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 namespace velsift {
 

@@ -1,9 +1,10 @@
 #include <limits.h>
 #include <stddef.h>
 
+#include <velsift/velsift.h>
+
 #include "core/core_internal.h"
 #include "core/passes/passes.h"
-#include "velsift.h"
 
 namespace velsift {
 

@@ -1,9 +1,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "core/core_internal.h"
 #include "core/platform/huge_pages.h"
 #include "core/spline/velsift_spline.h"
-#include "core_internal.h"
 
 namespace velsift {
 

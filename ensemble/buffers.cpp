@@ -1,5 +1,5 @@
 // The ensembles' allocations of buffers.h.
-#include "buffers.h"
+#include "ensemble/buffers.h"
 
 #include <stdlib.h>
 

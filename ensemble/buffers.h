@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 namespace velsift {
 

@@ -1,5 +1,5 @@
 // The pieces of call.h both methods share.
-#include "call.h"
+#include "ensemble/call.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -8,8 +8,8 @@
 #include <limits>
 #include <thread>
 
-#include "deviation.h"
-#include "noise.h"
+#include "ensemble/deviation.h"
+#include "ensemble/noise.h"
 
 namespace velsift {
 

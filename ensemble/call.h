@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
 
 namespace velsift {
 

@@ -22,11 +22,11 @@
 #include <mutex>
 #include <vector>
 
-#include "buffers.h"
-#include "call.h"
-#include "deviation.h"
-#include "member_run.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "ensemble/buffers.h"
+#include "ensemble/call.h"
+#include "ensemble/deviation.h"
+#include "ensemble/member_run.h"
 
 namespace velsift {
 namespace {

@@ -1,4 +1,4 @@
-#include "deviation.h"
+#include "ensemble/deviation.h"
 
 #include <stdint.h>
 #include <string.h>

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "buffers.h"
-#include "call.h"
-#include "member_run.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "ensemble/buffers.h"
+#include "ensemble/call.h"
+#include "ensemble/member_run.h"
 
 namespace velsift {
 namespace {

@@ -18,9 +18,9 @@
 #include <new>
 #include <system_error>
 
-#include "call.h"
-#include "velsift.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift.h>
+#include <velsift/velsift_ensemble.h>
+#include "ensemble/call.h"
 
 namespace velsift {
 namespace {

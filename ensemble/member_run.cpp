@@ -1,5 +1,5 @@
 // The member scheduler of member_run.h.
-#include "member_run.h"
+#include "ensemble/member_run.h"
 
 #include <algorithm>
 #include <new>

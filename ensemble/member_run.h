@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
 
 namespace velsift {
 

@@ -38,8 +38,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "noise.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "ensemble/noise.h"
 
 namespace velsift {
 namespace {

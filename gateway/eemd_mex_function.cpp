@@ -1,5 +1,5 @@
 // The MEX entry of velsift_eemd: ensemble EMD (see ensemble_mex.h).
-#include "ensemble_mex.h"
+#include "gateway/ensemble_mex.h"
 
 extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[])
 {

@@ -1,4 +1,4 @@
-#include "emd_mex_arguments.h"
+#include "gateway/emd_mex_arguments.h"
 
 #include <stdint.h>
 

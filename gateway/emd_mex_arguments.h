@@ -9,8 +9,8 @@
 
 #include <stddef.h>
 
-#include "emd_arguments.h"
-#include "mex_api.h"
+#include "arguments/emd_arguments.h"
+#include "gateway/mex_api.h"
 
 #ifdef __cplusplus
 extern "C" {

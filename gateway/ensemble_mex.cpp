@@ -3,18 +3,18 @@
 // A refusal (mexErrMsgIdAndTxt) does not come back (the host leaves by longjmp or by an
 // exception), so as in velsift's entry no object with a destructor lives in
 // this frame and our own buffers are freed before any error is raised.
-#include "ensemble_mex.h"
+#include "gateway/ensemble_mex.h"
 
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "emd_arguments.h"
-#include "emd_mex_arguments.h"
-#include "ensemble_arguments.h"
-#include "host_interrupt.h"
-#include "mex_error.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
+#include "arguments/ensemble_arguments.h"
+#include "gateway/emd_mex_arguments.h"
+#include "gateway/host_interrupt.h"
+#include "gateway/mex_error.h"
 
 namespace {
 
@@ -50,6 +50,41 @@ void copyMembers(const double *matrix, size_t members, size_t n, double *noise)
             noise[i * n + j] = matrix[j * members + i];
         }
     }
+}
+
+// The mnemonic of the error identifier of a refusal (the part after
+// "velsift:eemd:"), for each message of ensemble_arguments.h and of
+// velsift's five arguments; NULL for any other text.
+const char *ensembleRefusalName(const char *message)
+{
+    static const struct {
+        const char *const *message;
+        const char *name;
+    } kNames[] = {
+        {&kMessageEnsembleArgumentCount, "argumentCount"},
+        {&kMessageSignalFinite, "nonFiniteSignal"},
+        {&kMessageNoiseStrength, "badNoiseStrength"},
+        {&kMessageEnsemble, "badEnsemble"},
+        {&kMessageEnsembleColumns, "noiseColumns"},
+        {&kMessageEnsembleFinite, "nonFiniteNoise"},
+        {&kMessageSeed, "badSeed"},
+        {&kMessageSeedWithNoise, "seedWithNoise"},
+        {&kMessageThreads, "badNumThreads"},
+        {&kMessagePairs, "badPairs"},
+        {&kMessagePairsWithNoise, "pairsWithNoise"},
+        {&kMessagePairsOdd, "pairsOddEnsemble"},
+        {&kMessageOverflowEemd, "overflow"},
+        {&kMessageOverflowCeemdan, "overflow"},
+        {&kMessageOverflowCeemdanNoise, "overflow"},
+        {&kMessageInterrupted, "interrupted"},
+        {&kMessageEnsembleInternal, "internal"},
+    };
+    for (const auto &entry : kNames) {
+        if (message == *entry.message) {
+            return entry.name;
+        }
+    }
+    return emdRefusalName(message);
 }
 
 // Every refusal carries its identifier: the entry's component and the mnemonic.

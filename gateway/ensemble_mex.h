@@ -14,7 +14,7 @@
 #ifndef VELSIFT_ENSEMBLE_MEX_H
 #define VELSIFT_ENSEMBLE_MEX_H
 
-#include "mex_api.h"
+#include "gateway/mex_api.h"
 
 #ifdef __cplusplus
 extern "C" {

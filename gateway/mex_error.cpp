@@ -1,4 +1,4 @@
-#include "mex_error.h"
+#include "gateway/mex_error.h"
 
 #include <stdio.h>
 

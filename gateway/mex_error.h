@@ -5,7 +5,7 @@
 #ifndef VELSIFT_MEX_ERROR_H
 #define VELSIFT_MEX_ERROR_H
 
-#include "mex_api.h"
+#include "gateway/mex_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,11 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "emd_arguments.h"
-#include "emd_mex_arguments.h"
-#include "mex_api.h"
-#include "mex_error.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "arguments/emd_arguments.h"
+#include "gateway/emd_mex_arguments.h"
+#include "gateway/mex_api.h"
+#include "gateway/mex_error.h"
 
 namespace {
 

@@ -53,13 +53,14 @@ if isX86
 end
 listFile = fullfile(root, 'cmake', 'module_sources.txt');
 [modules, lines] = readSourceList(listFile);
-includes = {['-I' fullfile(root, 'gateway')], ['-I' fullfile(root, 'include', 'velsift')], ...
-            ['-I' root], ['-I' fullfile(root, 'core')]};
+% The sources name each other from the source root and the public headers
+% from include/ (<velsift/velsift.h>).
+includes = {['-I' root], ['-I' fullfile(root, 'include')]};
 
 % The version is written only in project() of CMakeLists.txt. What a CMake
 % build makes from it with configure_file is made here the same way: the
-% header velsift_version.h that velsift.h includes, in a temporary folder,
-% and Contents.m, which `ver` reads, beside the modules.
+% header velsift/velsift_version.h that velsift.h includes, in a temporary
+% folder, and Contents.m, which `ver` reads, beside the modules.
 cmakeLists = fileread(fullfile(root, 'CMakeLists.txt'));
 version = regexp(cmakeLists, 'project\(velsift VERSION ([0-9.]+)', 'tokens', 'once');
 releaseDate = regexp(cmakeLists, 'set\(VELSIFT_RELEASE_DATE ([^)\s]+)\)', 'tokens', 'once');
@@ -69,6 +70,7 @@ if isempty(version) || isempty(releaseDate)
 end
 generated = tempname;
 mkdir(generated);
+mkdir(generated, 'velsift');
 removeGenerated = onCleanup(@() rmdir(generated, 's'));
 includes{end + 1} = ['-I' generated];
 
@@ -125,7 +127,7 @@ if ~exist(outputFolder, 'dir')
     mkdir(outputFolder);
 end
 writeConfigured(fullfile(root, 'cmake', 'velsift_version.h.in'), ...
-                fullfile(generated, 'velsift_version.h'), version{1}, releaseDate{1});
+                fullfile(generated, 'velsift', 'velsift_version.h'), version{1}, releaseDate{1});
 writeConfigured(fullfile(here, 'Contents.m.in'), fullfile(outputFolder, 'Contents.m'), ...
                 version{1}, releaseDate{1});
 threadsChecked = false;

@@ -5,7 +5,7 @@
 #
 #   DESCRIPTION  INDEX  COPYING (the LICENSE)
 #   src/   the sources that cmake/module_sources.txt lists, every header of
-#          gateway/, core/, ensemble/ and include/, that list, and
+#          arguments/, gateway/, core/, ensemble/ and include/, that list, and
 #          the Makefile (hosts/octave/package/) that builds the modules it
 #          lists (velsift.mex, velsift_eemd.mex, velsift_ceemdan.mex) with mkoctfile
 #   inst/  each module's help file (velsift.m, the text of `help velsift`, and
@@ -62,7 +62,7 @@ for source in $(sed -e 's/#.*//' "$root/cmake/module_sources.txt" | awk 'NF && $
   mkdir -p "$src/$(dirname "$source")"
   cp "$root/$source" "$src/$source"
 done
-(cd "$root" && find gateway core ensemble include \( -name '*.h' -o -name '*.inc' \) -type f) |
+(cd "$root" && find arguments gateway core ensemble include \( -name '*.h' -o -name '*.inc' \) -type f) |
   while read -r header; do
     mkdir -p "$src/$(dirname "$header")"
     cp "$root/$header" "$src/$header"

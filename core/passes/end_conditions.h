@@ -3,7 +3,7 @@
 #ifndef VELSIFT_PASSES_END_CONDITIONS_H
 #define VELSIFT_PASSES_END_CONDITIONS_H
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 namespace velsift {
 

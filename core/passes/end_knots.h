@@ -4,9 +4,9 @@
 #ifndef VELSIFT_PASSES_END_KNOTS_H
 #define VELSIFT_PASSES_END_KNOTS_H
 
+#include <velsift/velsift.h>
 #include "core/passes/blocks.h"
 #include "core/passes/end_conditions.h"
-#include "velsift.h"
 
 namespace velsift {
 namespace {

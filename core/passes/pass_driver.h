@@ -59,6 +59,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <velsift/velsift.h>
 #include "core/passes/block_passes.h"
 #include "core/passes/end_knots.h"
 #include "core/passes/passes.h"
@@ -67,7 +68,6 @@
 #include "core/spline/natural_chain.h"
 #include "core/spline/not_a_knot_chain.h"
 #include "core/spline/velsift_spline.h"
-#include "velsift.h"
 
 namespace velsift {
 namespace {

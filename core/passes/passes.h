@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 namespace velsift {
 

@@ -6,7 +6,7 @@
 #ifndef VELSIFT_SPLINE_H
 #define VELSIFT_SPLINE_H
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 /*
  * Five arrays of `count` doubles each, zero-filled at creation and never

@@ -3,7 +3,7 @@
 // undocumented library (libut) outside the MEX API, with no promise that
 // they stay. So the MATLAB modules never ask, and Ctrl-C takes effect when
 // the call returns, as their help says.
-#include "host_interrupt.h"
+#include "gateway/host_interrupt.h"
 
 extern "C" int hostInterruptRequested(void)
 {

@@ -7,10 +7,10 @@
 // entry itself is the same source for every host.
 #include <climits>
 
-#include "mex.h"
-#include "quit.h"
+#include <mex.h>
+#include <quit.h>
 
-#include "host_interrupt.h"
+#include "gateway/host_interrupt.h"
 
 extern "C" mxArray *mxCreateDoubleMatrix_700(int m, int n, int flag);
 extern "C" int mxGetNumberOfDimensions_700(const mxArray *array);

@@ -35,7 +35,7 @@ extern "C" {
 
 /* VELSIFT_VERSION, the library's version as "major.minor.patch": made by
    the build from the project's version and installed beside this header. */
-#include "velsift_version.h"
+#include <velsift/velsift_version.h>
 
 /*
  * Status codes. runEmd returns the first three; the ensembles of

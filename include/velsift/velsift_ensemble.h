@@ -33,7 +33,7 @@
 
 #include <stdint.h>
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 #ifdef __cplusplus
 extern "C" {

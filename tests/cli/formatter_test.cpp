@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bits.h"
-#include "csv_writer.h"
-#include "number_reader.h"
-#include "signals.h"
+#include "cli/csv_writer.h"
+#include "cli/number_reader.h"
+#include "tests/support/bits.h"
+#include "tests/support/signals.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bits.h"
-#include "number_reader.h"
-#include "signals.h"
+#include "cli/number_reader.h"
+#include "tests/support/bits.h"
+#include "tests/support/signals.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "cli/options.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "tool_runner.h"
+#include "tests/cli/tool_runner.h"
 
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)

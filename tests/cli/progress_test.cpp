@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "ensemble_progress.h"
-#include "progress_bar.h"
-#include "stop_signals.h"
+#include "cli/ensemble_progress.h"
+#include "cli/progress_bar.h"
+#include "cli/stop_signals.h"
 
 namespace {
 

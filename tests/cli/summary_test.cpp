@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "summary.h"
+#include "cli/summary.h"
 
 namespace {
 

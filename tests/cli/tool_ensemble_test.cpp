@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "emd_arguments.h"
-#include "emd_call.h"
-#include "signals.h"
-#include "summary.h"
-#include "tool_runner.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
+#include "cli/summary.h"
+#include "tests/cli/tool_runner.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/signals.h"
 
 namespace {
 

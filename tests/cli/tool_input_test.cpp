@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_runner.h"
+#include "tests/cli/tool_runner.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool_runner.h"
+#include "tests/cli/tool_runner.h"
 
 #include <dirent.h>
 #include <fcntl.h>

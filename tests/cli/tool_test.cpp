@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bits.h"
-#include "emd_arguments.h"
-#include "emd_call.h"
-#include "signals.h"
-#include "summary.h"
-#include "tool_runner.h"
+#include "arguments/emd_arguments.h"
+#include "cli/summary.h"
+#include "tests/cli/tool_runner.h"
+#include "tests/support/bits.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/signals.h"
 
 namespace {
 

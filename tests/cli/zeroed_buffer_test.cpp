@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zeroed_buffer.h"
+#include "cli/zeroed_buffer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "byte_counter.h"
+#include "tests/core/byte_counter.h"
 
 #include <atomic>
 #include <cstddef>

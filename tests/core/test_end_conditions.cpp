@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "extrema_fixture.h"
+#include "tests/support/extrema_fixture.h"
 
 namespace {
 

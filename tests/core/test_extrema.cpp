@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "extrema_fixture.h"
+#include "tests/support/extrema_fixture.h"
 
 namespace {
 const double kInf = std::numeric_limits<double>::infinity();

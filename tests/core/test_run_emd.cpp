@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "emd_call.h"
-#include "extrema_fixture.h"
-#include "signals.h"
-#include "velsift_spline.h"
+#include "core/spline/velsift_spline.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/extrema_fixture.h"
+#include "tests/support/signals.h"
 
 namespace {
 

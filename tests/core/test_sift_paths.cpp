@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include <velsift/velsift.h>
 #include "core/passes/passes.h"
-#include "plain_loop.h"
-#include "signals.h"
-#include "velsift.h"
+#include "tests/plain/plain_loop.h"
+#include "tests/support/signals.h"
 
 using velsift::runEmdWithKernel;
 using velsift::siftHasAvx2;

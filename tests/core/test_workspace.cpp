@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "velsift.h"
-#include "velsift_spline.h"
+#include <velsift/velsift.h>
+#include "core/spline/velsift_spline.h"
 
 TEST(Workspace, CapacityFollowsEndKnotsItRecordsWhatItIsForAndEverythingIsZero)
 {

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "byte_counter.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "tests/core/byte_counter.h"
 
 TEST(WorkspaceBytes, AreTheBytesCreateWorkspaceAllocates)
 {

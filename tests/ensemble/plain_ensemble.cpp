@@ -1,4 +1,4 @@
-#include "plain_ensemble.h"
+#include "tests/ensemble/plain_ensemble.h"
 
 #include <cmath>
 #include <cstddef>

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
 
 using Columns = std::vector<std::vector<double>>;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "byte_counter.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "tests/core/byte_counter.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <unistd.h>
 #endif
 
-#include "bits.h"
-#include "emd_call.h"
-#include "plain_ensemble.h"
-#include "signals.h"
+#include "tests/ensemble/plain_ensemble.h"
+#include "tests/support/bits.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/signals.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VELSIFT_TEST_SANITIZED 1

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "velsift.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift.h>
+#include <velsift/velsift_ensemble.h>
 
 namespace {
 

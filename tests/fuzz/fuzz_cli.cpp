@@ -31,15 +31,15 @@
 #include <cstring>
 #include <cstdio>
 
-#include "csv_writer.h"
-#include "emd_arguments.h"
-#include "signal_input.h"
-#include "fuzz_support.h"
-#include "number_reader.h"
-#include "options.h"
-#include "summary.h"
-#include "velsift.h"
-#include "zeroed_buffer.h"
+#include <velsift/velsift.h>
+#include "arguments/emd_arguments.h"
+#include "cli/csv_writer.h"
+#include "cli/number_reader.h"
+#include "cli/options.h"
+#include "cli/signal_input.h"
+#include "cli/summary.h"
+#include "cli/zeroed_buffer.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

@@ -33,13 +33,13 @@
 #include <string>
 #include <vector>
 
-#include "ensemble_arguments.h"
-#include "ensemble_mex.h"
-#include "expected_messages.h"
-#include "fuzz_support.h"
-#include "mex_fuzz_arguments.h"
-#include "test_host.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "arguments/ensemble_arguments.h"
+#include "gateway/ensemble_mex.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/mex_fuzz_arguments.h"
+#include "tests/host/test_host.h"
+#include "tests/support/expected_messages.h"
 
 namespace {
 

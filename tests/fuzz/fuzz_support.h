@@ -28,7 +28,7 @@
         }                                                                           \
     } while (0)
 
-#include "../support/bits.h"
+#include "tests/support/bits.h"
 
 namespace fuzz {
 

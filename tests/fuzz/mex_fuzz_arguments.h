@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "emd_arguments.h"
-#include "expected_messages.h"
-#include "fuzz_support.h"
-#include "test_host.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "arguments/emd_arguments.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/host/test_host.h"
+#include "tests/support/expected_messages.h"
 
 namespace fuzz {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "signal_input.h"
-#include "options.h"
+#include "cli/options.h"
+#include "cli/signal_input.h"
 
 namespace {
 

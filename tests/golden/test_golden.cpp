@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "emd_call.h"
-#include "signals.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/signals.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include <stddef.h>
 
-#include "mex_api.h"
+#include "gateway/mex_api.h"
 
 #ifdef __cplusplus
 extern "C" {

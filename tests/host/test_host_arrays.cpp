@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "test_host_internal.h"
+#include "tests/host/test_host_internal.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "host_interrupt.h"
-#include "test_host_internal.h"
+#include "gateway/host_interrupt.h"
+#include "tests/host/test_host_internal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "test_host.h"
+#include "tests/host/test_host.h"
 
 #ifdef __cplusplus
 extern "C" {

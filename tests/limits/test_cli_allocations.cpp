@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "csv_writer.h"
-#include "signal_input.h"
-#include "number_reader.h"
-#include "zeroed_buffer.h"
+#include "cli/csv_writer.h"
+#include "cli/number_reader.h"
+#include "cli/signal_input.h"
+#include "cli/zeroed_buffer.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "memory.h"
-#include "memory_fit.h"
-#include "velsift.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift.h>
+#include <velsift/velsift_ensemble.h>
+#include "cli/memory.h"
+#include "cli/memory_fit.h"
 
 namespace {
 

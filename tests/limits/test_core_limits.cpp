@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "allocation_counter.h"
-#include "emd_call.h"
-#include "emd_arguments.h"
-#include "signals.h"
-#include "test_host.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "arguments/emd_arguments.h"
+#include "tests/host/test_host.h"
+#include "tests/mex/allocation_counter.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/signals.h"
 
 namespace {
 

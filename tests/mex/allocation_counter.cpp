@@ -1,4 +1,4 @@
-#include "allocation_counter.h"
+#include "tests/mex/allocation_counter.h"
 
 #include <atomic>
 #include <cstddef>

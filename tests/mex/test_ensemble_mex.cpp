@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
-#include "expected_messages.h"
-#include "test_host.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "tests/host/test_host.h"
+#include "tests/mex/allocation_counter.h"
+#include "tests/support/expected_messages.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "allocation_counter.h"
-#include "emd_call.h"
-#include "expected_messages.h"
-#include "signals.h"
-#include "test_host.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "tests/host/test_host.h"
+#include "tests/mex/allocation_counter.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/expected_messages.h"
+#include "tests/support/signals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plain_steps.h"
+#include "tests/plain/plain_steps.h"
 
 int buildEnvelope(SplineWork *spline, int typeSpline, int n, const int *positions,
                   const double *values, int signalLength, const int *sampleRange,

@@ -1,5 +1,5 @@
-#include "plain_steps.h"
-#include "spline_math.h"
+#include "core/spline/spline_math.h"
+#include "tests/plain/plain_steps.h"
 
 namespace {
 

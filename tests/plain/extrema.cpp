@@ -1,5 +1,5 @@
 #include "core/passes/end_conditions.h"
-#include "plain_steps.h"
+#include "tests/plain/plain_steps.h"
 
 int findExtrema(int toModifyBC, int signalLength, const double *work, int *maxCount,
                 int *minCount, ExtremaSet *maxima, ExtremaSet *minima)

@@ -1,9 +1,9 @@
-#include "plain_loop.h"
+#include "tests/plain/plain_loop.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "plain_steps.h"
+#include "tests/plain/plain_steps.h"
 
 namespace {
 

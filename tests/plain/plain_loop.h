@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 // Same arguments, results and workspace effects (upper and lower) as runEmd.
 int plainRunEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int numIteration,

@@ -14,8 +14,8 @@
 #ifndef VELSIFT_PLAIN_STEPS_H
 #define VELSIFT_PLAIN_STEPS_H
 
-#include "velsift.h"
-#include "velsift_spline.h"
+#include <velsift/velsift.h>
+#include "core/spline/velsift_spline.h"
 
 /*
  * Finds the strict interior maxima and minima of work[0 .. signalLength-1] and

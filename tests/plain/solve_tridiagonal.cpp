@@ -1,4 +1,4 @@
-#include "plain_steps.h"
+#include "tests/plain/plain_steps.h"
 
 // Thomas elimination without pivoting: every system handed here is strictly
 // diagonally dominant, so no pivot can vanish. After the first row the

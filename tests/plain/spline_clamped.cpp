@@ -1,5 +1,5 @@
-#include "plain_steps.h"
-#include "spline_math.h"
+#include "core/spline/spline_math.h"
+#include "tests/plain/plain_steps.h"
 
 // The full n x n system: rows 0 and n-1 prescribe the first derivative at the
 // end knots, the rows between make it continuous at the interior knots.

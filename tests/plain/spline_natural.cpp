@@ -1,5 +1,5 @@
-#include "plain_steps.h"
-#include "spline_math.h"
+#include "core/spline/spline_math.h"
+#include "tests/plain/plain_steps.h"
 
 // Natural ends fix M[0] = M[n-1] = 0, so only the n - 2 interior rows (the
 // continuity of the first derivative at the interior knots) are solved.

@@ -1,5 +1,5 @@
-#include "plain_steps.h"
-#include "spline_math.h"
+#include "core/spline/spline_math.h"
+#include "tests/plain/plain_steps.h"
 
 // The two end conditions (one cubic over the first two segments, one over the
 // last two) are folded into the first and last interior equations. The reduced

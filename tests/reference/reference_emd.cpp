@@ -4,7 +4,7 @@
 // doubles only where they enter floating-point arithmetic; every expression is
 // written with its operations in the order they are meant to happen, one
 // binary operation at a time where the grouping could be misread.
-#include "reference_emd.h"
+#include "tests/reference/reference_emd.h"
 
 #include <algorithm>
 #include <cstddef>

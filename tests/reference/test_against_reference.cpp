@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "extrema_fixture.h"
-#include "plain_steps.h"
-#include "reference_emd.h"
-#include "spline_fixture.h"
-#include "velsift.h"
-#include "velsift_spline.h"
+#include <velsift/velsift.h>
+#include "core/spline/velsift_spline.h"
+#include "tests/plain/plain_steps.h"
+#include "tests/reference/reference_emd.h"
+#include "tests/support/extrema_fixture.h"
+#include "tests/support/spline_fixture.h"
 
 namespace {
 

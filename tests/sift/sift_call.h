@@ -8,7 +8,7 @@
 
 #include <velsift/velsift_sift.h>
 
-#include "emd_call.h"
+#include "tests/support/emd_call.h"
 
 struct SiftResult {
     int status = -99;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sift_call.h"
-#include "signals.h"
+#include "tests/sift/sift_call.h"
+#include "tests/support/signals.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/sift/stop_measures.h"
-#include "sift_call.h"
-#include "signals.h"
+#include "tests/sift/sift_call.h"
+#include "tests/support/signals.h"
 
 using velsift::countExtrema;
 using velsift::countZeroCrossings;

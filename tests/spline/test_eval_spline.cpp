@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "plain_steps.h"
-#include "spline_fixture.h"
+#include "tests/plain/plain_steps.h"
+#include "tests/support/spline_fixture.h"
 
 namespace {
 

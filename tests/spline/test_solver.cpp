@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "plain_steps.h"
+#include "tests/plain/plain_steps.h"
 
 TEST(SolveTridiagonal, OneEquationDividesRhsByDiagonal)
 {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "plain_steps.h"
-#include "signals.h"
-#include "spline_chains.h"
-#include "spline_fixture.h"
+#include "tests/plain/plain_steps.h"
+#include "tests/spline/spline_chains.h"
+#include "tests/support/signals.h"
+#include "tests/support/spline_fixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <vector>
 
-#include "plain_steps.h"
-#include "spline_chains.h"
-#include "spline_fixture.h"
+#include "tests/plain/plain_steps.h"
+#include "tests/spline/spline_chains.h"
+#include "tests/support/spline_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 struct EmdResult {
     int status = -99;

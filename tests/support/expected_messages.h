@@ -1,6 +1,6 @@
 // What the MEX entry says to its caller, spelled out as the user reads it.
 // Tests compare the entry's output with these texts rather than with the
-// gateway's own constants, so a changed message fails them.
+// argument rules' own constants, so a changed message fails them.
 #ifndef VELSIFT_TEST_EXPECTED_MESSAGES_H
 #define VELSIFT_TEST_EXPECTED_MESSAGES_H
 

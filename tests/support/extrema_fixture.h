@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core_internal.h"
-#include "plain_steps.h"
+#include "core/core_internal.h"
+#include "tests/plain/plain_steps.h"
 
 using Knots = std::vector<std::pair<int, double>>;
 

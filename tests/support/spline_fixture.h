@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "velsift_spline.h"
+#include "core/spline/velsift_spline.h"
 
 struct ScopedSplineWork {
     SplineWork *work = nullptr;

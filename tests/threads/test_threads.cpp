@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "signals.h"
-#include "velsift.h"
+#include <velsift/velsift.h>
+#include "tests/support/signals.h"
 
 namespace {
 

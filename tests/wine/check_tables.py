@@ -35,7 +35,7 @@ FORBIDDEN_FLAGS = ["-ffast-math", "-Ofast", "-funsafe-math-optimizations", "-ffp
 X87_ARITHMETIC = re.compile(r"f(i?(add|subr?|mul|divr?)[lsqt]?|(add|subr?|mul|divr?)p|sqrt|prem1?|scale"
                             r"|rndint|sin|cos|sincos|ptan|patan|2xm1|yl2x|yl2xp1|xtract)")
 # Our sources; their objects are every object of the build but the tests' host's.
-OUR_SOURCE = re.compile(r"/(core|gateway|ensemble)/([^/]+/)*[^/]+\.cpp$")
+OUR_SOURCE = re.compile(r"/(core|arguments|gateway|ensemble)/([^/]+/)*[^/]+\.cpp$")
 # velsift is made of at least seven sources of these folders: fewer means
 # the build folder was not the module's.
 FEWEST = 7
@@ -90,7 +90,7 @@ def check_compile_lines(build, bits):
         checked += 1
     print("compile lines checked:", checked)
     if checked < FEWEST:
-        problems.append("only %d compile lines of core, gateway and ensemble found" % checked)
+        problems.append("only %d compile lines of core, arguments, gateway and ensemble found" % checked)
     return problems
 
 
@@ -99,7 +99,7 @@ def check_x87(tool, module, build, threaded):
                if not os.path.relpath(path, build).startswith(("tests" + os.sep, "CMakeFiles" + os.sep))]
     problems = []
     if len(objects) < FEWEST:
-        problems.append("only %d objects of core, spline, gateway and ensemble found" % len(objects))
+        problems.append("only %d objects of core, arguments, gateway and ensemble found" % len(objects))
     if threaded:
         ensemble = [path for path in objects if "/ensemble/" in path]
         if len(ensemble) < 2:

@@ -1,4 +1,4 @@
-#include "co2_record.h"
+#include "tests/wine/co2_record.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The ensemble library's Wine cases. Signals come from integer generators
 // and + - * / only (and the CO2 record, read exactly), so both platforms
 // decompose the same bits; the report is written by our own code.
-#include "ensemble_library_cases.h"
+#include "tests/wine/ensemble_library_cases.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "co2_record.h"
-#include "report_format.h"
-#include "signals.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "tests/support/signals.h"
+#include "tests/wine/co2_record.h"
+#include "tests/wine/report_format.h"
 
 namespace {
 

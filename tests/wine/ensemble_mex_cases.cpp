@@ -1,7 +1,7 @@
 // The ensemble entries' Wine cases. As in mex_cases.cpp, nothing here depends
 // on the platform's libm or C library formatting: signals and noise come from
 // integer generators and + - * / only (and the CO2 record, read exactly).
-#include "ensemble_mex_cases.h"
+#include "tests/wine/ensemble_mex_cases.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "co2_record.h"
-#include "expected_messages.h"
-#include "mex_case_run.h"
-#include "report_format.h"
-#include "signals.h"
+#include "tests/support/expected_messages.h"
+#include "tests/support/signals.h"
+#include "tests/wine/co2_record.h"
+#include "tests/wine/mex_case_run.h"
+#include "tests/wine/report_format.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "test_host.h"
+#include "tests/host/test_host.h"
 
 // Runs the cases through `entry`. co2Path names data/co2_weekly.csv. Writes
 // the report to `report` and one line per failed check to `log`. Returns

@@ -1,7 +1,7 @@
-#include "mex_case_run.h"
+#include "tests/wine/mex_case_run.h"
 
-#include "expected_messages.h"
-#include "report_format.h"
+#include "tests/support/expected_messages.h"
+#include "tests/wine/report_format.h"
 
 const char *const kHostOutOfMemory = "testhost: out of memory for the requested matrix.";
 

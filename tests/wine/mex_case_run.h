@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "mex_cases.h"
+#include "tests/wine/mex_cases.h"
 
 // What the Wine host's stand-in libmx says when a matrix cannot be made.
 extern const char *const kHostOutOfMemory;

@@ -2,17 +2,17 @@
 // depend on the platform's libm or C library formatting: signals come from
 // integer generators and + - * / only, numbers are read and written by our own
 // code, and the report is plain bytes.
-#include "mex_cases.h"
+#include "tests/wine/mex_cases.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "co2_record.h"
-#include "expected_messages.h"
-#include "mex_case_run.h"
-#include "report_format.h"
-#include "signals.h"
+#include "tests/support/expected_messages.h"
+#include "tests/support/signals.h"
+#include "tests/wine/co2_record.h"
+#include "tests/wine/mex_case_run.h"
+#include "tests/wine/report_format.h"
 
 const char *const kMexCaseSections[3] = {"arguments", "refusals", "decompositions"};
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "test_host.h"
+#include "tests/host/test_host.h"
 
 // The sections, in the order "all" runs them.
 extern const char *const kMexCaseSections[3];

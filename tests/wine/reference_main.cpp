@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ensemble_library_cases.h"
-#include "ensemble_mex.h"
-#include "ensemble_mex_cases.h"
-#include "mex_cases.h"
+#include "gateway/ensemble_mex.h"
+#include "tests/wine/ensemble_library_cases.h"
+#include "tests/wine/ensemble_mex_cases.h"
+#include "tests/wine/mex_cases.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "ensemble_library_cases.h"
-#include "windows_path.h"
+#include "tests/wine/ensemble_library_cases.h"
+#include "tests/wine/host/windows_path.h"
 
 namespace {
 

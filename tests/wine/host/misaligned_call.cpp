@@ -3,7 +3,7 @@
 // then moves it down by the shift, pushes the four cdecl arguments and calls
 // the target. What the target sees is recorded before the call, so a test can
 // tell that the misalignment really happened.
-#include "misaligned_call.h"
+#include "tests/wine/host/misaligned_call.h"
 
 extern "C" {
 TestHostEntry gVelsiftMisalignTarget = nullptr;

@@ -3,7 +3,7 @@
 #ifndef VELSIFT_MISALIGNED_CALL_H
 #define VELSIFT_MISALIGNED_CALL_H
 
-#include "test_host.h"
+#include "tests/host/test_host.h"
 
 extern "C" {
 

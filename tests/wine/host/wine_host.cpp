@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "ensemble_mex_cases.h"
-#include "expected_messages.h"
-#include "mex_case_run.h"
-#include "mex_cases.h"
-#include "misaligned_call.h"
-#include "signals.h"
-#include "windows_path.h"
+#include "tests/support/expected_messages.h"
+#include "tests/support/signals.h"
+#include "tests/wine/ensemble_mex_cases.h"
+#include "tests/wine/host/misaligned_call.h"
+#include "tests/wine/host/windows_path.h"
+#include "tests/wine/mex_case_run.h"
+#include "tests/wine/mex_cases.h"
 
 namespace {
 

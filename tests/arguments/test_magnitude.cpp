@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "emd_arguments.h"
-#include "emd_call.h"
-#include "expected_messages.h"
-#include "signals.h"
+#include "arguments/emd_arguments.h"
+#include "tests/support/emd_call.h"
+#include "tests/support/expected_messages.h"
+#include "tests/support/signals.h"
 
 namespace {
 

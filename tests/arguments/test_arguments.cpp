@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "emd_arguments.h"
-#include "expected_messages.h"
+#include "arguments/emd_arguments.h"
+#include "tests/support/expected_messages.h"
 
 namespace {
 

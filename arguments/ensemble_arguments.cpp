@@ -1,13 +1,12 @@
-#include "ensemble_arguments.h"
+#include "arguments/ensemble_arguments.h"
 
 #include <limits.h>
 #include <math.h>
 
 #include <cmath>
 
-#include "emd_arguments.h"
-#include "emd_mex_arguments.h"
-#include "velsift_ensemble.h"
+#include <velsift/velsift_ensemble.h>
+#include "arguments/emd_arguments.h"
 
 // The thread cap in the message is the library's own, spelled out by the preprocessor.
 #define VELSIFT_DECIMAL(x) #x
@@ -56,10 +55,9 @@ const char *const kMessageInterrupted =
 const char *const kMessageEnsembleInternal =
     "ERROR : internal error: the ensemble refused a call that passed every check.";
 
-namespace {
+const double kEnsembleLargestSeed = 9007199254740992.0;
 
-// 2^53: every whole number up to it is a double, and the command line's --seed stops there.
-const double kLargestSeed = 9007199254740992.0;
+namespace {
 
 bool isEmptyDouble(const EnsembleArgument &a)
 {
@@ -160,7 +158,7 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
         if (noiseGiven) {
             return kMessageSeedWithNoise;
         }
-        if (!isScalar(seedArgument) || !isWholeIn(seedArgument.data[0], 0.0, kLargestSeed)) {
+        if (!isScalar(seedArgument) || !isWholeIn(seedArgument.data[0], 0.0, kEnsembleLargestSeed)) {
             return kMessageSeed;
         }
         seed = (uint64_t)seedArgument.data[0];
@@ -195,36 +193,4 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
     plan->numThreads = numThreads;
     plan->pairs = pairs;
     return NULL;
-}
-
-const char *ensembleRefusalName(const char *message)
-{
-    static const struct {
-        const char *const *message;
-        const char *name;
-    } kNames[] = {
-        {&kMessageEnsembleArgumentCount, "argumentCount"},
-        {&kMessageSignalFinite, "nonFiniteSignal"},
-        {&kMessageNoiseStrength, "badNoiseStrength"},
-        {&kMessageEnsemble, "badEnsemble"},
-        {&kMessageEnsembleColumns, "noiseColumns"},
-        {&kMessageEnsembleFinite, "nonFiniteNoise"},
-        {&kMessageSeed, "badSeed"},
-        {&kMessageSeedWithNoise, "seedWithNoise"},
-        {&kMessageThreads, "badNumThreads"},
-        {&kMessagePairs, "badPairs"},
-        {&kMessagePairsWithNoise, "pairsWithNoise"},
-        {&kMessagePairsOdd, "pairsOddEnsemble"},
-        {&kMessageOverflowEemd, "overflow"},
-        {&kMessageOverflowCeemdan, "overflow"},
-        {&kMessageOverflowCeemdanNoise, "overflow"},
-        {&kMessageInterrupted, "interrupted"},
-        {&kMessageEnsembleInternal, "internal"},
-    };
-    for (const auto &entry : kNames) {
-        if (message == *entry.message) {
-            return entry.name;
-        }
-    }
-    return emdRefusalName(message);
 }

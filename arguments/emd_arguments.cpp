@@ -1,4 +1,4 @@
-#include "emd_arguments.h"
+#include "arguments/emd_arguments.h"
 
 #include <limits.h>
 #include <math.h>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdint.h>
 
-#include "velsift.h"
+#include <velsift/velsift.h>
 
 const char *const kMessageArgumentCount = "ERROR : number of arguments should be as 5";
 const char *const kMessageTypeSpline =

@@ -50,6 +50,9 @@ extern const char *const kMessageEnsembleInternal;
 
 /* The accepted argument counts. */
 enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 10 };
+/* The largest seed every front end takes, 2^53: every whole number up to
+   it is a double, which is how MATLAB and Octave pass it. */
+extern const double kEnsembleLargestSeed;
 
 /* What a front end has read of one argument. */
 typedef struct EnsembleArgument {
@@ -90,13 +93,6 @@ typedef struct EnsembleCallPlan {
  * failing check (and *plan is not written).
  */
 const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallPlan *plan);
-
-/*
- * The mnemonic of the error identifier of an ensemble entry's refusal (the
- * part after "velsift:eemd:"), for each message of this file and of
- * velsift's five arguments; NULL for any other text.
- */
-const char *ensembleRefusalName(const char *message);
 
 #ifdef __cplusplus
 }
