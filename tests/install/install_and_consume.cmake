@@ -10,7 +10,7 @@ cmake_minimum_required(VERSION 3.25)
 #                    declared by the installed public header or lies in
 #                    namespace velsift, so none can collide with a user's own
 #                    (CHECKED_ARCHIVE and NAMES_HEADER choose the archive and
-#                    its header: the core's by default, or the ensembles')
+#                    its headers: the core's by default, or the ensembles')
 # and runs the program it built.
 file(REMOVE_RECURSE ${WORK_DIR})
 set(installed ${WORK_DIR}/installed)
@@ -25,14 +25,14 @@ if(NOT CHECKED_ARCHIVE)
   set(CHECKED_ARCHIVE ${ARCHIVE_NAME})
 endif()
 if(NOT NAMES_HEADER)
-  set(NAMES_HEADER velsift.h)
+  set(NAMES_HEADER velsift.h velsift_sift.h)
 endif()
 if(NOT PC_PACKAGE)
   set(PC_PACKAGE velsift)
 endif()
 set(archive ${prefix}/${LIBDIR}/${CHECKED_ARCHIVE})
 foreach(f ${INCLUDEDIR}/velsift/velsift.h ${INCLUDEDIR}/velsift/velsift_version.h
-    ${INCLUDEDIR}/velsift/velsift_ensemble.h
+    ${INCLUDEDIR}/velsift/velsift_ensemble.h ${INCLUDEDIR}/velsift/velsift_sift.h
     ${LIBDIR}/${ARCHIVE_NAME} ${LIBDIR}/${ENSEMBLE_ARCHIVE_NAME}
     ${LIBDIR}/pkgconfig/velsift.pc ${LIBDIR}/pkgconfig/velsift-ensemble.pc
     ${LIBDIR}/cmake/velsift/velsiftConfig.cmake)
@@ -137,7 +137,11 @@ elseif(MODE STREQUAL "names")
   # The names a program's own could clash with: what the public header
   # declares (identifiers followed by "(" once comments and directives are
   # gone) and, demangled, anything in namespace velsift.
-  file(READ ${prefix}/${INCLUDEDIR}/velsift/${NAMES_HEADER} header)
+  set(header "")
+  foreach(one IN LISTS NAMES_HEADER)
+    file(READ ${prefix}/${INCLUDEDIR}/velsift/${one} text)
+    string(APPEND header "${text}")
+  endforeach()
   string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " header "${header}")
   string(REGEX REPLACE "//[^\n]*" "" header "${header}")
   string(REGEX REPLACE "#[^\n]*" "" header "${header}")
@@ -151,7 +155,7 @@ elseif(MODE STREQUAL "names")
   list(JOIN public " " public_text)
   message(STATUS "declared by ${NAMES_HEADER}: ${public_text}")
   if(NOT NAMES_EXPECTED)
-    set(NAMES_EXPECTED runEmd createWorkspace freeWorkspace maxSignalLength)
+    set(NAMES_EXPECTED runEmd createWorkspace freeWorkspace maxSignalLength runSift initSiftSettings)
   endif()
   foreach(name IN LISTS NAMES_EXPECTED)
     if(NOT name IN_LIST public)

@@ -1,10 +1,12 @@
-/* A C99 program using the installed library through the documented include:
+/* A C99 program using the installed library through the documented includes:
    decomposes a short signal with its own workspace, checks that the written
    columns add up to it, and that a workspace for another length is refused
-   with nothing written. Built both by CMake and by `cc $(pkg-config ...)`. */
+   with nothing written; then decomposes it under the Cauchy rule with a
+   report. Built both by CMake and by `cc $(pkg-config ...)`. */
 #include <math.h>
 #include <stdio.h>
 #include <velsift/velsift.h>
+#include <velsift/velsift_sift.h>
 
 #define N 64
 #define K 4
@@ -45,6 +47,23 @@ int main(void)
         double sum = 0.0;
         for (k = 0; k < written; ++k) sum += out[k][i];
         if (fabs(sum - input[i]) > 1e-9) return 5;
+    }
+    {
+        SiftSettings settings;
+        SiftModeReport modes[K - 1];
+        SiftReport report;
+        initSiftSettings(&settings);
+        settings.numIMF = K;
+        report.capacity = K - 1;
+        report.modes = modes;
+        for (i = 0; i < N; ++i) signal[i] = input[i];
+        status = runSift(VELSIFT_CALL_GUARD, &settings, N, signal, columns, &report, NULL);
+        if (status != 1 || report.columnsWritten < 2 || modes[0].passes < 1) return 6;
+        for (i = 0; i < N; ++i) {
+            double sum = 0.0;
+            for (k = 0; k < report.columnsWritten; ++k) sum += out[k][i];
+            if (fabs(sum - input[i]) > 1e-9) return 7;
+        }
     }
     printf("c_consumer: %d columns from velsift %s\n", written, VELSIFT_VERSION);
     return 0;
