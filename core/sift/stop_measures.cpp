@@ -1,5 +1,7 @@
 #include "core/sift/stop_measures.h"
 
+#include <math.h>
+
 namespace velsift {
 
 double sumOfSquares(const double *x, int n)
@@ -18,7 +20,8 @@ int countExtrema(const double *x, int n)
         const double left = x[k - 1];
         const double v = x[k];
         const double right = x[k + 1];
-        count += (int)(v > left && v > right) + (int)(v < left && v < right);
+        // & rather than &&: no branch for noise to mispredict.
+        count += ((int)(v > left) & (int)(v > right)) + ((int)(v < left) & (int)(v < right));
     }
     return count;
 }
@@ -29,10 +32,9 @@ int countZeroCrossings(const double *x, int n)
     int sign = 0;  // of the last sample that had one
     for (int k = 0; k < n; ++k) {
         const int s = (int)(x[k] > 0.0) - (int)(x[k] < 0.0);
-        if (s != 0) {
-            count += (int)(sign != 0 && s != sign);
-            sign = s;
-        }
+        // A change is a product of -1; a zero keeps the sign before it.
+        count += (int)(s * sign < 0);
+        sign = (s != 0) ? s : sign;
     }
     return count;
 }
@@ -45,7 +47,9 @@ bool thresholdMet(const double *upper, const double *lower, int n, double theta1
     for (int k = 0; k < n; ++k) {
         const double m = (lower[k] + upper[k]) * 0.5;
         const double a = (upper[k] - lower[k]) * 0.5;
-        const double size = m < 0.0 ? -m : m;
+        // fabs only clears the sign bit, exact on every build, and
+        // vectorizes where a comparison and negation do not.
+        const double size = fabs(m);
         above1 += (int)!(size < theta1 * a);
         above2 += (int)!(size < theta2 * a);
     }
