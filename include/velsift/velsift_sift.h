@@ -73,10 +73,13 @@
  *   z = f * 2.302585092994046; i.e. 10^y to within a few ulps, the same bits
  *   everywhere.
  *
- * With the fixed rule, maxNumExtrema -1 and maxEnergyRatio 0, runSift gives
- * runEmd's bits exactly (columns, residue, count) at runEmd's speed. Every
- * rule gives the bits of the passes of runEmd: with the fixed rule, each IMF
- * is the one runEmd computes from the same r.
+ * Bits and cost. Each pass has the bits of a pass of runEmd, an envelope of
+ * fewer than two knots reusing the last one drawn, as there; so an IMF of p
+ * passes is the one runEmd computes from the same r with numIteration p.
+ * With the fixed rule, maxNumExtrema -1 and maxEnergyRatio 0, runSift is
+ * runEmd's own call: its bits (columns, residue, count) at its speed. The
+ * adaptive rules run the kernel one pass per call, about 2.5 times the cost
+ * of a pass inside runEmd, plus their sums and counts (docs/stop-rules.md).
  */
 #ifndef VELSIFT_SIFT_H
 #define VELSIFT_SIFT_H
