@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <velsift/velsift.h>
+#include <velsift/velsift_sift.h>
 #include "arguments/emd_arguments.h"
 #include "tests/host/test_host.h"
 #include "tests/mex/allocation_counter.h"
@@ -240,6 +241,62 @@ TEST(coreLimits, EveryFailedAllocationOfRunEmdChangesNothing)
                 expectUntouched(r, signal, what + ", allocation " + std::to_string(nth));
             }
             EXPECT_TRUE(sameResult(attempt(needed + 1).first, expected)) << what << ", " << bc;
+        }
+    }
+}
+
+TEST(coreLimits, EveryFailedAllocationOfRunSiftChangesNothing)
+{
+    if (!kAllocationCounting) GTEST_SKIP() << "allocations are not counted on this platform";
+    const std::vector<double> signal = twoTones(300);
+    // The three ways through the entry: runEmd's call, a kernel call per
+    // IMF (scratch of its own), a kernel call per pass (more scratch).
+    for (const int way : {0, 1, 2}) {
+        SiftSettings s;
+        initSiftSettings(&s);
+        s.numIMF = 5;
+        s.stopRule = way == 2 ? VELSIFT_STOP_CAUCHY : VELSIFT_STOP_FIXED;
+        s.maxNumExtrema = way == 0 ? -1 : 1;
+        s.maxEnergyRatio = 0.0;
+        for (const bool supplied : {false, true}) {
+            const std::string what = "way " + std::to_string(way) + (supplied ? " with" : " without") +
+                                     " a workspace";
+            auto attempt = [&](long nth) {
+                EmdWorkspace *ws = nullptr;
+                if (supplied) {
+                    EXPECT_EQ(createWorkspace(&ws, (int)signal.size(), 1), 1);
+                }
+                EmdResult r;
+                r.residue = signal;
+                r.columns.assign(5, std::vector<double>(signal.size(), kUnwritten));
+                std::vector<double *> pointers;
+                for (auto &c : r.columns) pointers.push_back(c.data());
+                SiftModeReport modes[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+                SiftReport report = {-1, -1, 4, modes};
+                const long balance = allocationBalance();
+                const long attemptsBefore = allocationsAttempted();
+                failAllocation(nth);
+                r.status = runSift(VELSIFT_CALL_GUARD, &s, (int)signal.size(), r.residue.data(),
+                                   pointers.data(), &report, ws);
+                failAllocation(0);
+                r.columnsWritten = report.columnsWritten;
+                const long attempts = allocationsAttempted() - attemptsBefore;
+                EXPECT_EQ(allocationBalance(), balance) << what << ": allocation " << nth << " leaked";
+                if (r.status != 1) {
+                    EXPECT_EQ(report.reason, -1) << what;
+                    EXPECT_EQ(modes[0].passes, -1) << what;
+                }
+                freeWorkspace(ws);
+                return std::make_pair(r, attempts);
+            };
+            const long needed = attempt(0).second;
+            ASSERT_GE(needed, supplied ? (way == 0 ? 0 : 1) : 5) << what;
+            for (long nth = 1; nth <= needed; ++nth) {
+                const EmdResult r = attempt(nth).first;
+                EXPECT_EQ(r.status, -1) << what << ", allocation " << nth;
+                expectUntouched(r, signal, what + ", allocation " + std::to_string(nth));
+            }
+            EXPECT_EQ(attempt(needed + 1).first.status, 1) << what;
         }
     }
 }
