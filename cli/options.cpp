@@ -12,6 +12,7 @@
 #include "arguments/ensemble_arguments.h"
 #include "cli/number_reader.h"
 #include "cli/printable.h"
+#include "cli/sift_options.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ const NumberOption kNumberOptions[] = {
     {"--ensemble", 1, INT_MAX, "--ensemble must be a whole number of at least 1"},
     {"--threads", 0, VELSIFT_MAX_THREADS,
      "--threads must be a whole number from 0 to " VELSIFT_CLI_MOST_THREADS},
+    {"--max-passes", 1, INT_MAX, "--max-passes must be a whole number of at least 1"},
+    {"--s-number", 1, INT_MAX, "--s-number must be a whole number of at least 1"},
+    {"--max-extrema", 0, INT_MAX, "--max-extrema must be a whole number of at least 0"},
 };
 
 // The value of `option` in `text`, in the syntax of C's strtod; false with
@@ -72,6 +76,9 @@ void setNumber(Options &options, const std::string &name, int value)
     if (name == "--column") options.layout.column = (size_t)value;
     if (name == "--ensemble") options.ensembleSize = value;
     if (name == "--threads") options.threads = value;
+    if (name == "--max-passes") options.maxPasses = value;
+    if (name == "--s-number") options.sNumber = value;
+    if (name == "--max-extrema") options.maxNumExtrema = value;
 }
 
 // --seed: a whole number from 0 to 2^53, read in long double so that a
@@ -158,6 +165,7 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
     bool haveInput = false;
     bool optionsEnded = false;
     std::vector<std::string> ensembleGiven;  // in the order given
+    std::vector<std::string> siftGiven;      // the stop rules' and --iterations
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -255,6 +263,12 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             continue;
         }
 
+        if (isSiftValueOption(name)) {
+            if (!takeValue() || !readSiftValue(name, value, options, error)) return Action::Fail;
+            siftGiven.push_back(name);
+            continue;
+        }
+
         const NumberOption *option = nullptr;
         for (const NumberOption &o : kNumberOptions) {
             if (name == o.name) option = &o;
@@ -268,8 +282,13 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
         if (!readWholeNumber(*option, value, v, error)) return Action::Fail;
         setNumber(options, name, v);
         if (name == "--ensemble" || name == "--threads") ensembleGiven.push_back(name);
+        if (name == "--iterations" || name == "--max-passes" || name == "--s-number" ||
+            name == "--max-extrema") {
+            siftGiven.push_back(name);
+        }
     }
     if (!checkEnsembleOptions(options, ensembleGiven, error)) return Action::Fail;
+    if (!checkSiftOptions(options, siftGiven, error)) return Action::Fail;
     return Action::Run;
 }
 
@@ -299,7 +318,28 @@ Options:
                     extrema, as with --bc 0 and 2, while a negative K (like a
                     K given) has all K columns sifted.
   --iterations I    sifting passes per IMF, a whole number of at least 1
-                    (default 10)
+                    (default 10): the fixed rule's count
+  --stop R          the rule that ends the sifting of each IMF after a pass
+                    (default fixed; docs/stop-rules.md defines each to the
+                    bit), h_prev and h the mode before and after the pass:
+                    fixed      I passes (--iterations)
+                    cauchy     sum((h_prev - h)^2) / sum(h_prev^2) below
+                               --tolerance T (default 0.2)
+                    snumber    --s-number S passes in a row (default 4) in
+                               which the counts of extrema and of zero
+                               crossings differ by at most one and stay
+                    threshold  |mean envelope| below --theta2 (default 0.5)
+                               times the envelopes' half spread at every
+                               sample and below --theta1 (default 0.05) times
+                               it at all but an --alpha (default 0.05) share
+  --max-passes P    passes per IMF at most under cauchy, snumber and
+                    threshold (default 100)
+  --max-extrema M   end the decomposition when the residue has at most M
+                    extrema (default off)
+  --max-energy-ratio DB
+                    end the decomposition when the signal's energy is more
+                    than DB decibels above the residue's, DB above 0 and at
+                    most 300 (default off)
   --column C        read field C of every line (1 is the first) and no other,
                     for a table such as a CSV of time,value lines
   --header          the first line that is neither blank nor a comment holds
@@ -330,9 +370,13 @@ Options:
 Option values may also be given as --bc=B, --output=FILE or -oFILE. Numbers
 are whole, in the syntax of strtod (10, 1e1 and 0xa are the same), at most
 2147483647 (--imfs at least -2147483648, --threads at most )" VELSIFT_CLI_MOST_THREADS R"(), except
---noise-strength, which may be a fraction. File names may not be empty; '-' is
-standard input or standard output. The options from --ensemble to --threads
-need --method eemd or ceemdan.
+--noise-strength, --tolerance, --theta1, --theta2, --alpha and
+--max-energy-ratio, which may be fractions. File names may not be empty; '-'
+is standard input or standard output. The options from --ensemble to
+--threads need --method eemd or ceemdan. The options from --stop to
+--max-energy-ratio are refused with --method eemd or ceemdan; a rule's
+parameters need its --stop, and --iterations is refused beside a --stop
+other than fixed.
 
 Ensembles: while one runs and standard error is a terminal, a progress bar
 there shows the members (eemd) or member decompositions (ceemdan) done,
@@ -375,7 +419,9 @@ last), its RMS, its zero crossings and its mean period 2N / crossings in samples
 sample to the next nonzero sample: exact zeros and NaNs are skipped, so 1, 0, -1
 crosses once and 1, 0, 1 not at all. An ensemble's K columns are all
 written; where its decomposition stopped early, the first line says which
-IMFs are zeros and why.
+IMFs are zeros and why. With any option from --stop to --max-energy-ratio, a
+second line says why the decomposition ended, and each IMF's line the passes
+its sifting took and why it stopped.
 
 Exit status: 0 on success; 2 on any error, with the message on standard error,
 nothing on standard output, and FILE left as it was.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include <velsift/velsift_sift.h>
 #include "cli/number_reader.h"
 
 struct Options {
@@ -19,6 +20,19 @@ struct Options {
     std::string input;   // "" (none given) or "-": standard input
     std::string output;  // "" (none given) or "-": standard output
     bool summary = false;
+
+    // The stop rules (cli/sift_options.h). Any of their options makes the
+    // run go through runSift; without them it is runEmd's, bit for bit.
+    bool sift = false;
+    int stopRule = VELSIFT_STOP_FIXED;
+    int maxPasses = 100;          // the adaptive rules
+    double tolerance = 0.2;       // cauchy
+    int sNumber = 4;              // snumber
+    double theta1 = 0.05;         // threshold
+    double theta2 = 0.5;
+    double alpha = 0.05;
+    int maxNumExtrema = -1;       // -1: off
+    double maxEnergyRatio = 0.0;  // dB; 0: off
 
     // The ensembles. Every option below but --quiet needs --method eemd or
     // ceemdan; --noise replaces --ensemble and --seed.

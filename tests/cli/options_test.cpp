@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <velsift/velsift_ensemble.h>
+#include <velsift/velsift_sift.h>
 #include "cli/options.h"
 
 namespace {
@@ -143,6 +144,105 @@ TEST(cliOptions, RefusesValuesThatAreNoWholeNumberInRange)
     EXPECT_EQ(p.error, "--threads must be a whole number from 0 to " + most);
 }
 
+// The stop rules' options: each read into its field, any of them making the
+// run runSift's, and none of them leaving it runEmd's.
+TEST(cliOptions, ReadsTheStopRules)
+{
+    struct Case {
+        std::vector<const char *> args;
+        bool sift;
+        int rule, iterations, maxPasses, sNumber, maxNumExtrema;
+        double tolerance, theta1, theta2, alpha, maxEnergyRatio;
+    };
+    const Case cases[] = {
+        {{}, false, VELSIFT_STOP_FIXED, 10, 100, 4, -1, 0.2, 0.05, 0.5, 0.05, 0.0},
+        {{"--iterations", "3"}, false, VELSIFT_STOP_FIXED, 3, 100, 4, -1, 0.2, 0.05, 0.5, 0.05, 0.0},
+        {{"--stop", "fixed", "--iterations", "3"},
+         true, VELSIFT_STOP_FIXED, 3, 100, 4, -1, 0.2, 0.05, 0.5, 0.05, 0.0},
+        {{"--stop=cauchy", "--tolerance", "1e-3", "--max-passes=7"},
+         true, VELSIFT_STOP_CAUCHY, 10, 7, 4, -1, 1e-3, 0.05, 0.5, 0.05, 0.0},
+        {{"--s-number", "6", "--stop", "snumber"},
+         true, VELSIFT_STOP_SNUMBER, 10, 100, 6, -1, 0.2, 0.05, 0.5, 0.05, 0.0},
+        {{"--stop", "threshold", "--theta1", "0.1", "--theta2", "0.1", "--alpha", "0"},
+         true, VELSIFT_STOP_THRESHOLD, 10, 100, 4, -1, 0.2, 0.1, 0.1, 0.0, 0.0},
+        {{"--max-extrema", "0", "--iterations", "2"},
+         true, VELSIFT_STOP_FIXED, 2, 100, 4, 0, 0.2, 0.05, 0.5, 0.05, 0.0},
+        {{"--max-energy-ratio", "300", "--stop", "cauchy"},
+         true, VELSIFT_STOP_CAUCHY, 10, 100, 4, -1, 0.2, 0.05, 0.5, 0.05, 300.0},
+        {{"--stop", "cauchy", "--stop", "fixed", "--iterations", "1"},
+         true, VELSIFT_STOP_FIXED, 1, 100, 4, -1, 0.2, 0.05, 0.5, 0.05, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        const Parsed p = parseArgs(c.args);
+        ASSERT_EQ(p.action, Action::Run) << p.error;
+        EXPECT_EQ(p.options.sift, c.sift);
+        EXPECT_EQ(p.options.stopRule, c.rule);
+        EXPECT_EQ(p.options.numIteration, c.iterations);
+        EXPECT_EQ(p.options.maxPasses, c.maxPasses);
+        EXPECT_EQ(p.options.sNumber, c.sNumber);
+        EXPECT_EQ(p.options.maxNumExtrema, c.maxNumExtrema);
+        EXPECT_EQ(p.options.tolerance, c.tolerance);
+        EXPECT_EQ(p.options.theta1, c.theta1);
+        EXPECT_EQ(p.options.theta2, c.theta2);
+        EXPECT_EQ(p.options.alpha, c.alpha);
+        EXPECT_EQ(p.options.maxEnergyRatio, c.maxEnergyRatio);
+    }
+}
+
+TEST(cliOptions, RefusesStopRulesOutOfRangeOrInConflict)
+{
+    const Refused cases[] = {
+        {{"--stop", "sd"}, "--stop must be fixed, cauchy, snumber or threshold"},
+        {{"--stop"}, "option '--stop' needs a value"},
+        {{"--stop", "cauchy", "--tolerance", "0"}, "--tolerance must be a finite number above 0"},
+        {{"--stop", "cauchy", "--tolerance", "inf"}, "--tolerance must be a finite number above 0"},
+        {{"--stop", "cauchy", "--tolerance=nan"}, "--tolerance must be a finite number above 0"},
+        {{"--stop", "cauchy", "--max-passes", "0"},
+         "--max-passes must be a whole number of at least 1"},
+        {{"--stop", "snumber", "--s-number", "1.5"},
+         "--s-number must be a whole number of at least 1"},
+        {{"--stop", "threshold", "--theta1", "-0.1"}, "--theta1 must be a finite number above 0"},
+        {{"--stop", "threshold", "--theta2", "0"}, "--theta2 must be a finite number above 0"},
+        {{"--stop", "threshold", "--alpha", "1"},
+         "--alpha must be a number of at least 0 and below 1"},
+        {{"--stop", "threshold", "--alpha", "-0.0001"},
+         "--alpha must be a number of at least 0 and below 1"},
+        {{"--max-extrema", "-1"}, "--max-extrema must be a whole number of at least 0"},
+        {{"--max-energy-ratio", "0"},
+         "--max-energy-ratio must be a number of dB above 0 and at most 300"},
+        {{"--max-energy-ratio", "300.5"},
+         "--max-energy-ratio must be a number of dB above 0 and at most 300"},
+        // The fixed rule's count beside another rule, and a rule's parameter
+        // beside another rule, name both options.
+        {{"--stop", "cauchy", "--iterations", "5"},
+         "--iterations cannot be given with --stop cauchy: it counts the fixed rule's passes "
+         "(--max-passes caps the others')"},
+        {{"--iterations", "5", "--stop", "threshold"},
+         "--iterations cannot be given with --stop threshold: it counts the fixed rule's passes "
+         "(--max-passes caps the others')"},
+        {{"--tolerance", "0.1"}, "--tolerance needs --stop cauchy"},
+        {{"--stop", "snumber", "--tolerance", "0.1"},
+         "--tolerance needs --stop cauchy, not --stop snumber"},
+        {{"--stop", "cauchy", "--s-number", "3"}, "--s-number needs --stop snumber, not --stop cauchy"},
+        {{"--alpha", "0.1", "--stop", "fixed"}, "--alpha needs --stop threshold, not --stop fixed"},
+        {{"--max-passes", "5"}, "--max-passes needs --stop cauchy, snumber or threshold"},
+        {{"--stop", "threshold", "--theta1", "0.6"}, "--theta1 0.6 must be at most --theta2 0.5"},
+        // The ensembles take no stop rules.
+        {{"--method", "eemd", "--stop", "cauchy"},
+         "--stop cannot be given with --method eemd: the ensembles take no stop rules yet"},
+        {{"--max-extrema", "1", "--method", "ceemdan"},
+         "--max-extrema cannot be given with --method ceemdan: the ensembles take no stop rules yet"},
+    };
+    for (const Refused &c : cases) {
+        SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        const Parsed p = parseArgs(c.args);
+        EXPECT_EQ(p.action, Action::Fail);
+        EXPECT_EQ(p.error, c.error);
+    }
+    EXPECT_EQ(parseArgs({"--method", "eemd", "--iterations", "5"}).action, Action::Run);
+}
+
 // An empty name would silently mean standard input or output.
 TEST(cliOptions, RefusesEmptyFileNames)
 {
@@ -193,7 +293,10 @@ TEST(cliOptions, HelpNamesEveryOptionAndCode)
     for (const char *word : {"--bc", "--spline", "--imfs", "--iterations", "--output", "--summary",
                              "--help", "--column", "--header", "comments", "0 none", "1 modified linear extrapolation", "2 mirror",
                              "1 clamped", "2 not-a-knot", "3 natural", "2^k <= N",
-                             "(default 10)", "zero crossing", "%.17g"}) {
+                             "(default 10)", "zero crossing", "%.17g", "--stop", "fixed",
+                             "cauchy", "snumber", "threshold", "--tolerance", "--max-passes",
+                             "--s-number", "--theta1", "--theta2", "--alpha", "--max-extrema",
+                             "--max-energy-ratio", "docs/stop-rules.md"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

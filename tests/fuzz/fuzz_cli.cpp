@@ -32,10 +32,12 @@
 #include <cstdio>
 
 #include <velsift/velsift.h>
+#include <velsift/velsift_sift.h>
 #include "arguments/emd_arguments.h"
 #include "cli/csv_writer.h"
 #include "cli/number_reader.h"
 #include "cli/options.h"
+#include "cli/sift_options.h"
 #include "cli/signal_input.h"
 #include "cli/summary.h"
 #include "cli/zeroed_buffer.h"
@@ -87,6 +89,20 @@ void checkOptionsMessage(const std::string &error)
             startsWith(error, (o + " cannot be given with --noise").c_str())) {
             return;
         }
+    }
+    // The stop rules' refusals begin with the option too; two of them name a
+    // second option.
+    for (const char *option : {"--stop", "--tolerance", "--max-passes", "--s-number", "--theta1",
+                               "--theta2", "--alpha", "--max-extrema", "--max-energy-ratio",
+                               "--iterations"}) {
+        const std::string o = option;
+        if (startsWith(error, (o + " must ").c_str()) || startsWith(error, (o + " needs --stop ").c_str()) ||
+            startsWith(error, (o + " cannot be given with --").c_str())) {
+            return;
+        }
+    }
+    if (startsWith(error, "--theta1 ") && error.find(" must be at most --theta2 ") != std::string::npos) {
+        return;
     }
     const bool knownStart = startsWith(error, "more than one input: '") ||
                             startsWith(error, "option '") || startsWith(error, "unknown option '");
@@ -433,6 +449,22 @@ void checkOptionRanges(const Options &o)
     FUZZ_CHECK(o.typeSpline >= 1 && o.typeSpline <= 3, "--spline %d accepted", o.typeSpline);
     FUZZ_CHECK(o.numIteration >= 1, "--iterations %d accepted", o.numIteration);
     FUZZ_CHECK(o.layout.column <= (size_t)INT_MAX, "--column %zu accepted", o.layout.column);
+    // What the stop rules' options accept, runSift takes.
+    if (o.sift) {
+        EmdCallPlan plan = {};
+        plan.toModifyBC = o.toModifyBC;
+        plan.typeSpline = o.typeSpline;
+        plan.numIMF = 1;
+        plan.numIteration = o.numIteration;
+        const SiftSettings s = siftSettings(o, plan);
+        double signal[1] = {0.0};
+        double column[1];
+        double *columns[1] = {column};
+        SiftReport report = {0, 0, 0, nullptr};
+        FUZZ_CHECK(o.method == Options::Method::Emd, "a stop rule accepted with an ensemble");
+        FUZZ_CHECK(runSift(VELSIFT_CALL_GUARD, &s, 1, signal, columns, &report, nullptr) == 1,
+                   "runSift refused the settings of --stop %d", o.stopRule);
+    }
 }
 
 const char *expectedRefusal(const Options &o, size_t n)

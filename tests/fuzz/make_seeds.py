@@ -169,6 +169,11 @@ def make_cli():
     write("cli", "refused-bc-frac", cli(["--bc", "-0.5", "--imfs", "2.9"], "1 3 2 4 3 5 4 6\n"))
     write("cli", "refused-imfs-range", cli(["--imfs", "2147483648"], "1 2 3\n"))
     write("cli", "refused-empty-output", cli(["--output="], "1 2 3\n"))
+    write("cli", "stop-cauchy", cli(["--stop", "cauchy", "--tolerance", "0.05", "--max-passes=7",
+                                     "--max-extrema", "1", "--summary"], column))
+    write("cli", "stop-threshold", cli(["--stop=threshold", "--theta1", "0.1", "--theta2", "0.4",
+                                        "--alpha", "0", "--max-energy-ratio", "20"], row))
+    write("cli", "refused-stop-conflict", cli(["--stop", "snumber", "--iterations", "4"], "1 2 3\n"))
     write("cli", "table", cli([], "1,10\n2,20\n3,15\n4,30\n"))
     write("cli", "table-column", cli(["--column", "2", "--header"],
                                      "# exported\ntime,value\n0,1\n1,-2.5\n2,3\n3 ; 0x1p-2\n"))
