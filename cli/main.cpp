@@ -14,6 +14,7 @@
 
 #include <velsift/velsift.h>
 #include <velsift/velsift_ensemble.h>
+#include <velsift/velsift_sift.h>
 #include "arguments/emd_arguments.h"
 #include "cli/csv_writer.h"
 #include "cli/ensemble_progress.h"
@@ -24,6 +25,7 @@
 #include "cli/overflow_message.h"
 #include "cli/printable.h"
 #include "cli/progress_bar.h"
+#include "cli/sift_options.h"
 #include "cli/signal_input.h"
 #include "cli/stop_signals.h"
 #include "cli/summary.h"
@@ -183,6 +185,11 @@ int run(int argc, char **argv)
     ZeroedBuffer matrix;
     std::vector<double *> columns;
     int written = 0;
+    // runSift's settings and report, with a stop rule option; the report's
+    // entries are made once the run is known to fit.
+    const SiftSettings sift = siftSettings(options, plan);
+    std::vector<SiftModeReport> modes;
+    SiftReport report = {0, 0, 0, nullptr};
     if (n > 0 && numColumns > 0) {
         EnsembleSettings settings;
         initEnsembleSettings(&settings);
@@ -213,11 +220,21 @@ int run(int argc, char **argv)
             run.noiseFile = options.noiseFile;
             error = ensembleMemoryRefusal(run, available);
         } else {
-            error = emdMemoryRefusal(n, numColumns, plan.toModifyBC, toolBytes, available);
+            const uint64_t scratch =
+                options.sift ? saturatedAdd(siftScratchBytes(n, sift),
+                                            saturatedProduct(numColumns, sizeof(SiftModeReport)))
+                             : 0;
+            error = emdMemoryRefusal(n, numColumns, plan.toModifyBC,
+                                     saturatedAdd(toolBytes, scratch), available);
         }
         if (!error.empty()) return fail(error);
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");
         columns.resize(numColumns);
+        if (options.sift) {
+            modes.resize(numColumns - 1);
+            report.capacity = (int)modes.size();
+            report.modes = modes.empty() ? nullptr : modes.data();
+        }
         for (size_t c = 0; c < numColumns; ++c) columns[c] = matrix.data() + c * n;
         // runEmd leaves the residue in the signal: its finiteness and its
         // magnitude, for a message about an overflow, are taken first.
@@ -249,6 +266,10 @@ int run(int argc, char **argv)
             }
             if (gStoppedBy != 0) return kExitError;
             written = plan.numIMF;
+        } else if (options.sift) {
+            status = runSift(VELSIFT_CALL_GUARD, &sift, plan.signalLength, signal.data(),
+                             columns.data(), &report, nullptr);
+            written = report.columnsWritten;
         } else {
             status = runEmd(VELSIFT_CALL_GUARD, plan.toModifyBC, plan.typeSpline, plan.numIMF,
                             plan.numIteration, plan.autoIMF, plan.signalLength, signal.data(),
@@ -264,9 +285,14 @@ int run(int argc, char **argv)
 
     bool ok;
     if (options.summary) {
-        const std::string table =
-            ensemble ? formatEnsembleSummary(columns.data(), plan.numIMF, n, ceemdan)
-                     : formatSummary(columns.data(), written, plan.numIMF, n);
+        std::string table;
+        if (ensemble) {
+            table = formatEnsembleSummary(columns.data(), plan.numIMF, n, ceemdan);
+        } else if (options.sift) {
+            table = formatSiftSummary(columns.data(), report, sift, n);
+        } else {
+            table = formatSummary(columns.data(), written, plan.numIMF, n);
+        }
         ok = writeAll(output.fd(), table.data(), table.size());
     } else {
         ok = writeCsv(output.fd(), columns.data(), numColumns, n);

@@ -10,12 +10,18 @@
 #include <string>
 
 #include <velsift/velsift_ensemble.h>
+#include <velsift/velsift_sift.h>
 
 // Empty when runEmd of n samples into numColumns columns, with its own
 // workspace for `toModifyBC`, fits `available` beside the tool's `toolBytes`
 // (toolMemoryNeeded); else the refusal.
 std::string emdMemoryRefusal(size_t n, size_t numColumns, int toModifyBC, uint64_t toolBytes,
                              uint64_t available);
+
+// What runSift of n samples under `settings` allocates beyond the workspace
+// runEmd would: nothing when it is runEmd's own call, else its scratch of
+// n doubles (the fixed rule) or 3 n (the adaptive ones), as its header says.
+uint64_t siftScratchBytes(size_t n, const SiftSettings &settings);
 
 // An ensemble run as the command line makes it.
 struct EnsembleRun {

@@ -50,12 +50,26 @@ ColumnSummary summarizeColumn(const double *x, size_t n)
 
 namespace {
 
-// `text`, then a line for each column written.
-std::string table(std::string text, const double *const *columns, int columnsWritten, size_t n)
+const char *modeReasonText(int reason)
 {
-    char line[160];
-    std::snprintf(line, sizeof line, "%-8s  %14s  %14s  %11s\n", "kind", "rms",
-                  "zero crossings", "mean period");
+    switch (reason) {
+    case VELSIFT_MODE_FIXED_COUNT: return "fixed count";
+    case VELSIFT_MODE_TOLERANCE: return "tolerance met";
+    case VELSIFT_MODE_SNUMBER: return "S-number met";
+    case VELSIFT_MODE_THRESHOLD: return "thresholds met";
+    case VELSIFT_MODE_MAX_PASSES: return "maximum passes";
+    default: return "unknown";
+    }
+}
+
+// `text`, then a line for each column written; with `modes`, each IMF's line
+// ends with its passes and why its sifting stopped.
+std::string table(std::string text, const double *const *columns, int columnsWritten, size_t n,
+                  const SiftModeReport *modes = nullptr)
+{
+    char line[200];
+    std::snprintf(line, sizeof line, "%-8s  %14s  %14s  %11s%s\n", "kind", "rms",
+                  "zero crossings", "mean period", modes ? "  passes  stopped by" : "");
     text += line;
     for (int c = 0; c < columnsWritten; ++c) {
         const ColumnSummary s = summarizeColumn(columns[c], n);
@@ -69,9 +83,15 @@ std::string table(std::string text, const double *const *columns, int columnsWri
         if (s.zeroCrossings > 0) {
             std::snprintf(period, sizeof period, "%.6g", 2.0 * (double)n / (double)s.zeroCrossings);
         }
-        std::snprintf(line, sizeof line, "%-8s  %14.6g  %14zu  %11s\n", kind, s.rms,
+        std::snprintf(line, sizeof line, "%-8s  %14.6g  %14zu  %11s", kind, s.rms,
                       s.zeroCrossings, period);
         text += line;
+        if (modes && c + 1 < columnsWritten) {
+            std::snprintf(line, sizeof line, "  %6d  %s", modes[c].passes,
+                          modeReasonText(modes[c].reason));
+            text += line;
+        }
+        text += '\n';
     }
     return text;
 }
@@ -90,6 +110,39 @@ std::string formatSummary(const double *const *columns, int columnsWritten, int 
                   columnsWritten, numColumns,
                   columnsWritten < numColumns ? " (stopped early; the rest are zeros)" : "");
     return table(line, columns, columnsWritten, n);
+}
+
+std::string formatSiftSummary(const double *const *columns, const SiftReport &report,
+                              const SiftSettings &settings, size_t n)
+{
+    const std::string first = formatSummary(columns, report.columnsWritten, settings.numIMF, n);
+    if (n == 0 || report.columnsWritten <= 0) return first;
+    const int imfs = report.columnsWritten - 1;
+    char line[200];
+    switch (report.reason) {
+    case VELSIFT_END_NUM_IMF:
+        std::snprintf(line, sizeof line, "ended: %d IMFs, as many as the columns hold\n", imfs);
+        break;
+    case VELSIFT_END_FEW_KNOTS:
+        std::snprintf(line, sizeof line,
+                      "ended: the residue had too few extrema for another IMF\n");
+        break;
+    case VELSIFT_END_MAX_EXTREMA:
+        std::snprintf(line, sizeof line, "ended: the residue had at most %d extrema (--max-extrema)\n",
+                      settings.maxNumExtrema);
+        break;
+    case VELSIFT_END_ENERGY_RATIO:
+        std::snprintf(line, sizeof line,
+                      "ended: the signal's energy was more than %g dB above the residue's "
+                      "(--max-energy-ratio)\n",
+                      settings.maxEnergyRatio);
+        break;
+    default:
+        std::snprintf(line, sizeof line, "ended: for an unknown reason\n");
+        break;
+    }
+    return table(first.substr(0, first.find('\n') + 1) + line, columns, report.columnsWritten, n,
+                 report.modes);
 }
 
 int imfsBeforeZeros(const double *const *columns, int numColumns, size_t n)

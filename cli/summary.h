@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include <velsift/velsift_sift.h>
+
 struct ColumnSummary {
     double rms;            // sqrt of the mean of the squares, without overflow or underflow
     size_t zeroCrossings;  // sign changes between consecutive nonzero samples
@@ -19,6 +21,12 @@ ColumnSummary summarizeColumn(const double *x, size_t n);
 // crossings and mean period 2n / crossings ("-" without crossings).
 std::string formatSummary(const double *const *columns, int columnsWritten, int numColumns,
                           size_t n);
+
+// formatSummary's table of a runSift call under `settings`, with a second line
+// that says why the decomposition ended and, on each IMF's line, the passes
+// its sifting took and why it stopped.
+std::string formatSiftSummary(const double *const *columns, const SiftReport &report,
+                              const SiftSettings &settings, size_t n);
 
 // The table of an ensemble's K columns, the residue last, whose first line
 // says which IMFs are zeros because the decomposition stopped early (for

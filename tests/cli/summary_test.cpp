@@ -90,4 +90,52 @@ TEST(cliSummary, ListsTheWrittenColumnsOnly)
     EXPECT_EQ(formatSummary(nullptr, 0, 3, 0), "0 samples, nothing to decompose\n");
 }
 
+// A runSift call's table: why the decomposition ended on the second line,
+// and each IMF's passes and why its sifting stopped.
+TEST(cliSummary, SaysWhatEachRuleDid)
+{
+    const double imf[] = {1, -1, 1, -1};
+    const double residue[] = {2, 2, 2, 2};
+    const double *columns[] = {imf, imf, residue};
+    SiftSettings s;
+    initSiftSettings(&s);
+    s.numIMF = 4;
+    s.maxNumExtrema = 3;
+    s.maxEnergyRatio = 12.5;
+    SiftModeReport modes[] = {{7, VELSIFT_MODE_TOLERANCE}, {100, VELSIFT_MODE_MAX_PASSES}};
+    const std::string head = "4 samples, 3 of 4 columns written (stopped early; the rest are zeros)\n";
+    const std::string rows =
+        "kind                 rms  zero crossings  mean period  passes  stopped by\n"
+        "IMF 1                  1               3      2.66667       7  tolerance met\n"
+        "IMF 2                  1               3      2.66667     100  maximum passes\n"
+        "residue                2               0            -\n";
+    const struct {
+        int reason;
+        const char *line;
+    } ends[] = {
+        {VELSIFT_END_FEW_KNOTS, "ended: the residue had too few extrema for another IMF\n"},
+        {VELSIFT_END_MAX_EXTREMA, "ended: the residue had at most 3 extrema (--max-extrema)\n"},
+        {VELSIFT_END_ENERGY_RATIO, "ended: the signal's energy was more than 12.5 dB above the "
+                                   "residue's (--max-energy-ratio)\n"},
+    };
+    for (const auto &e : ends) {
+        const SiftReport report = {3, e.reason, 3, modes};
+        EXPECT_EQ(formatSiftSummary(columns, report, s, 4), head + e.line + rows);
+    }
+    modes[0] = {4, VELSIFT_MODE_SNUMBER};
+    modes[1] = {2, VELSIFT_MODE_THRESHOLD};
+    SiftModeReport third = {10, VELSIFT_MODE_FIXED_COUNT};
+    SiftModeReport all[] = {modes[0], modes[1], third};
+    const double *four[] = {imf, imf, imf, residue};
+    const SiftReport full = {4, VELSIFT_END_NUM_IMF, 3, all};
+    EXPECT_EQ(formatSiftSummary(four, full, s, 4),
+              "4 samples, 4 of 4 columns written\n"
+              "ended: 3 IMFs, as many as the columns hold\n"
+              "kind                 rms  zero crossings  mean period  passes  stopped by\n"
+              "IMF 1                  1               3      2.66667       4  S-number met\n"
+              "IMF 2                  1               3      2.66667       2  thresholds met\n"
+              "IMF 3                  1               3      2.66667      10  fixed count\n"
+              "residue                2               0            -\n");
+}
+
 }  // namespace

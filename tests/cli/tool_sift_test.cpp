@@ -1,0 +1,154 @@
+// The stop rules' options of the built velsift, against runSift called directly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <velsift/velsift_sift.h>
+#include "cli/summary.h"
+#include "tests/cli/tool_runner.h"
+#include "tests/support/bits.h"
+#include "tests/support/signals.h"
+
+namespace {
+
+std::string column(const std::vector<double> &x)
+{
+    std::string text;
+    char buffer[64];
+    for (double v : x) {
+        std::snprintf(buffer, sizeof buffer, "%.17g\n", v);
+        text += buffer;
+    }
+    return text;
+}
+
+// Two tones and some noise over a slight trend, so that every rule has modes to
+// stop on and the decomposition rules something to end.
+std::vector<double> testSignal(int n)
+{
+    std::vector<double> x = twoTones(n, 6.1, 37.0);
+    const std::vector<double> noise = whiteNoise(n, 11);
+    for (int i = 0; i < n; ++i) x[(size_t)i] += 0.2 * noise[(size_t)i] - 0.009 * i;
+    return x;
+}
+
+struct Direct {
+    std::vector<std::vector<double>> columns;
+    std::vector<SiftModeReport> modes;
+    SiftReport report;
+};
+
+Direct siftDirectly(const std::vector<double> &x, const SiftSettings &s)
+{
+    Direct d;
+    d.columns.assign((size_t)s.numIMF, std::vector<double>(x.size(), 0.0));
+    d.modes.assign((size_t)s.numIMF - 1, SiftModeReport{0, 0});
+    d.report = {0, 0, s.numIMF - 1, d.modes.data()};
+    std::vector<double *> columns;
+    for (auto &c : d.columns) columns.push_back(c.data());
+    std::vector<double> signal = x;
+    EXPECT_EQ(runSift(VELSIFT_CALL_GUARD, &s, (int)x.size(), signal.data(), columns.data(),
+                      &d.report, nullptr),
+              1);
+    return d;
+}
+
+struct Case {
+    int imfs;
+    std::vector<std::string> args;
+    void (*set)(SiftSettings &);
+};
+
+// Each rule, with its parameters and with the decomposition's rules: the
+// CSV holds runSift's columns bit for bit (zeros after those written), and
+// --summary is its table with its report.
+TEST(cliToolSift, EveryRuleGivesRunSiftsColumnsAndReport)
+{
+    const Case cases[] = {
+        {7, {"--stop", "fixed"}, [](SiftSettings &) {}},
+        {3, {"--iterations", "3", "--max-extrema", "2"},
+         [](SiftSettings &s) { s.numIteration = 3, s.maxNumExtrema = 2; }},
+        {7, {"--max-energy-ratio", "10"}, [](SiftSettings &s) { s.maxEnergyRatio = 10.0; }},
+        {7, {"--stop", "cauchy"}, [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_CAUCHY; }},
+        {7, {"--stop", "cauchy", "--tolerance", "1e-9", "--max-passes", "6"},
+         [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_CAUCHY, s.tolerance = 1e-9, s.maxPasses = 6; }},
+        {7, {"--stop", "snumber", "--s-number", "2", "--bc", "0"},
+         [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_SNUMBER, s.sNumber = 2, s.toModifyBC = 0; }},
+        {7, {"--stop", "threshold", "--spline", "3"},
+         [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_THRESHOLD, s.typeSpline = 3; }},
+        {7, {"--stop", "threshold", "--theta1", "0.02", "--theta2", "0.3", "--alpha", "0.1",
+          "--max-extrema", "3"},
+         [](SiftSettings &s) {
+             s.stopRule = VELSIFT_STOP_THRESHOLD, s.theta1 = 0.02, s.theta2 = 0.3, s.alpha = 0.1;
+             s.maxNumExtrema = 3;
+         }},
+    };
+    const std::vector<double> x = testSignal(300);
+    ScratchDir dir;
+    std::vector<int> reasonsSeen(6, 0), endsSeen(5, 0);
+    for (const Case &c : cases) {
+        std::string trace;
+        for (const std::string &a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        SiftSettings s;
+        initSiftSettings(&s);
+        s.numIMF = c.imfs;
+        s.stopRule = VELSIFT_STOP_FIXED;
+        s.maxNumExtrema = -1;
+        s.maxEnergyRatio = 0.0;
+        c.set(s);
+        const Direct d = siftDirectly(x, s);
+        for (int k = 0; k + 1 < d.report.columnsWritten; ++k) ++reasonsSeen[(size_t)d.modes[k].reason];
+        ++endsSeen[(size_t)d.report.reason];
+
+        std::vector<std::string> args = {"--imfs", std::to_string(c.imfs)};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = runTool(dir, args, column(x));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        size_t at = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            for (size_t k = 0; k < (size_t)c.imfs; ++k) {
+                char *end = nullptr;
+                const double v = std::strtod(run.out.c_str() + at, &end);
+                ASSERT_NE(end, run.out.c_str() + at) << "line " << i + 1;
+                const double expected =
+                    (int)k < d.report.columnsWritten ? d.columns[k][i] : 0.0;
+                ASSERT_EQ(bitsOf(v), bitsOf(expected)) << "line " << i + 1 << " column " << k + 1;
+                at = (size_t)(end - run.out.c_str()) + 1;
+            }
+        }
+        EXPECT_EQ(at, run.out.size());
+
+        args.push_back("--summary");
+        const ToolRun summary = runTool(dir, args, column(x));
+        ASSERT_EQ(summary.exitCode, 0) << summary.err;
+        std::vector<const double *> columns;
+        for (const auto &col : d.columns) columns.push_back(col.data());
+        EXPECT_EQ(summary.out, formatSiftSummary(columns.data(), d.report, s, x.size()));
+    }
+    // The cases reach every way an IMF's sifting and a decomposition end.
+    for (int reason = VELSIFT_MODE_FIXED_COUNT; reason <= VELSIFT_MODE_MAX_PASSES; ++reason) {
+        EXPECT_GT(reasonsSeen[(size_t)reason], 0) << "IMF reason " << reason;
+    }
+    for (int end = VELSIFT_END_NUM_IMF; end <= VELSIFT_END_ENERGY_RATIO; ++end) {
+        EXPECT_GT(endsSeen[(size_t)end], 0) << "end " << end;
+    }
+}
+
+TEST(cliToolSift, RefusesStopRulesWithAnEnsemble)
+{
+    ScratchDir dir;
+    const ToolRun run =
+        runTool(dir, {"--method", "eemd", "--stop", "cauchy", "-o", dir.path("out.csv")}, "1 2 3\n");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "velsift: --stop cannot be given with --method eemd: the ensembles take no stop "
+              "rules yet\n");
+    EXPECT_FALSE(dir.exists("out.csv"));
+}
+
+}  // namespace
