@@ -2,6 +2,7 @@
 #include <stddef.h>
 
 #include <velsift/velsift.h>
+#include <velsift/velsift_sift.h>
 
 #include "core/core_internal.h"
 #include "core/passes/passes.h"
@@ -59,11 +60,25 @@ int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int 
                      int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,
                      int *columnsWritten, double **imfColumns, EmdWorkspace *workspace)
 {
+    // runEmd's own kinds; pchip is runSift's.
+    if (typeSpline > VELSIFT_SPLINE_NATURAL) {
+        return 0;
+    }
+    return runPassesWithKernel(kernel, callGuard, toModifyBC, typeSpline, numIMF, numIteration,
+                               autoIMF, signalLength, signal, columnsWritten, imfColumns,
+                               workspace);
+}
+
+int runPassesWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int typeSpline,
+                        int numIMF, int numIteration, int autoIMF, int signalLength,
+                        double *signal, int *columnsWritten, double **imfColumns,
+                        EmdWorkspace *workspace)
+{
     if (callGuard != VELSIFT_CALL_GUARD) {
         return 0;
     }
     if (toModifyBC < VELSIFT_BC_NONE || toModifyBC > VELSIFT_BC_MIRROR ||
-        typeSpline < VELSIFT_SPLINE_CLAMPED || typeSpline > VELSIFT_SPLINE_NATURAL || numIMF < 1 ||
+        typeSpline < VELSIFT_SPLINE_CLAMPED || typeSpline > VELSIFT_SPLINE_PCHIP || numIMF < 1 ||
         numIteration < 1 || signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
         return 0;
     }

@@ -84,11 +84,11 @@ void sparsePass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L
 // Draws a whole envelope into its signal-long array: for an envelope that
 // went through the scratch when the next pass needs the array itself.
 template <class L>
-void redrawEnvelope(int count, const AliasInt *x, const double *y, const double *m, int n,
-                    double *out)
+void redrawEnvelope(int count, const AliasInt *x, const double *y, const double *m, bool hermite,
+                    int n, double *out)
 {
     EnvelopeCursor<L> c;
-    c.begin(count, x, y, m, n);
+    c.begin(count, x, y, m, n, hermite);
     c.draw(0, n, out, 0);
 }
 
@@ -102,6 +102,7 @@ struct LastDrawn {
     bool freshL;
     int countU;   // the knots of the last envelopes drawn
     int countL;
+    bool hermite;  // the envelopes are pchip's, drawn from slopes
 
     // Redraws the last envelopes, from `drawn` and the derivatives mU and mL,
     // where they are needed and their arrays do not hold them.
@@ -109,11 +110,11 @@ struct LastDrawn {
               int n, const Buffers &b)
     {
         if (needU && !freshU) {
-            redrawEnvelope<L>(countU, drawn.maxX, drawn.maxY, mU, n, b.upper);
+            redrawEnvelope<L>(countU, drawn.maxX, drawn.maxY, mU, hermite, n, b.upper);
             freshU = true;
         }
         if (needL && !freshL) {
-            redrawEnvelope<L>(countL, drawn.minX, drawn.minY, mL, n, b.lower);
+            redrawEnvelope<L>(countL, drawn.minX, drawn.minY, mL, hermite, n, b.lower);
             freshL = true;
         }
     }

@@ -98,9 +98,10 @@ constexpr int blindWidth()
 const int kChunk = 64;
 
 // The coefficients of segments 0 .. count-1 of x, y, m (knot k+1 of each
-// segment read as well), as segmentPolynomial makes them lane by lane. Each
-// segment lies inside one block, so its spacing is a small positive int.
-template <class L>
+// segment read as well), as segmentPolynomial makes them lane by lane; m
+// holds slopes with kHermite. Each segment lies inside one block, so its
+// spacing is a small positive int.
+template <class L, bool kHermite>
 inline void segmentCoefficients(const AliasInt *x, const double *y, const double *m, int count,
                                 double *cr, double *cq, double *cp)
 {
@@ -110,8 +111,13 @@ inline void segmentCoefficients(const AliasInt *x, const double *y, const double
         const V hk = F::spacings(x + i);
         const V inv = F::div(F::set1(1.0), hk);
         V p, q, r;
-        segmentCoefficientsOf<F>(F::load(y + i), F::load(y + i + 1), F::load(m + i),
-                                 F::load(m + i + 1), hk, inv, p, q, r);
+        if (kHermite) {
+            hermiteCoefficientsOf<F>(F::load(y + i), F::load(y + i + 1), F::load(m + i),
+                                     F::load(m + i + 1), inv, p, q, r);
+        } else {
+            segmentCoefficientsOf<F>(F::load(y + i), F::load(y + i + 1), F::load(m + i),
+                                     F::load(m + i + 1), hk, inv, p, q, r);
+        }
         F::store(cp + i, p);
         F::store(cq + i, q);
         F::store(cr + i, r);
@@ -166,7 +172,7 @@ VELSIFT_ALWAYS_INLINE void drawSegment(const AliasInt *x, const double *y, const
 // drawing.
 template <class L, class Ahead>
 inline void drawWholeSegments(const AliasInt *x, const double *y, const double *m, int count,
-                              double *out, long long base, Ahead *ahead)
+                              bool hermite, double *out, long long base, Ahead *ahead)
 {
     // One array for the three, and one below for the rows' inputs: each is
     // then reached from one register, of which the loop is short.
@@ -174,7 +180,11 @@ inline void drawWholeSegments(const AliasInt *x, const double *y, const double *
     double *cr = coefficients;
     double *cq = coefficients + kChunk;
     double *cp = coefficients + 2 * kChunk;
-    segmentCoefficients<L>(x, y, m, count, cr, cq, cp);
+    if (hermite) {
+        segmentCoefficients<L, true>(x, y, m, count, cr, cq, cp);
+    } else {
+        segmentCoefficients<L, false>(x, y, m, count, cr, cq, cp);
+    }
     double *o = out - base;
     int i = 0;
     if (ahead != NULL) {
@@ -245,7 +255,8 @@ inline int blindStop(const AliasInt *x, int seg, int last, long long to)
 struct SegmentWalk {
     const AliasInt *x;
     const double *y;
-    const double *m;
+    const double *m;  // second derivatives, or with `hermite` slopes
+    bool hermite;
     int seg;
     int last;
     long long length;
@@ -266,7 +277,7 @@ struct SegmentWalk {
         Segment c;
         const long long next = x[k + 1];
         c.x0 = x[k];
-        segmentPolynomial(x, y, m, k, c.p, c.q, c.r);
+        segmentPolynomial(x, y, m, k, hermite, c.p, c.q, c.r);
         c.yk = y[k];
         c.x1 = (k == last) ? length : next;
         return c;
@@ -316,6 +327,7 @@ struct SegmentWalk {
 template <class L>
 struct EnvelopeCursor {
     int kind;  // 0 none (fewer than two knots), 2 line, 3 parabola, 4 cubic
+    bool hermite;  // pchip: m holds slopes, and three knots draw two cubics
     const AliasInt *x;
     const double *y;
     const double *m;
@@ -328,19 +340,22 @@ struct EnvelopeCursor {
     bool flat;
     SegmentWalk cubic;
 
-    void begin(int count, const AliasInt *px, const double *py, const double *pm, int len)
+    void begin(int count, const AliasInt *px, const double *py, const double *pm, int len,
+               bool withSlopes)
     {
         n = count;
         x = px;
         y = py;
         m = pm;
         length = len;
-        if (count >= 4) {
+        hermite = withSlopes;
+        if (count >= 4 || (withSlopes && count == 3)) {
             kind = 4;
             cubic = SegmentWalk{};
             cubic.x = px;
             cubic.y = py;
             cubic.m = pm;
+            cubic.hermite = withSlopes;
             cubic.seg = segmentOf(px, count, 0);
             cubic.last = segmentOf(px, count, len - 1);
             cubic.length = len;
@@ -415,8 +430,8 @@ struct EnvelopeCursor {
                 if (stop > w.seg) {
                     do {
                         const int count = (stop - w.seg < kChunk) ? stop - w.seg : kChunk;
-                        drawWholeSegments<L>(w.x + w.seg, w.y + w.seg, w.m + w.seg, count, out, base,
-                                          ahead);
+                        drawWholeSegments<L>(w.x + w.seg, w.y + w.seg, w.m + w.seg, count,
+                                             w.hermite, out, base, ahead);
                         w.seg += count;
                     } while (w.seg < stop);
                     w.load();

@@ -33,6 +33,9 @@
 //   keep the last envelopes drawn. Where an envelope of fewer than two knots
 //   or an early stop needs them sooner, they are drawn there again from the
 //   knots and second derivatives, which are still intact (LastDrawn).
+// - The pchip envelopes solve no system: each knot's slope comes from its
+//   two segments (core/spline/pchip_slopes.h), taken where the splines
+//   solve, and the same drawing evaluates Hermite segments from them.
 // - The forward elimination of the next pass's systems runs during this
 //   pass's drawing, a row of each envelope every second segment, once the
 //   scan has found the row's knots: its chain of divisions then overlaps the
@@ -58,6 +61,8 @@
 
 #include <stddef.h>
 #include <string.h>
+
+#include <type_traits>
 
 #include <velsift/velsift.h>
 #include "core/passes/block_passes.h"
@@ -100,10 +105,23 @@ inline int columnsWithoutPasses(const SiftCall &c)
     return 0;
 }
 
+// The pchip envelopes in the place of a spline chain: the driver then takes
+// slopes (slopeSets) where it would solve a system, and runs no rows ahead.
+template <int Stride>
+struct PchipSlopeSets {};
+
+template <template <int> class Chain>
+struct DrawsFromSlopes : std::false_type {};
+template <>
+struct DrawsFromSlopes<PchipSlopeSets> : std::true_type {};
+
 // One decomposition with the spline chain Chain and the end condition kEnds.
 template <class L, template <int> class Chain, int kEnds>
 struct PassDriver {
-    typedef AheadRows<Chain<2>> Rows;
+    static const bool kSlopes = DrawsFromSlopes<Chain>::value;
+    // The pchip driver never begins its rows; they keep a chain's type so
+    // that the drawing compiles as for the splines.
+    typedef AheadRows<typename std::conditional<kSlopes, NaturalChain<2>, Chain<2>>::type> Rows;
 
     const SiftCall &call;
     int n;
@@ -139,7 +157,7 @@ struct PassDriver {
         mL = spline->diag;
         buf = Buffers{ws->work, ws->upper, ws->lower};
         cur = 0;
-        last = LastDrawn<L>{true, true, 0, 0};
+        last = LastDrawn<L>{true, true, 0, 0, kSlopes};
         solvedAhead = false;
         scan.begin(buf.work, n, homes[cur], firstInteriorSlot(kEnds));
         copyAndScan(buf.work, call.signal, n, scan);
@@ -154,7 +172,9 @@ struct PassDriver {
     void solveSystems()
     {
         const KnotHome &other = homes[1 - cur];
-        if (!solvedAhead) {
+        if constexpr (kSlopes) {
+            slopeSets(maxCount, minCount, homes[cur], mU, mL);
+        } else if (!solvedAhead) {
             solveSets<Chain<1>>(maxCount, minCount, homes[cur], mU, other.maxY, mL, other.minY);
         }
         solvedAhead = false;
@@ -191,7 +211,7 @@ struct PassDriver {
         scan.begin(buf.work, n, other, firstInteriorSlot(kEnds),
                    denseExtrema(maxCount, minCount, n));
         const bool sparse = sparseCubics(eu, el, n);
-        const bool rowsAhead = !sparse && eu.kind == 4 && el.kind == 4;
+        const bool rowsAhead = !kSlopes && !sparse && eu.kind == 4 && el.kind == 4;
         if (sparse) {
             sparsePass(buf, n, eu, el, scan, NULL, NULL);
         } else if (rowsAhead) {
@@ -258,8 +278,8 @@ struct PassDriver {
                 const KnotHome &home = homes[cur];
                 EnvelopeCursor<L> eu;
                 EnvelopeCursor<L> el;
-                eu.begin(maxCount, home.maxX, home.maxY, mU, n);
-                el.begin(minCount, home.minX, home.minY, mL, n);
+                eu.begin(maxCount, home.maxX, home.maxY, mU, n, kSlopes);
+                el.begin(minCount, home.minX, home.minY, mL, n, kSlopes);
                 if (imf == 0 && pass == 1 && !call.arraysCarryOver) {
                     clearUnreadArrays(eu, el);
                 }
@@ -310,8 +330,14 @@ int siftWith(const SiftCall &call)
         return runDriver<L, NaturalChain, 0>(call);
     case 7:
         return runDriver<L, NaturalChain, 1>(call);
-    default:
+    case 8:
         return runDriver<L, NaturalChain, 2>(call);
+    case 9:
+        return runDriver<L, PchipSlopeSets, 0>(call);
+    case 10:
+        return runDriver<L, PchipSlopeSets, 1>(call);
+    default:
+        return runDriver<L, PchipSlopeSets, 2>(call);
     }
 }
 

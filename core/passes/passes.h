@@ -12,7 +12,7 @@ namespace velsift {
 // The settings of one decomposition, as runEmd has checked them.
 struct SiftCall {
     int toModifyBC;     // end condition, 0 .. 2
-    int typeSpline;     // 1 clamped, 2 not-a-knot, 3 natural
+    int typeSpline;     // 1 clamped, 2 not-a-knot, 3 natural, 4 pchip
     int numIMF;         // columns to write, the residue last
     int numIteration;   // sifting passes per mode
     bool mayStopEarly;  // a mode may end the decomposition before its first pass
@@ -54,6 +54,13 @@ int siftHasAvx2();
 int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int typeSpline,
                      int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,
                      int *columnsWritten, double **imfColumns, EmdWorkspace *workspace);
+
+// The same with runSift's spline kinds, VELSIFT_SPLINE_PCHIP too: runSift's
+// fixed rule with no decomposition-level rule, and the tests of the builds.
+int runPassesWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int typeSpline,
+                        int numIMF, int numIteration, int autoIMF, int signalLength,
+                        double *signal, int *columnsWritten, double **imfColumns,
+                        EmdWorkspace *workspace);
 
 }  // namespace velsift
 

@@ -35,6 +35,23 @@ VELSIFT_ALWAYS_INLINE void segmentCoefficientsOf(typename L::V y0, typename L::V
     r = L::mul(L::mul(L::sub(m1, m0), sixth), inv);
 }
 
+// The coefficients of the Hermite segment from (x0, y0) to (x1, y1) with
+// slopes d0, d1 (the pchip envelopes), spacing hk and inv = 1.0 / hk: with
+// the secant s = (y1 - y0) inv, p = d0, q = ((s 3 - d0 2) - d1) inv and
+// r = (((d0 + d1) - s 2) inv) inv.
+template <class L>
+VELSIFT_ALWAYS_INLINE void hermiteCoefficientsOf(typename L::V y0, typename L::V y1,
+                                                 typename L::V d0, typename L::V d1,
+                                                 typename L::V inv, typename L::V &p,
+                                                 typename L::V &q, typename L::V &r)
+{
+    const typename L::V two = L::set1(2.0);
+    const typename L::V s = L::mul(L::sub(y1, y0), inv);
+    p = d0;
+    q = L::mul(L::sub(L::sub(L::mul(s, L::set1(3.0)), L::mul(d0, two)), d1), inv);
+    r = L::mul(L::mul(L::sub(L::add(d0, d1), L::mul(s, two)), inv), inv);
+}
+
 // t c1 + y0, or with kParabola the parabola (t c1 + y0) + (t c2) t: the
 // envelopes of two and three knots.
 template <class L, bool kParabola>
@@ -82,12 +99,17 @@ inline double reciprocalOf(long long h, double hk)
 }
 
 // The polynomial of segment k, as evalSpline forms it: S(t) = ((r t + q) t
-// + p) t + y[k].
+// + p) t + y[k]; m holds second derivatives, or with `hermite` the slopes.
 inline void segmentPolynomial(const AliasInt *x, const double *y, const double *m, int k,
-                              double &p, double &q, double &r)
+                              bool hermite, double &p, double &q, double &r)
 {
     const long long h = (long long)x[k + 1] - x[k];
     const double hk = (double)h;
+    if (hermite) {
+        hermiteCoefficientsOf<ScalarLanes>(y[k], y[k + 1], m[k], m[k + 1], reciprocalOf(h, hk), p,
+                                           q, r);
+        return;
+    }
     segmentCoefficientsOf<ScalarLanes>(y[k], y[k + 1], m[k], m[k + 1], hk, reciprocalOf(h, hk),
                                        p, q, r);
 }

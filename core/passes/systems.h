@@ -8,6 +8,7 @@
 #include "core/passes/lanes/lanes_scalar.h"
 #include "core/platform/portability.h"
 #include "core/spline/chain.h"
+#include "core/spline/pchip_slopes.h"
 
 namespace velsift {
 namespace {
@@ -40,6 +41,18 @@ VELSIFT_NOINLINE void solveSets(int countU, int countL, const KnotHome &cur, dou
     } else if (countL > 3) {
         l.start();
         finishOne(l, l.firstRow());
+    }
+}
+
+// The slopes of the pchip envelopes of three knots or more: each knot's from
+// its own neighbours, no chain to overlap with the drawing.
+inline void slopeSets(int countU, int countL, const KnotHome &cur, double *mU, double *mL)
+{
+    if (countU > 2) {
+        pchipSlopes(cur.maxX, cur.maxY, countU, mU);
+    }
+    if (countL > 2) {
+        pchipSlopes(cur.minX, cur.minY, countL, mL);
     }
 }
 

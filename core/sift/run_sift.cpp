@@ -196,8 +196,10 @@ int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, d
     const SiftSettings &s = *settings;
     if (siftIsPlainRunEmd(s)) {
         int written = 0;
-        const int status = runEmd(callGuard, s.toModifyBC, s.typeSpline, s.numIMF, s.numIteration,
-                                  s.autoIMF, signalLength, signal, &written, imfColumns, workspace);
+        const int status = runPassesWithKernel(siftColumns, callGuard, s.toModifyBC,
+                                               s.typeSpline, s.numIMF, s.numIteration, s.autoIMF,
+                                               signalLength, signal, &written, imfColumns,
+                                               workspace);
         if (status != VELSIFT_STATUS_OK) {
             return status;
         }

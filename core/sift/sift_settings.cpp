@@ -19,7 +19,7 @@ bool siftSettingsValid(const SiftSettings &s)
 {
     const bool shape = s.toModifyBC >= VELSIFT_BC_NONE && s.toModifyBC <= VELSIFT_BC_MIRROR &&
                        s.typeSpline >= VELSIFT_SPLINE_CLAMPED &&
-                       s.typeSpline <= VELSIFT_SPLINE_NATURAL && s.numIMF >= 1;
+                       s.typeSpline <= VELSIFT_SPLINE_PCHIP && s.numIMF >= 1;
     const bool rule = s.stopRule >= VELSIFT_STOP_FIXED && s.stopRule <= VELSIFT_STOP_THRESHOLD;
     const bool counts = s.numIteration >= 1 && s.maxPasses >= 1 && s.sNumber >= 1;
     const bool cauchy = isFinite(s.tolerance) && s.tolerance > 0.0;

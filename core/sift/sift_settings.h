@@ -7,7 +7,8 @@
 namespace velsift {
 
 // Whether every field of the record lies in the range velsift_sift.h gives
-// it (the end condition, spline kind and numIMF as runEmd checks them).
+// it (the end condition and numIMF as runEmd checks them, the spline kinds
+// runEmd takes and pchip).
 bool siftSettingsValid(const SiftSettings &s);
 
 // Whether the call needs only runEmd itself: the fixed rule with both

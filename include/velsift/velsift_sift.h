@@ -77,7 +77,8 @@
  * fewer than two knots reusing the last one drawn, as there; so an IMF of p
  * passes is the one runEmd computes from the same r with numIteration p.
  * With the fixed rule, maxNumExtrema -1 and maxEnergyRatio 0, runSift is
- * runEmd's own call: its bits (columns, residue, count) at its speed. The
+ * runEmd's own call: its bits (columns, residue, count) at its speed; with
+ * pchip, the same passes with pchip envelopes. The
  * adaptive rules run the kernel one pass per call, about 2.5 times the cost
  * of a pass inside runEmd, plus their sums and counts (docs/stop-rules.md).
  */
@@ -91,6 +92,29 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/*
+ * The envelope kind runSift offers besides runEmd's three splines
+ * (SiftSettings.typeSpline; runEmd refuses it): the shape-preserving
+ * piecewise cubic Hermite interpolant of Fritsch and Carlson 1980 and
+ * Fritsch and Butland 1984, with the slopes of MATLAB's pchip. With knots
+ * x[k], y[k], k = 0 .. n-1, h_k = x[k+1] - x[k], s_k = (y[k+1] - y[k]) / h_k:
+ *   interior slopes d_k = 0 unless s_{k-1} and s_k are both > 0 or both < 0,
+ *     else (w1 + w2) / (w1 / s_{k-1} + w2 / s_k) with w1 = 2 h_k + h_{k-1},
+ *     w2 = h_k + 2 h_{k-1};
+ *   end slopes, with a, g the end segment's secant and spacing and b, e the
+ *     next segment's: d = ((2 g + e) a - g b) / (g + e); 0 when d and a
+ *     differ in sign, a * 3.0 when a and b differ in sign and |d| > |a * 3.0|
+ *     (two values have one sign when both are > 0, < 0 or == 0);
+ *   segment k at t = j - x[k]: ((r t + q) t + p) t + y[k], with inv = 1.0 /
+ *     h_k, c = (y[k+1] - y[k]) * inv, p = d_k, q = ((c * 3.0 - d_k * 2.0) -
+ *     d_{k+1}) * inv, r = (((d_k + d_{k+1}) - c * 2.0) * inv) * inv; a
+ *     sample on a knot takes the knot's value.
+ * An envelope of two knots is the line through them, of fewer none, as with
+ * the splines. Between two knots the envelope is monotone and so, but for
+ * rounding, within their values.
+ */
+#define VELSIFT_SPLINE_PCHIP 4
 
 /* Stop rules of the sifting of one IMF: SiftSettings.stopRule. */
 #define VELSIFT_STOP_FIXED 0
@@ -120,7 +144,7 @@ extern "C" {
  */
 typedef struct SiftSettings {
     int toModifyBC;        /* VELSIFT_BC_*, as runEmd's */
-    int typeSpline;        /* VELSIFT_SPLINE_*, as runEmd's */
+    int typeSpline;        /* VELSIFT_SPLINE_*: runEmd's, or VELSIFT_SPLINE_PCHIP */
     int numIMF;            /* output columns (IMFs plus the residue), at least 1 */
     int autoIMF;           /* as runEmd's */
     int stopRule;          /* VELSIFT_STOP_* */
@@ -180,8 +204,8 @@ typedef struct SiftReport {
  * Returns 1 when the decomposition ran; 0 when refused: a NULL settings,
  * report, signal, imfColumns or column among the first numIMF, a report's
  * capacity below numIMF - 1 or NULL modes with numIMF above 1, a wrong call
- * guard, anything runEmd refuses for the same end condition, spline kind,
- * numIMF, N and workspace, an unknown stop rule, numIteration, maxPasses or
+ * guard, anything runEmd refuses for the same end condition, spline kind
+ * (VELSIFT_SPLINE_PCHIP taken besides), numIMF, N and workspace, an unknown stop rule, numIteration, maxPasses or
  * sNumber below 1, a tolerance not positive or not finite, theta1 or theta2
  * not positive or not finite, theta1 above theta2, alpha not in [0, 1),
  * maxNumExtrema below -1, maxEnergyRatio negative, NaN or above

@@ -134,6 +134,27 @@ std::vector<std::pair<const char *, EmdFunction>> fastPaths()
     return paths;
 }
 
+template <velsift::PassesEntry kEntry>
+int runPchipWith(int32_t guard, int bc, int spline, int numIMF, int numIteration, int autoIMF,
+                 int n, double *signal, int *written, double **columns, EmdWorkspace *ws)
+{
+    return velsift::runPassesWithKernel(kEntry, guard, bc, spline, numIMF, numIteration, autoIMF,
+                                        n, signal, written, columns, ws);
+}
+
+// The same builds with the kinds runSift takes beyond runEmd's: pchip.
+std::vector<std::pair<const char *, EmdFunction>> pchipPaths()
+{
+    std::vector<std::pair<const char *, EmdFunction>> paths = {
+        {"baseline", runPchipWith<velsift::siftPassesBaseline>},
+        {"scalar", runPchipWith<velsift::siftPassesScalar>},
+        {"sse2", runPchipWith<velsift::siftPassesSse2>}};
+    if (velsift::siftHasAvx2()) paths.push_back({"avx2", runPchipWith<velsift::siftPassesAvx2>});
+    return paths;
+}
+
+const int kPchip = 4;
+
 Outcome call(EmdFunction f, const std::vector<double> &signal, int bc, int spline, int numIMF,
              int numIteration, int autoIMF, EmdWorkspace *ws)
 {
@@ -167,10 +188,12 @@ struct Tally {
     int keptEnvelope = 0;  // calls where a supplied upper or lower changed
 };
 
-void compareOne(Rng &rng, int n, Tally &tally, const std::string &label)
+// One random call on every path; with pchip set, the pchip paths instead.
+void compareOne(Rng &rng, int n, Tally &tally, const std::string &label, bool pchip = false)
 {
     const int bc = rng.below(3);
-    const int spline = 1 + rng.below(3);
+    const int drawnSpline = 1 + rng.below(3);
+    const int spline = pchip ? kPchip : drawnSpline;
     const int numIMF = 1 + rng.below(8);
     const int numIteration = rng.below(13) == 0 ? 0 : 1 + rng.below(12);
     const int autoIMF = rng.below(2);
@@ -183,7 +206,7 @@ void compareOne(Rng &rng, int n, Tally &tally, const std::string &label)
                              " auto=" + std::to_string(autoIMF) +
                              " ws=" + std::to_string(workspaceMode);
 
-    for (const auto &path : fastPaths()) {
+    for (const auto &path : pchip ? pchipPaths() : fastPaths()) {
         const std::string where = what + " path=" + path.first;
         EmdWorkspace *wsPlain = nullptr;
         EmdWorkspace *wsFast = nullptr;
@@ -444,6 +467,74 @@ TEST(SiftPaths, PlainLoopGivesTheHandWorkedPass)
     for (int k = 0; k < 9; ++k) {
         double upper = (double)(k - 1) * ((6.0 - 3.0) / 4.0) + 3.0;
         EXPECT_EQ(o.columns[(size_t)k], x[(size_t)k] - (0.0 + upper) * 0.5) << k;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pchip envelopes through every build: random calls of every length up
+// to a few hundred, block-sized lengths, slow waves (their envelopes drawn
+// inside the mean update), noise and alternating samples.
+TEST(SiftPaths, PchipMatchesThePlainLoop)
+{
+    Rng rng{0x9C41ULL};
+    Tally tally;
+    for (int seed = 0; seed < 1500; ++seed) {
+        compareOne(rng, 1 + rng.below(400), tally, "seed " + std::to_string(seed), true);
+        if (HasFatalFailure()) return;
+    }
+    for (int n : {4095, 4097, 8193, 20000}) {
+        compareOne(rng, n, tally, "long", true);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(tally.sifted, tally.calls / 2);
+    EXPECT_GT(tally.keptEnvelope, 50);
+
+    const double pi = 3.141592653589793;
+    const int n = 3 * 4096 + 17;
+    std::vector<std::vector<double>> signals = {whiteNoise(9000, 77)};
+    for (int period : {300, 2900}) {
+        std::vector<double> x((size_t)n);
+        for (int k = 0; k < n; ++k) {
+            const double phase = 2.0 * pi * (double)(k - 4096) / (double)period;
+            x[(size_t)k] = std::cos(phase) + 0.25 * std::sin(0.37 * phase);
+        }
+        signals.push_back(x);
+    }
+    std::vector<double> alternating(4097);
+    for (int k = 0; k < 4097; ++k) {
+        alternating[(size_t)k] = (k % 2 == 0 ? -1.0 : 1.0) * (1.0 + 0.1 * std::sin(0.01 * k));
+    }
+    signals.push_back(alternating);
+    for (size_t s = 0; s < signals.size(); ++s) {
+        for (int bc = 0; bc <= 2; ++bc) {
+            Outcome plain = call(plainRunEmd, signals[s], bc, kPchip, 6, 10, 1, nullptr);
+            ASSERT_EQ(plain.status, 1);
+            ASSERT_GT(plain.columnsWritten, 1);
+            for (const auto &path : pchipPaths()) {
+                Outcome fast = call(path.second, signals[s], bc, kPchip, 6, 10, 1, nullptr);
+                ASSERT_EQ(fast.columnsWritten, plain.columnsWritten);
+                EXPECT_TRUE(
+                    sameBits(fast.columns.data(), plain.columns.data(), fast.columns.size()))
+                    << "signal " << s << " bc " << bc << " " << path.first;
+                EXPECT_TRUE(sameBits(fast.residue.data(), plain.residue.data(), fast.residue.size()))
+                    << "signal " << s << " bc " << bc << " " << path.first;
+            }
+        }
+    }
+}
+
+// runEmd and its builds keep refusing the kind only runSift offers.
+TEST(SiftPaths, RunEmdRefusesPchip)
+{
+    const std::vector<double> x = whiteNoise(64, 3);
+    for (const auto &path : fastPaths()) {
+        Outcome o = call(path.second, x, 2, kPchip, 3, 4, 0, nullptr);
+        EXPECT_EQ(o.status, 0) << path.first;
+        EXPECT_EQ(o.columnsWritten, -1) << path.first;
+        EXPECT_TRUE(sameBits(o.residue.data(), x.data(), x.size())) << path.first;
     }
 }
 

@@ -4,6 +4,11 @@ int buildEnvelope(SplineWork *spline, int typeSpline, int n, const int *position
                   const double *values, int signalLength, const int *sampleRange,
                   double *output)
 {
+    if (typeSpline == 4 && n > 2) {
+        pchipSlopes(spline, n, positions, values);
+        evalHermite(positions, values, n, sampleRange, spline->m, output);
+        return 1;
+    }
     if (n > 3) {
         switch (typeSpline) {
         case 1:

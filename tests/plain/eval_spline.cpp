@@ -20,6 +20,21 @@ Segment segmentAt(const int *x, const double *y, const double *m, int k)
     return s;
 }
 
+// The same segment of the Hermite cubic with slopes d.
+Segment hermiteSegmentAt(const int *x, const double *y, const double *d, int k)
+{
+    double inv = 1.0 / positionDifference(x[k + 1], x[k]);
+    double c = (y[k + 1] - y[k]) * inv;
+    Segment s;
+    s.p = d[k];
+    s.q = ((c * 3.0 - d[k] * 2.0) - d[k + 1]) * inv;
+    s.r = (((d[k] + d[k + 1]) - c * 2.0) * inv) * inv;
+    s.y = y[k];
+    return s;
+}
+
+typedef Segment (*SegmentMaker)(const int *x, const double *y, const double *m, int k);
+
 inline double valueAt(const Segment &s, double t)
 {
     return ((s.r * t + s.q) * t + s.p) * t + s.y;
@@ -85,8 +100,8 @@ void evalParabola(const int *x, const double *y, int first, int count, double *o
     }
 }
 
-void evalCubic(const int *x, const double *y, int n, int first, int last, const double *m,
-               double *out)
+void evalCubic(SegmentMaker makeSegment, const int *x, const double *y, int n, int first,
+               int last, const double *m, double *out)
 {
     if (last < first) {
         return;
@@ -94,17 +109,17 @@ void evalCubic(const int *x, const double *y, int n, int first, int last, const 
     int kf = segmentOf(x, n, first);
     int kl = segmentOf(x, n, last);
     if (kf == kl) {
-        writeSegment(segmentAt(x, y, m, kf), x[kf], first, last, first, out);
+        writeSegment(makeSegment(x, y, m, kf), x[kf], first, last, first, out);
         return;
     }
-    writeSegment(segmentAt(x, y, m, kf), x[kf], first, x[kf + 1] - 1, first, out);
+    writeSegment(makeSegment(x, y, m, kf), x[kf], first, x[kf + 1] - 1, first, out);
     // Samples on an interior knot of the range take the knot value itself.
     for (int k = kf + 1; k < kl; ++k) {
         out[x[k] - first] = y[k];
-        writeSegment(segmentAt(x, y, m, k), x[k], x[k] + 1, x[k + 1] - 1, first, out);
+        writeSegment(makeSegment(x, y, m, k), x[k], x[k] + 1, x[k + 1] - 1, first, out);
     }
     out[x[kl] - first] = y[kl];
-    writeSegment(segmentAt(x, y, m, kl), x[kl], x[kl] + 1, last, first, out);
+    writeSegment(makeSegment(x, y, m, kl), x[kl], x[kl] + 1, last, first, out);
 }
 
 }  // namespace
@@ -117,7 +132,7 @@ int evalSpline(const int *positions, const double *values, int n, const int *sam
         if (sampleRange[1] < first) {
             return 0;
         }
-        evalCubic(positions, values, n, first, sampleRange[1], m, output);
+        evalCubic(segmentAt, positions, values, n, first, sampleRange[1], m, output);
         return 1;
     }
     if (n == 3) {
@@ -129,4 +144,14 @@ int evalSpline(const int *positions, const double *values, int n, const int *sam
         return 1;
     }
     return 0;
+}
+
+int evalHermite(const int *positions, const double *values, int n, const int *sampleRange,
+                const double *d, double *output)
+{
+    if (n < 3 || sampleRange[1] < sampleRange[0]) {
+        return 0;
+    }
+    evalCubic(hermiteSegmentAt, positions, values, n, sampleRange[0], sampleRange[1], d, output);
+    return 1;
 }

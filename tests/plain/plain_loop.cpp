@@ -49,7 +49,7 @@ int plainRunEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, i
     if (callGuard != VELSIFT_CALL_GUARD) {
         return 0;
     }
-    if (toModifyBC < 0 || toModifyBC > 2 || typeSpline < 1 || typeSpline > 3 || numIMF < 1 ||
+    if (toModifyBC < 0 || toModifyBC > 2 || typeSpline < 1 || typeSpline > 4 || numIMF < 1 ||
         numIteration < 1 || signalLength < 1 || signalLength > maxSignalLength(toModifyBC)) {
         return 0;
     }

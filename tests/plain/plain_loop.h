@@ -9,7 +9,8 @@
 
 #include <velsift/velsift.h>
 
-// Same arguments, results and workspace effects (upper and lower) as runEmd.
+// Same arguments, results and workspace effects (upper and lower) as runEmd,
+// and typeSpline 4 as well: pchip, as runSift's fixed rule takes it.
 int plainRunEmd(int32_t callGuard, int toModifyBC, int typeSpline, int numIMF, int numIteration,
                 int autoIMF, int signalLength, double *signal, int *columnsWritten,
                 double **imfColumns, EmdWorkspace *workspace);

@@ -33,7 +33,8 @@ int findExtrema(int toModifyBC, int signalLength, const double *work, int *maxCo
  * `output`, which receives sample j at entry j - sampleRange[0].
  * n > 3: cubic spline of typeSpline (1 clamped with zero end slopes,
  * 2 not-a-knot, 3 natural), then evalSpline. n = 3: parabola; n = 2: line;
- * n <= 1: output is not touched. Returns 1.
+ * n <= 1: output is not touched. typeSpline 4, pchip: n > 2 the slopes
+ * (pchipSlopes) and evalHermite, else as the splines. Returns 1.
  */
 int buildEnvelope(SplineWork *spline, int typeSpline, int n, const int *positions,
                   const double *values, int signalLength, const int *sampleRange,
@@ -47,6 +48,14 @@ int buildEnvelope(SplineWork *spline, int typeSpline, int n, const int *position
  */
 int evalSpline(const int *positions, const double *values, int n, const int *sampleRange,
                int signalLength, const double *m, double *output);
+
+/*
+ * Samples the piecewise cubic Hermite curve through n >= 3 knots with slopes
+ * d at samples sampleRange[0] .. sampleRange[1], as evalSpline samples a
+ * spline. Returns 1 when it wrote the output, 0 when it wrote nothing.
+ */
+int evalHermite(const int *positions, const double *values, int n, const int *sampleRange,
+                const double *d, double *output);
 
 /*
  * Solves a tridiagonal system of `count` (>= 1) equations without pivoting,
@@ -71,5 +80,11 @@ int splineClamped(SplineWork *spline, int n, const int *positions, const double 
 
 /* Not-a-knot spline. Touches only super, rhs and m. Returns 1. */
 int splineNotAKnot(SplineWork *spline, int n, const int *positions, const double *values);
+
+/*
+ * The slopes of MATLAB's pchip at n >= 3 knots (velsift_sift.h defines
+ * them) into spline->m; touches nothing else. Returns 1.
+ */
+int pchipSlopes(SplineWork *spline, int n, const int *positions, const double *values);
 
 #endif /* VELSIFT_PLAIN_STEPS_H */

@@ -57,7 +57,7 @@ TEST(SiftSettings, RefusesEverySettingOutOfRange)
         {"toModifyBC -1", [](SiftSettings &s) { s.toModifyBC = -1; }},
         {"toModifyBC 3", [](SiftSettings &s) { s.toModifyBC = 3; }},
         {"typeSpline 0", [](SiftSettings &s) { s.typeSpline = 0; }},
-        {"typeSpline 4", [](SiftSettings &s) { s.typeSpline = 4; }},
+        {"typeSpline 5", [](SiftSettings &s) { s.typeSpline = 5; }},
         {"numIMF 0", [](SiftSettings &s) { s.numIMF = 0; }},
         {"stopRule -1", [](SiftSettings &s) { s.stopRule = -1; }},
         {"stopRule 4", [](SiftSettings &s) { s.stopRule = 4; }},
