@@ -68,7 +68,7 @@ const char *checkValues(const Options &options, size_t n, EmdCallPlan &plan)
 {
     EmdArgumentValues values;
     values.toModifyBC = options.toModifyBC;
-    values.typeSpline = options.typeSpline;
+    values.typeSpline = plannedSpline(options);
     values.numIMF = options.numIMF;
     values.numIteration = options.numIteration;
     values.signalRows = 1;
@@ -185,8 +185,9 @@ int run(int argc, char **argv)
     ZeroedBuffer matrix;
     std::vector<double *> columns;
     int written = 0;
-    // runSift's settings and report, with a stop rule option; the report's
-    // entries are made once the run is known to fit.
+    // runSift's settings and report, with a stop rule option or pchip; the
+    // report's entries are made once the run is known to fit.
+    const bool throughSift = runsThroughRunSift(options);
     const SiftSettings sift = siftSettings(options, plan);
     std::vector<SiftModeReport> modes;
     SiftReport report = {0, 0, 0, nullptr};
@@ -221,16 +222,16 @@ int run(int argc, char **argv)
             error = ensembleMemoryRefusal(run, available);
         } else {
             const uint64_t scratch =
-                options.sift ? saturatedAdd(siftScratchBytes(n, sift),
-                                            saturatedProduct(numColumns, sizeof(SiftModeReport)))
-                             : 0;
+                throughSift ? saturatedAdd(siftScratchBytes(n, sift),
+                                           saturatedProduct(numColumns, sizeof(SiftModeReport)))
+                            : 0;
             error = emdMemoryRefusal(n, numColumns, plan.toModifyBC,
                                      saturatedAdd(toolBytes, scratch), available);
         }
         if (!error.empty()) return fail(error);
         if (!matrix.allocate(n * numColumns)) return fail("out of memory");
         columns.resize(numColumns);
-        if (options.sift) {
+        if (throughSift) {
             modes.resize(numColumns - 1);
             report.capacity = (int)modes.size();
             report.modes = modes.empty() ? nullptr : modes.data();
@@ -266,7 +267,7 @@ int run(int argc, char **argv)
             }
             if (gStoppedBy != 0) return kExitError;
             written = plan.numIMF;
-        } else if (options.sift) {
+        } else if (throughSift) {
             status = runSift(VELSIFT_CALL_GUARD, &sift, plan.signalLength, signal.data(),
                              columns.data(), &report, nullptr);
             written = report.columnsWritten;

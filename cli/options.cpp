@@ -22,6 +22,22 @@ namespace {
 #define VELSIFT_CLI_MOST_THREADS VELSIFT_CLI_NUMBER_TEXT(VELSIFT_MAX_THREADS)
 // The seeds that every double holds exactly.
 
+const char kSplineMessage[] =
+    "--spline must be 1 (clamped), 2 (not-a-knot), 3 (natural) or 4 (pchip)";
+
+// --spline's names: MATLAB's "spline" is its not-a-knot spline, and
+// velsift_emd spells that one "notaknot".
+struct SplineName {
+    const char *name;
+    int typeSpline;
+};
+
+const SplineName kSplineNames[] = {
+    {"clamped", VELSIFT_SPLINE_CLAMPED}, {"not-a-knot", VELSIFT_SPLINE_NOT_A_KNOT},
+    {"notaknot", VELSIFT_SPLINE_NOT_A_KNOT}, {"spline", VELSIFT_SPLINE_NOT_A_KNOT},
+    {"natural", VELSIFT_SPLINE_NATURAL}, {"pchip", VELSIFT_SPLINE_PCHIP},
+};
+
 // An option whose value is a whole number from `least` to `most`.
 struct NumberOption {
     const char *name;
@@ -33,7 +49,7 @@ struct NumberOption {
 
 const NumberOption kNumberOptions[] = {
     {"--bc", 0, 2, "--bc must be 0, 1 or 2"},
-    {"--spline", 1, 3, "--spline must be 1, 2 or 3"},
+    {"--spline", 1, 4, kSplineMessage},
     {"--imfs", INT_MIN, INT_MAX, "--imfs must be a whole number"},
     {"--iterations", 1, INT_MAX, "--iterations must be a whole number of at least 1"},
     {"--column", 1, INT_MAX, "--column must be a whole number of at least 1"},
@@ -278,8 +294,17 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             return Action::Fail;
         }
         if (!takeValue()) return Action::Fail;
-        int v;
-        if (!readWholeNumber(*option, value, v, error)) return Action::Fail;
+        int v = 0;
+        bool named = false;
+        if (name == "--spline") {
+            for (const SplineName &s : kSplineNames) {
+                if (value == s.name) {
+                    v = s.typeSpline;
+                    named = true;
+                }
+            }
+        }
+        if (!named && !readWholeNumber(*option, value, v, error)) return Action::Fail;
         setNumber(options, name, v);
         if (name == "--ensemble" || name == "--threads") ensembleGiven.push_back(name);
         if (name == "--iterations" || name == "--max-passes" || name == "--s-number" ||
@@ -309,7 +334,11 @@ Options:
   --bc B            end condition: 0 none, 1 modified linear extrapolation,
                     2 mirror (default 2)
   --spline S        envelope spline: 1 clamped, 2 not-a-knot, 3 natural
-                    (default 2)
+                    (default 2), or 4 pchip, the shape-preserving piecewise
+                    cubic Hermite interpolant of MATLAB's pchip; or by name:
+                    clamped, not-a-knot (or notaknot, or spline as MATLAB
+                    names it), natural, pchip. pchip is refused with
+                    --method eemd or ceemdan, which draw splines only
   --imfs K          number of output columns, the IMFs and the residue
                     (default 0). 0 or negative: automatic, the largest k with
                     2^k <= N for N samples; a notice then goes to standard

@@ -13,7 +13,7 @@ struct Options {
     // Whole numbers in the range of each option, checked while parsing, so
     // that the shared argument logic that follows accepts them all.
     int toModifyBC = 2;
-    int typeSpline = 2;
+    int typeSpline = 2;  // 1 to 3, or VELSIFT_SPLINE_PCHIP, runSift's
     int numIMF = 0;  // 0 or negative: automatic
     int numIteration = 10;
     InputLayout layout;  // --column, --header
@@ -21,8 +21,10 @@ struct Options {
     std::string output;  // "" (none given) or "-": standard output
     bool summary = false;
 
-    // The stop rules (cli/sift_options.h). Any of their options makes the
-    // run go through runSift; without them it is runEmd's, bit for bit.
+    // The stop rules (cli/sift_options.h). Any of their options, or pchip,
+    // makes the run go through runSift; without them it is runEmd's, bit for
+    // bit. `sift` is set by a stop rule option alone: it adds the rules'
+    // report to --summary.
     bool sift = false;
     int stopRule = VELSIFT_STOP_FIXED;
     int maxPasses = 100;          // the adaptive rules

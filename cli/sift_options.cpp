@@ -113,6 +113,12 @@ bool checkSiftOptions(Options &options, const std::vector<std::string> &given, s
         if (first == nullptr) first = &g;
         stopGiven = stopGiven || g == "--stop";
     }
+    if (options.typeSpline == VELSIFT_SPLINE_PCHIP && options.method != Options::Method::Emd) {
+        error = std::string("--spline pchip cannot be given with --method ") +
+                (options.method == Options::Method::Eemd ? "eemd" : "ceemdan") +
+                ": the ensembles draw clamped, not-a-knot or natural splines only";
+        return false;
+    }
     if (first == nullptr) return true;
     if (options.method != Options::Method::Emd) {
         error = *first + " cannot be given with --method " +
@@ -150,7 +156,7 @@ SiftSettings siftSettings(const Options &options, const EmdCallPlan &plan)
     SiftSettings s;
     initSiftSettings(&s);
     s.toModifyBC = plan.toModifyBC;
-    s.typeSpline = plan.typeSpline;
+    s.typeSpline = options.typeSpline;
     s.numIMF = plan.numIMF;
     s.autoIMF = plan.autoIMF;
     s.numIteration = plan.numIteration;
@@ -164,6 +170,17 @@ SiftSettings siftSettings(const Options &options, const EmdCallPlan &plan)
     s.maxNumExtrema = options.maxNumExtrema;
     s.maxEnergyRatio = options.maxEnergyRatio;
     return s;
+}
+
+bool runsThroughRunSift(const Options &options)
+{
+    return options.sift || options.typeSpline == VELSIFT_SPLINE_PCHIP;
+}
+
+int plannedSpline(const Options &options)
+{
+    return options.typeSpline == VELSIFT_SPLINE_PCHIP ? VELSIFT_SPLINE_NOT_A_KNOT
+                                                      : options.typeSpline;
 }
 
 const char *stopRuleName(int stopRule)

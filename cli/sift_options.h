@@ -19,9 +19,19 @@ bool readSiftValue(const std::string &name, const std::string &value, Options &o
                    std::string &error);
 
 // The combinations, once all options are read; `given` lists the stop rules'
-// options and --iterations in the order typed. Sets options.sift.
+// options and --iterations in the order typed. Refuses pchip with an
+// ensemble. Sets options.sift.
 bool checkSiftOptions(Options &options, const std::vector<std::string> &given,
                       std::string &error);
+
+// Whether the run is runSift's: with a stop rule option, or with pchip
+// envelopes, which runEmd does not draw (runSift's fixed rule with both
+// decomposition rules off gives runEmd's passes with them).
+bool runsThroughRunSift(const Options &options);
+
+// The spline kind handed to the argument logic, which takes runEmd's kinds
+// only: pchip is checked as not-a-knot, its place taken back in siftSettings.
+int plannedSpline(const Options &options);
 
 // runSift's settings for `options` and the shape the argument logic planned.
 SiftSettings siftSettings(const Options &options, const EmdCallPlan &plan);

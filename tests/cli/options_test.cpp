@@ -48,6 +48,14 @@ TEST(cliOptions, ReadsValuesInBothFormsAndKeepsTheDefaults)
          2, 2, -2147483647 - 1, 2147483647, "", "", false},
         {{"--column", "2", "--header", "t.csv"}, 2, 2, 0, 10, "t.csv", "", false, 2, true},
         {{"--column=0x10", "-o", "-"}, 2, 2, 0, 10, "", "-", false, 16, false},
+        // --spline by number or name; pchip is runSift's 4.
+        {{"--spline", "4"}, 2, VELSIFT_SPLINE_PCHIP, 0, 10, "", "", false},
+        {{"--spline=pchip"}, 2, VELSIFT_SPLINE_PCHIP, 0, 10, "", "", false},
+        {{"--spline", "clamped"}, 2, 1, 0, 10, "", "", false},
+        {{"--spline", "natural", "--spline", "not-a-knot"}, 2, 2, 0, 10, "", "", false},
+        {{"--spline", "notaknot"}, 2, 2, 0, 10, "", "", false},
+        {{"--spline", "spline"}, 2, 2, 0, 10, "", "", false},
+        {{"--spline", "natural"}, 2, 3, 0, 10, "", "", false},
     };
     for (const Accepted &c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -72,6 +80,9 @@ TEST(cliOptions, AsksForHelpOrVersion)
     EXPECT_EQ(parseArgs({"--version"}).action, Action::Version);
 }
 
+const char kSplineRefusal[] =
+    "--spline must be 1 (clamped), 2 (not-a-knot), 3 (natural) or 4 (pchip)";
+
 struct Refused {
     std::vector<const char *> args;
     const char *error;
@@ -86,7 +97,7 @@ TEST(cliOptions, RefusesWithAClearMessage)
         {{"-o"}, "option '-o' needs a value"},
         {{"--imfs", "two"}, "--imfs must be a whole number"},
         {{"--iterations="}, "--iterations must be a whole number of at least 1"},
-        {{"--spline", " 2"}, "--spline must be 1, 2 or 3"},
+        {{"--spline", " 2"}, kSplineRefusal},
         {{"--summary=yes"}, "option '--summary' takes no value"},
         {{"--header=1"}, "option '--header' takes no value"},
         {{"a.csv", "b.csv"}, "more than one input: 'a.csv' and 'b.csv'"},
@@ -108,9 +119,12 @@ TEST(cliOptions, RefusesValuesThatAreNoWholeNumberInRange)
         {{"--bc", "1.5"}, "--bc must be 0, 1 or 2"},
         {{"--bc=-1"}, "--bc must be 0, 1 or 2"},
         {{"--bc", "nan"}, "--bc must be 0, 1 or 2"},
-        {{"--spline", "2.5"}, "--spline must be 1, 2 or 3"},
-        {{"--spline", "0"}, "--spline must be 1, 2 or 3"},
-        {{"--spline", "inf"}, "--spline must be 1, 2 or 3"},
+        {{"--spline", "2.5"}, kSplineRefusal},
+        {{"--spline", "0"}, kSplineRefusal},
+        {{"--spline", "inf"}, kSplineRefusal},
+        {{"--spline", "5"}, kSplineRefusal},
+        {{"--spline", "PCHIP"}, kSplineRefusal},
+        {{"--spline", "cubic"}, kSplineRefusal},
         {{"--imfs", "2147483648"}, "--imfs must be at most 2147483647"},
         {{"--imfs", "1e300"}, "--imfs must be at most 2147483647"},
         {{"--imfs", "-2147483649"}, "--imfs must be at least -2147483648"},
@@ -126,8 +140,8 @@ TEST(cliOptions, RefusesValuesThatAreNoWholeNumberInRange)
         {{"--column", "1.5"}, "--column must be a whole number of at least 1"},
         {{"--column", "1e10"}, "--column must be at most 2147483647"},
         // The first bad option typed is the one named.
-        {{"--spline", "4", "--bc", "3"}, "--spline must be 1, 2 or 3"},
-        {{"--bc", "3", "--spline", "4"}, "--bc must be 0, 1 or 2"},
+        {{"--spline", "5", "--bc", "3"}, kSplineRefusal},
+        {{"--bc", "3", "--spline", "5"}, "--bc must be 0, 1 or 2"},
     };
     for (const Refused &c : cases) {
         SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -233,6 +247,13 @@ TEST(cliOptions, RefusesStopRulesOutOfRangeOrInConflict)
          "--stop cannot be given with --method eemd: the ensembles take no stop rules yet"},
         {{"--max-extrema", "1", "--method", "ceemdan"},
          "--max-extrema cannot be given with --method ceemdan: the ensembles take no stop rules yet"},
+        // Nor pchip, however it is spelled.
+        {{"--method", "eemd", "--spline", "pchip"},
+         "--spline pchip cannot be given with --method eemd: the ensembles draw clamped, "
+         "not-a-knot or natural splines only"},
+        {{"--spline", "4", "--method", "ceemdan", "--stop", "cauchy"},
+         "--spline pchip cannot be given with --method ceemdan: the ensembles draw clamped, "
+         "not-a-knot or natural splines only"},
     };
     for (const Refused &c : cases) {
         SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -241,6 +262,7 @@ TEST(cliOptions, RefusesStopRulesOutOfRangeOrInConflict)
         EXPECT_EQ(p.error, c.error);
     }
     EXPECT_EQ(parseArgs({"--method", "eemd", "--iterations", "5"}).action, Action::Run);
+    EXPECT_EQ(parseArgs({"--method", "eemd", "--spline", "natural"}).action, Action::Run);
 }
 
 // An empty name would silently mean standard input or output.
@@ -292,7 +314,7 @@ TEST(cliOptions, HelpNamesEveryOptionAndCode)
     const std::string help = helpText();
     for (const char *word : {"--bc", "--spline", "--imfs", "--iterations", "--output", "--summary",
                              "--help", "--column", "--header", "comments", "0 none", "1 modified linear extrapolation", "2 mirror",
-                             "1 clamped", "2 not-a-knot", "3 natural", "2^k <= N",
+                             "1 clamped", "2 not-a-knot", "3 natural", "4 pchip", "2^k <= N",
                              "(default 10)", "zero crossing", "%.17g", "--stop", "fixed",
                              "cauchy", "snumber", "threshold", "--tolerance", "--max-passes",
                              "--s-number", "--theta1", "--theta2", "--alpha", "--max-extrema",

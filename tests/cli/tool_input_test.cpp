@@ -49,7 +49,7 @@ TEST(cliInput, RefusesWhatItCannotReadAsOneSignal)
         // Option values: whole numbers in range, the option named as typed.
         {{"--bc", "5"}, "1 2 3\n", "velsift: --bc must be 0, 1 or 2\n"},
         {{"--bc", "1.5"}, "1 2 3\n", "velsift: --bc must be 0, 1 or 2\n"},
-        {{"--spline=2.5"}, "1 2 3\n", "velsift: --spline must be 1, 2 or 3\n"},
+        {{"--spline=2.5"}, "1 2 3\n", "velsift: --spline must be 1 (clamped), 2 (not-a-knot), 3 (natural) or 4 (pchip)\n"},
         {{"--iterations", "0"}, "1 2 3\n", "velsift: --iterations must be a whole number of at least 1\n"},
         {{"--imfs", "2147483648"}, "1 2 3\n", "velsift: --imfs must be at most 2147483647\n"},
         {{"--imfs", "1e300"}, "1 2 3\n", "velsift: --imfs must be at most 2147483647\n"},

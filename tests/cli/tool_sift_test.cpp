@@ -56,6 +56,24 @@ Direct siftDirectly(const std::vector<double> &x, const SiftSettings &s)
     return d;
 }
 
+// The CSV holds the directly computed columns bit for bit, zeros after those
+// written.
+void expectColumns(const std::string &out, const Direct &d, int imfs, size_t n)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < (size_t)imfs; ++k) {
+            char *end = nullptr;
+            const double v = std::strtod(out.c_str() + at, &end);
+            ASSERT_NE(end, out.c_str() + at) << "line " << i + 1;
+            const double expected = (int)k < d.report.columnsWritten ? d.columns[k][i] : 0.0;
+            ASSERT_EQ(bitsOf(v), bitsOf(expected)) << "line " << i + 1 << " column " << k + 1;
+            at = (size_t)(end - out.c_str()) + 1;
+        }
+    }
+    EXPECT_EQ(at, out.size());
+}
+
 struct Case {
     int imfs;
     std::vector<std::string> args;
@@ -79,6 +97,11 @@ TEST(cliToolSift, EveryRuleGivesRunSiftsColumnsAndReport)
          [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_SNUMBER, s.sNumber = 2, s.toModifyBC = 0; }},
         {7, {"--stop", "threshold", "--spline", "3"},
          [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_THRESHOLD, s.typeSpline = 3; }},
+        {7, {"--stop", "cauchy", "--spline", "pchip", "--bc", "1"},
+         [](SiftSettings &s) {
+             s.stopRule = VELSIFT_STOP_CAUCHY, s.typeSpline = VELSIFT_SPLINE_PCHIP;
+             s.toModifyBC = 1;
+         }},
         {7, {"--stop", "threshold", "--theta1", "0.02", "--theta2", "0.3", "--alpha", "0.1",
           "--max-extrema", "3"},
          [](SiftSettings &s) {
@@ -108,19 +131,7 @@ TEST(cliToolSift, EveryRuleGivesRunSiftsColumnsAndReport)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ToolRun run = runTool(dir, args, column(x));
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        size_t at = 0;
-        for (size_t i = 0; i < x.size(); ++i) {
-            for (size_t k = 0; k < (size_t)c.imfs; ++k) {
-                char *end = nullptr;
-                const double v = std::strtod(run.out.c_str() + at, &end);
-                ASSERT_NE(end, run.out.c_str() + at) << "line " << i + 1;
-                const double expected =
-                    (int)k < d.report.columnsWritten ? d.columns[k][i] : 0.0;
-                ASSERT_EQ(bitsOf(v), bitsOf(expected)) << "line " << i + 1 << " column " << k + 1;
-                at = (size_t)(end - run.out.c_str()) + 1;
-            }
-        }
-        EXPECT_EQ(at, run.out.size());
+        expectColumns(run.out, d, c.imfs, x.size());
 
         args.push_back("--summary");
         const ToolRun summary = runTool(dir, args, column(x));
@@ -138,6 +149,48 @@ TEST(cliToolSift, EveryRuleGivesRunSiftsColumnsAndReport)
     }
 }
 
+// pchip without a stop rule option: runSift's fixed rule with both
+// decomposition rules off, and the summary of a plain run (no rules' report).
+TEST(cliToolSift, PchipAloneGivesRunSiftsFixedRule)
+{
+    const struct {
+        std::vector<std::string> args;
+        int bc, iterations;
+    } cases[] = {
+        {{"--spline", "pchip"}, 2, 10},
+        {{"--spline=4", "--bc", "0", "--iterations", "3"}, 0, 3},
+    };
+    const std::vector<double> x = testSignal(300);
+    ScratchDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        SiftSettings s;
+        initSiftSettings(&s);
+        s.typeSpline = VELSIFT_SPLINE_PCHIP;
+        s.toModifyBC = c.bc;
+        s.numIMF = 6;
+        s.numIteration = c.iterations;
+        s.stopRule = VELSIFT_STOP_FIXED;
+        s.maxNumExtrema = -1;
+        s.maxEnergyRatio = 0.0;
+        const Direct d = siftDirectly(x, s);
+
+        std::vector<std::string> args = {"--imfs", "6"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = runTool(dir, args, column(x));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        expectColumns(run.out, d, s.numIMF, x.size());
+
+        args.push_back("--summary");
+        const ToolRun summary = runTool(dir, args, column(x));
+        ASSERT_EQ(summary.exitCode, 0) << summary.err;
+        std::vector<const double *> columns;
+        for (const auto &col : d.columns) columns.push_back(col.data());
+        EXPECT_EQ(summary.out,
+                  formatSummary(columns.data(), d.report.columnsWritten, s.numIMF, x.size()));
+    }
+}
+
 TEST(cliToolSift, RefusesStopRulesWithAnEnsemble)
 {
     ScratchDir dir;
@@ -148,6 +201,15 @@ TEST(cliToolSift, RefusesStopRulesWithAnEnsemble)
     EXPECT_EQ(run.err,
               "velsift: --stop cannot be given with --method eemd: the ensembles take no stop "
               "rules yet\n");
+    EXPECT_FALSE(dir.exists("out.csv"));
+
+    const ToolRun pchip = runTool(
+        dir, {"--method", "ceemdan", "--spline", "pchip", "-o", dir.path("out.csv")}, "1 2 3\n");
+    EXPECT_EQ(pchip.exitCode, 2);
+    EXPECT_EQ(pchip.out, "");
+    EXPECT_EQ(pchip.err,
+              "velsift: --spline pchip cannot be given with --method ceemdan: the ensembles draw "
+              "clamped, not-a-knot or natural splines only\n");
     EXPECT_FALSE(dir.exists("out.csv"));
 }
 

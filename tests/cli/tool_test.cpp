@@ -72,12 +72,12 @@ struct Refusal {
 
 TEST(cliTool, RefusesBadArgumentsWithTheirMessage)
 {
-    const std::string spline = "velsift: --spline must be 1, 2 or 3\n";
+    const std::string spline = "velsift: --spline must be 1 (clamped), 2 (not-a-knot), 3 (natural) or 4 (pchip)\n";
     const std::string iteration = "velsift: --iterations must be a whole number of at least 1\n";
     const std::string boundary = "velsift: --bc must be 0, 1 or 2\n";
     ScratchDir dir;
     const Refusal cases[] = {
-        {{"--spline", "4"}, "1 2 3", spline},
+        {{"--spline", "5"}, "1 2 3", spline},
         {{"--spline", "0"}, "1 2 3", spline},
         {{"--spline=2.5"}, "1 2 3", spline},
         {{"--iterations", "0"}, "1 2 3", iteration},
@@ -87,7 +87,7 @@ TEST(cliTool, RefusesBadArgumentsWithTheirMessage)
         {{"--bc", "3"}, "1 2 3", boundary},
         {{"--bc=-1"}, "1 2 3", boundary},
         // The first bad option is named, before the input is read.
-        {{"--spline", "4", "--bc", "3"}, "1 2 3", spline},
+        {{"--spline", "5", "--bc", "3"}, "1 2 3", spline},
         {{"--bc", "3"}, "not read", boundary},
         {{"--bogus"}, "1", "velsift: unknown option '--bogus' (see velsift --help)\n"},
         {{"--imfs"}, "1", "velsift: option '--imfs' needs a value\n"},

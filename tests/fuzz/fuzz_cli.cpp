@@ -66,7 +66,7 @@ void checkOptionsMessage(const std::string &error)
                "the message spans lines: [%s]", error.c_str());
     static const char *const kValueMessages[] = {
         "--bc must be 0, 1 or 2",
-        "--spline must be 1, 2 or 3",
+        "--spline must be 1 (clamped), 2 (not-a-knot), 3 (natural) or 4 (pchip)",
         "--imfs must be a whole number",
         "--imfs must be at most 2147483647",
         "--imfs must be at least -2147483648",
@@ -104,6 +104,8 @@ void checkOptionsMessage(const std::string &error)
     if (startsWith(error, "--theta1 ") && error.find(" must be at most --theta2 ") != std::string::npos) {
         return;
     }
+    // pchip beside an ensemble, which draws runEmd's splines only.
+    if (startsWith(error, "--spline pchip cannot be given with --method ")) return;
     const bool knownStart = startsWith(error, "more than one input: '") ||
                             startsWith(error, "option '") || startsWith(error, "unknown option '");
     const bool knownEnd = endsWith(error, "'") || endsWith(error, "' needs a value") ||
