@@ -448,14 +448,14 @@ void checkChunkedReading(const std::string &text, const InputLayout &layout, siz
 void checkOptionRanges(const Options &o)
 {
     FUZZ_CHECK(o.toModifyBC >= 0 && o.toModifyBC <= 2, "--bc %d accepted", o.toModifyBC);
-    FUZZ_CHECK(o.typeSpline >= 1 && o.typeSpline <= 3, "--spline %d accepted", o.typeSpline);
+    FUZZ_CHECK(o.typeSpline >= 1 && o.typeSpline <= 4, "--spline %d accepted", o.typeSpline);
     FUZZ_CHECK(o.numIteration >= 1, "--iterations %d accepted", o.numIteration);
     FUZZ_CHECK(o.layout.column <= (size_t)INT_MAX, "--column %zu accepted", o.layout.column);
-    // What the stop rules' options accept, runSift takes.
-    if (o.sift) {
+    // What the stop rules' options (and pchip) accept, runSift takes.
+    if (runsThroughRunSift(o)) {
         EmdCallPlan plan = {};
         plan.toModifyBC = o.toModifyBC;
-        plan.typeSpline = o.typeSpline;
+        plan.typeSpline = plannedSpline(o);
         plan.numIMF = 1;
         plan.numIteration = o.numIteration;
         const SiftSettings s = siftSettings(o, plan);
@@ -491,7 +491,7 @@ void checkPlan(const Options &o, size_t n, const char *message, const EmdCallPla
     if (message != nullptr) return;
     const int count = o.numIMF;
     FUZZ_CHECK(plan.toModifyBC == o.toModifyBC, "toModifyBC %d", plan.toModifyBC);
-    FUZZ_CHECK(plan.typeSpline == o.typeSpline, "typeSpline %d", plan.typeSpline);
+    FUZZ_CHECK(plan.typeSpline == plannedSpline(o), "typeSpline %d", plan.typeSpline);
     FUZZ_CHECK(plan.numIteration == o.numIteration, "numIteration %d", plan.numIteration);
     FUZZ_CHECK(plan.signalLength == (int)n, "length %d of %zu", plan.signalLength, n);
     FUZZ_CHECK(plan.autoIMF == (count == 0 ? 1 : 0), "autoIMF %d for %d", plan.autoIMF, count);
@@ -618,7 +618,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // As the tool does: the options first, then the input, then its length.
     checkOptionRanges(options);
     EmdCallPlan plan;
-    EmdArgumentValues values{(double)options.toModifyBC, (double)options.typeSpline,
+    EmdArgumentValues values{(double)options.toModifyBC, (double)plannedSpline(options),
                              (double)options.numIMF, (double)options.numIteration, 1, 0};
     const char *message = planEmdCall(&values, &plan);
     checkPlan(options, 0, message, plan);
@@ -636,6 +636,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (message != nullptr || signal.empty()) return 0;
     const long steps = (long)signal.size() * (long)plan.numIMF * (long)plan.numIteration;
     if (steps > kMaxSampleSteps || plan.numIMF > 64) return 0;
+    // pchip's decompositions are runSift's, which its own tests hold to the plain loop.
+    if (options.typeSpline == VELSIFT_SPLINE_PCHIP) return 0;
     checkDecomposition(plan, signal);
     return 0;
 }
