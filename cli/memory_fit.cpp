@@ -54,11 +54,7 @@ std::string emdMemoryRefusal(size_t n, size_t numColumns, int toModifyBC, uint64
 
 uint64_t siftScratchBytes(size_t n, const SiftSettings &settings)
 {
-    const bool plainRunEmd = settings.stopRule == VELSIFT_STOP_FIXED &&
-                             settings.maxNumExtrema == -1 && settings.maxEnergyRatio == 0.0;
-    if (plainRunEmd) return 0;
-    const uint64_t buffers = settings.stopRule == VELSIFT_STOP_FIXED ? 1 : 3;
-    return saturatedProduct(saturatedProduct(n, buffers), sizeof(double));
+    return n > (size_t)INT32_MAX ? UINT64_MAX : libraryBytes(siftBytes(&settings, (int)n));
 }
 
 int ensembleThreads(int members, int numThreads)

@@ -19,8 +19,7 @@ std::string emdMemoryRefusal(size_t n, size_t numColumns, int toModifyBC, uint64
                              uint64_t available);
 
 // What runSift of n samples under `settings` allocates beyond the workspace
-// runEmd would: nothing when it is runEmd's own call, else its scratch of
-// n doubles (the fixed rule) or 3 n (the adaptive ones), as its header says.
+// runEmd would (the library's siftBytes).
 uint64_t siftScratchBytes(size_t n, const SiftSettings &settings);
 
 // An ensemble run as the command line makes it.

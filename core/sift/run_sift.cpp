@@ -164,6 +164,17 @@ struct Sifter {
     }
 };
 
+// The doubles of scratch per sample a call allocates beside a workspace:
+// the fixed rule needs only the kernel's second column; the adaptive ones h
+// before and after each pass as well.
+int scratchBuffers(const SiftSettings &s)
+{
+    if (siftIsPlainRunEmd(s)) {
+        return 0;
+    }
+    return s.stopRule == VELSIFT_STOP_FIXED ? 1 : 3;
+}
+
 bool callRefused(int32_t callGuard, const SiftSettings *s, int n, const double *signal,
                  double *const *columns, const SiftReport *report, const EmdWorkspace *ws)
 {
@@ -212,11 +223,9 @@ int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, d
         return VELSIFT_STATUS_OK;
     }
 
-    // The fixed rule needs only the kernel's second column; the adaptive
-    // ones h before and after each pass as well. Nothing is written before
-    // everything is allocated.
+    // Nothing is written before everything is allocated.
     const size_t n = (size_t)signalLength;
-    const int buffers = (s.stopRule == VELSIFT_STOP_FIXED) ? 1 : 3;
+    const int buffers = scratchBuffers(s);
     double *block = (double *)malloc((size_t)buffers * n * sizeof(double));
     EmdWorkspace *ws = workspace;
     if (block == NULL ||
@@ -237,4 +246,14 @@ int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, d
         freeWorkspace(ws);
     }
     return VELSIFT_STATUS_OK;
+}
+
+long long siftBytes(const SiftSettings *settings, int signalLength)
+{
+    using namespace velsift;
+    if (settings == NULL || !siftSettingsValid(*settings) || signalLength < 1 ||
+        signalLength > maxSignalLength(settings->toModifyBC)) {
+        return -1;
+    }
+    return (long long)scratchBuffers(*settings) * signalLength * (long long)sizeof(double);
 }

@@ -215,6 +215,16 @@ typedef struct SiftReport {
 int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, double *signal,
             double **imfColumns, SiftReport *report, EmdWorkspace *workspace);
 
+/*
+ * The bytes runSift allocates for these settings and length beside a
+ * workspace: its scratch of 0, N or 3 N doubles (none for runEmd's own
+ * call, N for the fixed rule with a decomposition-level rule on, 3 N for the
+ * adaptive rules). A call without a workspace makes one too, of
+ * workspaceBytes(N, toModifyBC != VELSIFT_BC_NONE). -1 for settings runSift
+ * refuses or N outside 1 .. maxSignalLength(toModifyBC).
+ */
+long long siftBytes(const SiftSettings *settings, int signalLength);
+
 #ifdef __cplusplus
 }
 #endif

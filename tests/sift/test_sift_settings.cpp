@@ -165,3 +165,34 @@ TEST(SiftSettings, RefusesBadCallsWithNothingWritten)
 }
 
 }  // namespace
+
+TEST(SiftSettings, BytesAreTheScratchOfEachWay)
+{
+    const int n = 1000;
+    const long long doubles = n * (long long)sizeof(double);
+    const SiftSettings plain = fixedSettings(VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT, 5, 10, 0);
+    SiftSettings withExtrema = plain;
+    withExtrema.maxNumExtrema = 1;
+    SiftSettings cauchy;
+    initSiftSettings(&cauchy);
+    SiftSettings threshold = cauchy;
+    threshold.stopRule = VELSIFT_STOP_THRESHOLD;
+    SiftSettings refused = cauchy;
+    refused.tolerance = 0.0;
+    const struct {
+        const char *what;
+        const SiftSettings *s;
+        long long bytes;
+    } cases[] = {
+        {"runEmd's own call", &plain, 0},
+        {"fixed with MaxNumExtrema", &withExtrema, doubles},
+        {"cauchy", &cauchy, 3 * doubles},
+        {"threshold", &threshold, 3 * doubles},
+        {"refused", &refused, -1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(siftBytes(c.s, n), c.bytes) << c.what;
+    }
+    EXPECT_EQ(siftBytes(&cauchy, 0), -1);
+    EXPECT_EQ(siftBytes(nullptr, n), -1);
+}
