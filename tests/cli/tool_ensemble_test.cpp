@@ -31,17 +31,6 @@ std::vector<double> testSignal(int n)
     return x;
 }
 
-std::string oneColumn(const std::vector<double> &x)
-{
-    std::string text;
-    char buffer[64];
-    for (double v : x) {
-        std::snprintf(buffer, sizeof buffer, "%.17g\n", v);
-        text += buffer;
-    }
-    return text;
-}
-
 // Column-major columns as the tool writes them: a row a sample, %.17g, which
 // reads back to the same bits.
 std::string csvOf(const std::vector<std::vector<double>> &columns)

@@ -203,3 +203,14 @@ TerminalRun runOnTerminal(const ScratchDir &dir, const std::vector<std::string> 
     unlink(out.c_str());
     return run;
 }
+
+std::string oneColumn(const std::vector<double> &x)
+{
+    std::string text;
+    char buffer[64];
+    for (double v : x) {
+        std::snprintf(buffer, sizeof buffer, "%.17g\n", v);
+        text += buffer;
+    }
+    return text;
+}

@@ -37,6 +37,9 @@ struct ToolRun {
     std::string err;
 };
 
+// The samples as the tool's input: one a line, with 17 significant digits.
+std::string oneColumn(const std::vector<double> &x);
+
 // Runs velsift with `args` and `input` on its standard input. A nonzero
 // `fileSizeLimit` caps the size of the files it writes (writes beyond fail
 // with EFBIG), to make a write fail on purpose.

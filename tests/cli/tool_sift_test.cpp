@@ -14,17 +14,6 @@
 
 namespace {
 
-std::string column(const std::vector<double> &x)
-{
-    std::string text;
-    char buffer[64];
-    for (double v : x) {
-        std::snprintf(buffer, sizeof buffer, "%.17g\n", v);
-        text += buffer;
-    }
-    return text;
-}
-
 // Two tones and some noise over a slight trend, so that every rule has modes to
 // stop on and the decomposition rules something to end.
 std::vector<double> testSignal(int n)
@@ -129,12 +118,12 @@ TEST(cliToolSift, EveryRuleGivesRunSiftsColumnsAndReport)
 
         std::vector<std::string> args = {"--imfs", std::to_string(c.imfs)};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ToolRun run = runTool(dir, args, column(x));
+        const ToolRun run = runTool(dir, args, oneColumn(x));
         ASSERT_EQ(run.exitCode, 0) << run.err;
         expectColumns(run.out, d, c.imfs, x.size());
 
         args.push_back("--summary");
-        const ToolRun summary = runTool(dir, args, column(x));
+        const ToolRun summary = runTool(dir, args, oneColumn(x));
         ASSERT_EQ(summary.exitCode, 0) << summary.err;
         std::vector<const double *> columns;
         for (const auto &col : d.columns) columns.push_back(col.data());
@@ -177,12 +166,12 @@ TEST(cliToolSift, PchipAloneGivesRunSiftsFixedRule)
 
         std::vector<std::string> args = {"--imfs", "6"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ToolRun run = runTool(dir, args, column(x));
+        const ToolRun run = runTool(dir, args, oneColumn(x));
         ASSERT_EQ(run.exitCode, 0) << run.err;
         expectColumns(run.out, d, s.numIMF, x.size());
 
         args.push_back("--summary");
-        const ToolRun summary = runTool(dir, args, column(x));
+        const ToolRun summary = runTool(dir, args, oneColumn(x));
         ASSERT_EQ(summary.exitCode, 0) << summary.err;
         std::vector<const double *> columns;
         for (const auto &col : d.columns) columns.push_back(col.data());
