@@ -131,6 +131,7 @@ std::vector<std::pair<const char *, EmdFunction>> fastPaths()
         {"scalar", runWith<velsift::siftPassesScalar>},
         {"sse2", runWith<velsift::siftPassesSse2>}};
     if (velsift::siftHasAvx2()) paths.push_back({"avx2", runWith<velsift::siftPassesAvx2>});
+    if (velsift::siftHasAvx512()) paths.push_back({"avx512", runWith<velsift::siftPassesAvx512>});
     return paths;
 }
 
@@ -150,6 +151,9 @@ std::vector<std::pair<const char *, EmdFunction>> pchipPaths()
         {"scalar", runPchipWith<velsift::siftPassesScalar>},
         {"sse2", runPchipWith<velsift::siftPassesSse2>}};
     if (velsift::siftHasAvx2()) paths.push_back({"avx2", runPchipWith<velsift::siftPassesAvx2>});
+    if (velsift::siftHasAvx512()) {
+        paths.push_back({"avx512", runPchipWith<velsift::siftPassesAvx512>});
+    }
     return paths;
 }
 
