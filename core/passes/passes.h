@@ -55,6 +55,9 @@ int siftHasAvx2();
 // its operating system can run it.
 int siftHasAvx512();
 
+// The build siftColumns runs in this process (for the tests of the choice).
+PassesEntry siftChosenPasses();
+
 // runEmd with the passes of `kernel` (for the tests that compare the builds).
 int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int typeSpline,
                      int numIMF, int numIteration, int autoIMF, int signalLength, double *signal,

@@ -80,7 +80,7 @@ int siftHasAvx512()
 #endif
 }
 
-int siftColumns(const SiftCall &call)
+PassesEntry siftChosenPasses()
 {
     PassesEntry entry = g_entry.load(std::memory_order_relaxed);
     if (entry == nullptr) {
@@ -89,7 +89,12 @@ int siftColumns(const SiftCall &call)
                                 : siftPassesBaseline;
         g_entry.store(entry, std::memory_order_relaxed);
     }
-    return entry(call);
+    return entry;
+}
+
+int siftColumns(const SiftCall &call)
+{
+    return siftChosenPasses()(call);
 }
 
 }  // namespace velsift
