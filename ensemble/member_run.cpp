@@ -67,15 +67,7 @@ bool MemberRun::run()
     toWorkers_.notify_all();
     if (!started_) {
         started_ = true;
-        for (int t = 0; t < threads_; ++t) {
-            try {
-                workers_.emplace_back(&MemberRun::serve, this, t);
-            } catch (const std::system_error &) {
-                break;
-            } catch (const std::bad_alloc &) {
-                break;
-            }
-        }
+        startWorkers();
     }
     if (workers_.empty()) {
         loop(0, true);
@@ -138,9 +130,29 @@ int MemberRun::readyChunk(int mine) const
     return any;
 }
 
+// The workers, started while they wait at a gate (mutex_, held here): a
+// thread started while the ones before it already run costs ten times as
+// much, its stack's mapping and first faults interrupting them all.
+void MemberRun::startWorkers()
+{
+    std::lock_guard<std::mutex> gate(mutex_);
+    for (int t = 0; t < threads_; ++t) {
+        try {
+            workers_.emplace_back(&MemberRun::serve, this, t);
+        } catch (const std::system_error &) {
+            break;
+        } catch (const std::bad_alloc &) {
+            break;
+        }
+    }
+}
+
 // A worker: each run it has not taken part in yet, until the end.
 void MemberRun::serve(int t)
 {
+    {
+        std::lock_guard<std::mutex> gate(mutex_);  // every worker started
+    }
     if (t > 0 && !job_.prepare(t)) {
         return;
     }
