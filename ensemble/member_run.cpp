@@ -132,7 +132,8 @@ int MemberRun::readyChunk(int mine) const
 
 // The workers, started while they wait at a gate (mutex_, held here): a
 // thread started while the ones before it already run costs ten times as
-// much, its stack's mapping and first faults interrupting them all.
+// much (0.3 ms against 0.03 here), since the mapping of its stack has to
+// reach every processor that runs a thread of the process.
 void MemberRun::startWorkers()
 {
     std::lock_guard<std::mutex> gate(mutex_);
