@@ -50,7 +50,8 @@ function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
   % The front end of the package runs the package's module.
   velsift_check(strncmp(which('velsift_emd'), prefix, numel(prefix)), 'velsift_emd is %s', which('velsift_emd'));
   signal = sin((0:299) / 5) + 0.4 * sin((0:299) / 23);
-  [imf, residual] = velsift_emd(signal', 'MaxNumIMF', 2, 'EndCondition', 'extrapolation');
+  [imf, residual] = velsift_emd(signal', 'MaxNumIMF', 2, 'EndCondition', 'extrapolation', 'SiftIterations', 10, ...
+                                'MaxNumExtrema', [], 'MaxEnergyRatio', []);
   velsift_same_bits([imf residual], velsift(signal, 1, 2, 3, 10), 'velsift_emd of the package');
   velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...
                     fullfile(sourceRoot, 'data'), folder, fullfile(prefix, 'arch', ['velsift-' version]));
