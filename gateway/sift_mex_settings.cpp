@@ -31,10 +31,11 @@ const Choice kStopRules[] = {{"fixed", VELSIFT_STOP_FIXED},
                              {"threshold", VELSIFT_STOP_THRESHOLD},
                              {NULL, 0}};
 
-// One field: its kind and what it accepts. Whole numbers run from least to
-// most; numbers lie above least (at or above it with leastIncluded) and
-// below most (at or below it with mostIncluded). offValue is what [] gives
-// where the field may turn its rule off (offAllowed).
+// One field: its kind, what it accepts and where it goes. Whole numbers run
+// from least to most; numbers lie above least (at or above it with
+// leastIncluded) and below most (at or below it with mostIncluded). Text,
+// whole numbers and flags go to `integer` (plus `added`), other numbers to
+// `real`; where offAllowed, [] stores offValue, the record's "no such rule".
 struct Field {
     const char *name;
     const char *mnemonic;
@@ -45,49 +46,53 @@ struct Field {
     double most;
     int mostIncluded;
     int offAllowed;
+    double offValue;
+    int SiftSettings::*integer;
+    int added;
+    double SiftSettings::*real;
     const char *accepts;  // the message's description of a valid value
 };
 
 const Field kFields[] = {
-    {"EndCondition", "badEndCondition", kText, kEndConditions, 0, 0, 0, 0, 0,
-     "'none', 'extrapolation' or 'mirror'"},
-    {"Interpolation", "badInterpolation", kText, kInterpolations, 0, 0, 0, 0, 0,
-     "'clamped', 'notaknot', 'spline', 'natural' or 'pchip'"},
-    {"MaxNumIMF", "badMaxNumIMF", kWhole, NULL, 0, 1, INT_MAX - 1, 1, 0,
-     "a whole number from 0 to 2147483646"},
-    {"AutoIMF", "badAutoIMF", kFlag, NULL, 0, 1, 1, 1, 0, "true or false"},
-    {"StopRule", "badStopRule", kText, kStopRules, 0, 0, 0, 0, 0,
+    {"EndCondition", "badEndCondition", kText, kEndConditions, 0, 0, 0, 0, 0, 0,
+     &SiftSettings::toModifyBC, 0, NULL, "'none', 'extrapolation' or 'mirror'"},
+    {"Interpolation", "badInterpolation", kText, kInterpolations, 0, 0, 0, 0, 0, 0,
+     &SiftSettings::typeSpline, 0, NULL, "'clamped', 'notaknot', 'spline', 'natural' or 'pchip'"},
+    // The IMFs; the record counts the residue's column too.
+    {"MaxNumIMF", "badMaxNumIMF", kWhole, NULL, 0, 1, INT_MAX - 1, 1, 0, 0, &SiftSettings::numIMF, 1,
+     NULL, "a whole number from 0 to 2147483646"},
+    {"AutoIMF", "badAutoIMF", kFlag, NULL, 0, 1, 1, 1, 0, 0, &SiftSettings::autoIMF, 0, NULL,
+     "true or false"},
+    {"StopRule", "badStopRule", kText, kStopRules, 0, 0, 0, 0, 0, 0, &SiftSettings::stopRule, 0, NULL,
      "'fixed', 'cauchy', 'snumber' or 'threshold'"},
-    {"SiftIterations", "badSiftIterations", kWhole, NULL, 1, 1, INT_MAX, 1, 0,
+    {"SiftIterations", "badSiftIterations", kWhole, NULL, 1, 1, INT_MAX, 1, 0, 0,
+     &SiftSettings::numIteration, 0, NULL, "a whole number of at least 1"},
+    {"SiftMaxIterations", "badSiftMaxIterations", kWhole, NULL, 1, 1, INT_MAX, 1, 0, 0,
+     &SiftSettings::maxPasses, 0, NULL, "a whole number of at least 1"},
+    {"SiftRelativeTolerance", "badSiftRelativeTolerance", kNumber, NULL, 0, 0, HUGE_VAL, 0, 0, 0, NULL, 0,
+     &SiftSettings::tolerance, "a finite number above 0"},
+    {"SNumber", "badSNumber", kWhole, NULL, 1, 1, INT_MAX, 1, 0, 0, &SiftSettings::sNumber, 0, NULL,
      "a whole number of at least 1"},
-    {"SiftMaxIterations", "badSiftMaxIterations", kWhole, NULL, 1, 1, INT_MAX, 1, 0,
-     "a whole number of at least 1"},
-    {"SiftRelativeTolerance", "badSiftRelativeTolerance", kNumber, NULL, 0, 0, HUGE_VAL, 0, 0,
+    {"Theta1", "badTheta1", kNumber, NULL, 0, 0, HUGE_VAL, 0, 0, 0, NULL, 0, &SiftSettings::theta1,
      "a finite number above 0"},
-    {"SNumber", "badSNumber", kWhole, NULL, 1, 1, INT_MAX, 1, 0, "a whole number of at least 1"},
-    {"Theta1", "badTheta1", kNumber, NULL, 0, 0, HUGE_VAL, 0, 0, "a finite number above 0"},
-    {"Theta2", "badTheta2", kNumber, NULL, 0, 0, HUGE_VAL, 0, 0, "a finite number above 0"},
-    {"Alpha", "badAlpha", kNumber, NULL, 0, 1, 1, 0, 0, "a number of at least 0 and below 1"},
-    {"MaxNumExtrema", "badMaxNumExtrema", kWhole, NULL, 0, 1, INT_MAX, 1, 1,
-     "a whole number of at least 0, or [] for no limit"},
-    {"MaxEnergyRatio", "badMaxEnergyRatio", kNumber, NULL, 0, 0, VELSIFT_MAX_ENERGY_RATIO, 1, 1,
-     "a number of dB above 0 and at most 300, or [] or Inf for no limit"},
-    {"MeasureModes", "badMeasureModes", kFlag, NULL, 0, 1, 1, 1, 0, "true or false"},
+    {"Theta2", "badTheta2", kNumber, NULL, 0, 0, HUGE_VAL, 0, 0, 0, NULL, 0, &SiftSettings::theta2,
+     "a finite number above 0"},
+    {"Alpha", "badAlpha", kNumber, NULL, 0, 1, 1, 0, 0, 0, NULL, 0, &SiftSettings::alpha,
+     "a number of at least 0 and below 1"},
+    {"MaxNumExtrema", "badMaxNumExtrema", kWhole, NULL, 0, 1, INT_MAX, 1, 1, -1,
+     &SiftSettings::maxNumExtrema, 0, NULL, "a whole number of at least 0, or [] for no limit"},
+    {"MaxEnergyRatio", "badMaxEnergyRatio", kNumber, NULL, 0, 0, VELSIFT_MAX_ENERGY_RATIO, 1, 1, 0, NULL,
+     0, &SiftSettings::maxEnergyRatio, "a number of dB above 0 and at most 300, or [] or Inf for no limit"},
+    {"MeasureModes", "badMeasureModes", kFlag, NULL, 0, 1, 1, 1, 0, 0, &SiftSettings::measureModes, 0,
+     NULL, "true or false"},
 };
 const int kFieldCount = (int)(sizeof kFields / sizeof kFields[0]);
 
-int refuse(SiftMexRefusal *refusal, const char *name, const char *format, const char *a,
-           const char *b)
+int refuse(SiftMexRefusal *refusal, const char *name, const char *message)
 {
     refusal->name = name;
-    snprintf(refusal->message, sizeof refusal->message, format, a, b);
+    snprintf(refusal->message, sizeof refusal->message, "%s", message);
     return 0;
-}
-
-int refuseField(SiftMexRefusal *refusal, const Field &field)
-{
-    return refuse(refusal, field.mnemonic, "settings field '%s' must be %s", field.name,
-                  field.accepts);
 }
 
 // Lower case of ASCII letters only: names are compared as the user typed them, in any case.
@@ -167,25 +172,12 @@ int readValue(const Field &field, const mxArray *value, int *code, double *numbe
 }
 
 // Stores a field's accepted value in the record.
-void store(int index, int code, double number, int off, SiftSettings *s)
+void store(const Field &field, int code, double number, int off, SiftSettings *s)
 {
-    switch (index) {
-    case 0: s->toModifyBC = code; break;
-    case 1: s->typeSpline = code; break;
-    case 2: s->numIMF = code + 1; break;
-    case 3: s->autoIMF = code; break;
-    case 4: s->stopRule = code; break;
-    case 5: s->numIteration = code; break;
-    case 6: s->maxPasses = code; break;
-    case 7: s->tolerance = number; break;
-    case 8: s->sNumber = code; break;
-    case 9: s->theta1 = number; break;
-    case 10: s->theta2 = number; break;
-    case 11: s->alpha = number; break;
-    case 12: s->maxNumExtrema = off ? -1 : code; break;
-    case 13: s->maxEnergyRatio = off ? 0.0 : number; break;
-    case 14: s->measureModes = code; break;
-    default: break;
+    if (field.integer != NULL) {
+        s->*field.integer = off ? (int)field.offValue : code + field.added;
+    } else {
+        s->*field.real = off ? field.offValue : number;
     }
 }
 
@@ -194,9 +186,8 @@ void store(int index, int code, double number, int off, SiftSettings *s)
 int readSiftMexSettings(const mxArray *array, SiftSettings *settings, SiftMexRefusal *refusal)
 {
     if (!mxIsStruct(array) || mxGetNumberOfElements(array) != 1) {
-        return refuse(refusal, "badSettings", "%s%s",
-                      "the settings must be a 1 x 1 struct, as in velsift_sift(x, "
-                      "struct('StopRule', 'cauchy'))", "");
+        return refuse(refusal, "badSettings",
+                      "the settings must be a 1 x 1 struct, as in velsift_sift(x, struct('StopRule', 'cauchy'))");
     }
     SiftSettings s;
     initSiftSettings(&s);
@@ -208,26 +199,33 @@ int readSiftMexSettings(const mxArray *array, SiftSettings *settings, SiftMexRef
             ++index;
         }
         if (index == kFieldCount) {
-            return refuse(refusal, "unknownField",
-                          "unknown settings field '%s'; the fields are EndCondition, Interpolation, "
-                          "MaxNumIMF, AutoIMF, StopRule, SiftIterations, SiftMaxIterations, "
-                          "SiftRelativeTolerance, SNumber, Theta1, Theta2, Alpha, MaxNumExtrema, "
-                          "MaxEnergyRatio and MeasureModes%s",
-                          name != NULL ? name : "", "");
+            refusal->name = "unknownField";
+            snprintf(refusal->message, sizeof refusal->message,
+                     "unknown settings field '%.64s'; the fields are EndCondition, Interpolation, "
+                     "MaxNumIMF, AutoIMF, StopRule, SiftIterations, SiftMaxIterations, "
+                     "SiftRelativeTolerance, SNumber, Theta1, Theta2, Alpha, MaxNumExtrema, "
+                     "MaxEnergyRatio and MeasureModes",
+                     name != NULL ? name : "");
+            return 0;
         }
+        const Field &field = kFields[index];
         int code = 0;
         double number = 0.0;
         int off = 0;
-        if (!readValue(kFields[index], mxGetFieldByNumber_700(array, 0, f), &code, &number, &off)) {
-            return refuseField(refusal, kFields[index]);
+        if (!readValue(field, mxGetFieldByNumber_700(array, 0, f), &code, &number, &off)) {
+            refusal->name = field.mnemonic;
+            snprintf(refusal->message, sizeof refusal->message, "settings field '%s' must be %s",
+                     field.name, field.accepts);
+            return 0;
         }
-        store(index, code, number, off, &s);
+        store(field, code, number, off, &s);
     }
     if (s.theta1 > s.theta2) {
-        char values[96];
-        snprintf(values, sizeof values, "%g, above Theta2 %g", s.theta1, s.theta2);
-        return refuse(refusal, "badTheta1", "settings field 'Theta1' must be at most Theta2: it is %s%s",
-                      values, "");
+        refusal->name = "badTheta1";
+        snprintf(refusal->message, sizeof refusal->message,
+                 "settings field 'Theta1' must be at most Theta2: it is %g, above Theta2 %g", s.theta1,
+                 s.theta2);
+        return 0;
     }
     *settings = s;
     return 1;

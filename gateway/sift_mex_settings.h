@@ -34,7 +34,7 @@ extern "C" {
 /* A refusal: the identifier's mnemonic (after "velsift:sift:") and the message. */
 typedef struct SiftMexRefusal {
     const char *name;
-    char message[320];
+    char message[384];
 } SiftMexRefusal;
 
 /*
