@@ -199,17 +199,19 @@ TEST_F(SiftMex, SettingsFieldsReachRunSift)
              s.maxPasses = 7;
              s.numIMF = 5;
          }, false},
-        {"threshold, extrapolated ends, automatic stop",
-         {text("StopRule", "threshold"), number("Theta1", 0.1), number("Theta2", 0.4), number("Alpha", 0.2),
-          text("EndCondition", "extrapolation"), logical("AutoIMF", true), number("MaxNumIMF", 12)},
+        {"threshold, extrapolated ends, the automatic count's stop alone",
+         {text("StopRule", "threshold"), number("Theta1", 0.08), number("Theta2", 0.4), number("Alpha", 0.01),
+          text("EndCondition", "extrapolation"), logical("AutoIMF", true), number("MaxNumIMF", 12),
+          empty("MaxNumExtrema")},
          [](SiftSettings &s) {
              s.stopRule = VELSIFT_STOP_THRESHOLD;
-             s.theta1 = 0.1;
+             s.theta1 = 0.08;
              s.theta2 = 0.4;
-             s.alpha = 0.2;
+             s.alpha = 0.01;
              s.toModifyBC = VELSIFT_BC_EXTRAPOLATE;
              s.autoIMF = 1;
              s.numIMF = 13;
+             s.maxNumExtrema = -1;
          }, false},
         {"fixed, no decomposition-level rule, not measured",
          {text("StopRule", "fixed"), number("SiftIterations", 3), empty("MaxNumExtrema"),
@@ -224,14 +226,15 @@ TEST_F(SiftMex, SettingsFieldsReachRunSift)
          }, false},
         {"cauchy tolerance, Inf energy ratio, MATLAB's spline",
          {number("SiftRelativeTolerance", 0.01), number("MaxEnergyRatio", kInf), text("Interpolation", "spline"),
-          number("MaxNumExtrema", 3), text("EndCondition", "mirror"), number("MaxNumIMF", 0)},
+          number("MaxNumExtrema", 3), text("EndCondition", "mirror"), number("MaxNumIMF", 3)},
          [](SiftSettings &s) {
              s.tolerance = 0.01;
              s.maxEnergyRatio = 0.0;
              s.typeSpline = VELSIFT_SPLINE_NOT_A_KNOT;
              s.maxNumExtrema = 3;
-             s.numIMF = 1;
+             s.numIMF = 4;
          }, false},
+        {"no IMF, the residue alone", {number("MaxNumIMF", 0)}, [](SiftSettings &s) { s.numIMF = 1; }, false},
         {"an energy ratio that ends the decomposition",
          {number("MaxEnergyRatio", 6.5), text("Interpolation", "clamped"), logical("MeasureModes", true)},
          [](SiftSettings &s) {
