@@ -11,8 +11,9 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   Why extrapolated ends: on a record with a trend (the rising CO2 record
 %   of VELSIFT_DEMO) they let the trend come out as the residual, as an EMD
 %   user expects. Mirror ends fold a rising record back on itself at both
-%   ends: the trend then goes into the last IMF and the residual is a
-%   constant.
+%   ends: sifted on until too few extrema are left (the fixed rule with no
+%   MaxNumExtrema and MaxEnergyRatio), the trend goes into the last IMF and
+%   the residual is a constant.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X, Name, Value, ...) sets options.
 %   velsift_emd(X, ...) with no outputs draws the signal, each IMF and the
 %   residual in a new figure (one figure per channel), at most eight panels
