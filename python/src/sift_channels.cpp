@@ -1,0 +1,101 @@
+#include "python/src/sift_channels.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "arguments/emd_arguments.h"
+#include "python/src/worker_count.h"
+
+namespace {
+
+struct Shared {
+    const SiftSettings &settings;
+    long long channels;
+    int n;
+    const double *signals;
+    const SiftChannelsOutput &out;
+    std::atomic<long long> next{0};
+    std::mutex failure;
+    SiftChannelsStatus first{VELSIFT_STATUS_OK, -1};
+};
+
+void fail(Shared &s, int status, long long channel)
+{
+    std::lock_guard<std::mutex> hold(s.failure);
+    if (s.first.status == VELSIFT_STATUS_OK || channel < s.first.channel) {
+        s.first = {status, channel};
+    }
+}
+
+// One channel: the signal copied into its residual row, which runSift turns
+// into the residue; the residue's column goes to `last`, scratch of N.
+int siftOne(Shared &s, long long c, double *last, EmdWorkspace *workspace)
+{
+    const size_t n = (size_t)s.n;
+    const int k = s.settings.numIMF;
+    double *imfs = s.out.imfs + (size_t)c * (size_t)(k - 1) * n;
+    double *signal = s.out.residual + (size_t)c * n;
+    std::memcpy(signal, s.signals + (size_t)c * n, n * sizeof(double));
+    std::vector<double *> columns((size_t)k);
+    for (int j = 0; j + 1 < k; ++j) columns[(size_t)j] = imfs + (size_t)j * n;
+    columns[(size_t)k - 1] = last;
+    SiftReport report = {0, 0, k - 1, k > 1 ? s.out.modes + (size_t)c * (size_t)(k - 1) : nullptr};
+    const int status = runSift(VELSIFT_CALL_GUARD, &s.settings, s.n, signal, columns.data(),
+                               &report, workspace);
+    if (status != VELSIFT_STATUS_OK) return status;
+    s.out.written[c] = report.columnsWritten;
+    s.out.reasons[c] = report.reason;
+    // A finite channel whose decomposition overflowed has no result.
+    const int finiteInput = samplesAreFinite(s.signals + (size_t)c * n, n);
+    if (!decompositionIsFinite(finiteInput, columns.data(), report.columnsWritten, n)) {
+        return VELSIFT_STATUS_NOT_FINITE;
+    }
+    // The residue is in `signal` as well; an IMF column it took goes back to zeros.
+    if (report.columnsWritten < k) {
+        std::memset(columns[(size_t)report.columnsWritten - 1], 0, n * sizeof(double));
+    }
+    return VELSIFT_STATUS_OK;
+}
+
+void work(Shared &s)
+{
+    EmdWorkspace *workspace = nullptr;
+    std::vector<double> last;
+    try {
+        last.resize((size_t)s.n);
+    } catch (const std::bad_alloc &) {
+        fail(s, VELSIFT_STATUS_OUT_OF_MEMORY, 0);
+        return;
+    }
+    if (createWorkspace(&workspace, s.n, s.settings.toModifyBC != VELSIFT_BC_NONE) != 1) {
+        workspace = nullptr;  // runSift makes its own, and says so if it cannot
+    }
+    for (long long c = s.next++; c < s.channels; c = s.next++) {
+        const int status = siftOne(s, c, last.data(), workspace);
+        if (status != VELSIFT_STATUS_OK) fail(s, status, c);
+    }
+    freeWorkspace(workspace);
+}
+
+}  // namespace
+
+SiftChannelsStatus siftChannels(const SiftSettings &settings, long long channels, int n,
+                                const double *signals, int threads,
+                                const SiftChannelsOutput &out)
+{
+    Shared shared{settings, channels, n, signals, out, {0}, {}, {VELSIFT_STATUS_OK, -1}};
+    const long long workers = workerCount(threads, channels);
+    std::vector<std::thread> pool;
+    try {
+        for (long long t = 1; t < workers; ++t) pool.emplace_back(work, std::ref(shared));
+    } catch (const std::exception &) {
+        // Fewer threads give the same bits.
+    }
+    work(shared);
+    for (std::thread &t : pool) t.join();
+    return shared.first;
+}

@@ -1,0 +1,40 @@
+"""What a decomposition of one channel did."""
+from dataclasses import dataclass
+
+# runSift's VELSIFT_MODE_* and VELSIFT_END_* codes, by name.
+SIFT_STOP_REASONS = {1: "fixed count", 2: "tolerance", 3: "s-number", 4: "threshold",
+                     5: "sift_max_iterations"}
+STOP_REASONS = {1: "max_num_imf reached", 2: "too few extrema", 3: "max_num_extrema",
+                4: "max_energy_ratio"}
+
+
+@dataclass(frozen=True)
+class Info:
+    """The report of one channel.
+
+    method             'emd', 'eemd' or 'ceemdan'.
+    settings           the keywords in force, defaults filled in, as a dict
+                       (max_num_imf the limit in force, automatic or given);
+                       shared by the channels of one call.
+    num_imf            the IMFs of this channel (rows of imfs before any
+                       zero rows of a longer channel).
+    num_sifts          the sifting passes of each IMF (for eemd and
+                       ceemdan those of each member's).
+    sift_stop_reasons  why the sifting of each IMF stopped: 'fixed count',
+                       'tolerance', 's-number', 'threshold' or
+                       'sift_max_iterations' (the rule not met by then).
+    stop_reason        why the decomposition ended: 'max_num_imf reached',
+                       'too few extrema', 'max_num_extrema' or
+                       'max_energy_ratio'.
+    """
+    method: str
+    settings: dict
+    num_imf: int
+    num_sifts: tuple
+    sift_stop_reasons: tuple
+    stop_reason: str
+
+    @property
+    def stopped_early(self):
+        """True when the decomposition ended before max_num_imf IMFs."""
+        return self.stop_reason != "max_num_imf reached"
