@@ -5,9 +5,12 @@
 // Python's exceptions with the library's messages.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <velsift/velsift_ensemble.h>
 #include <velsift/velsift_sift.h>
@@ -115,6 +118,35 @@ py::tuple sift(const Signals &signals, const py::tuple &settingsTuple, int threa
     return py::make_tuple(imfs, residual, written, reasons, modes);
 }
 
+// The engine's own time for sift()'s work, `repeats` runs of it timed one
+// by one, without the call's Python parts: the benchmark's measure of the
+// call overhead.
+std::vector<double> siftSeconds(const Signals &signals, const py::tuple &settingsTuple,
+                                int threads, int repeats)
+{
+    const SiftSettings settings = siftSettingsOf(settingsTuple);
+    long long channels = 0;
+    int n = 0;
+    checkShape(signals, settings.toModifyBC, channels, n);
+    const size_t imfCount = (size_t)settings.numIMF - 1;
+    std::vector<double> imfs((size_t)channels * imfCount * (size_t)n);
+    std::vector<double> residual((size_t)channels * (size_t)n);
+    std::vector<SiftModeReport> modes((size_t)channels * imfCount);
+    std::vector<int> written((size_t)channels), reasons((size_t)channels);
+    const SiftChannelsOutput out = {imfs.data(), residual.data(), modes.data(), written.data(),
+                                    reasons.data()};
+    std::vector<double> seconds;
+    py::gil_scoped_release unlocked;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        std::memset(imfs.data(), 0, imfs.size() * sizeof(double));
+        siftChannels(settings, channels, n, signals.data(), threads, out);
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return seconds;
+}
+
 // The ensembles' progress: Python's pending signals are handled with the GIL
 // taken for a moment; a handler that raised (Ctrl-C's KeyboardInterrupt)
 // stops the call, its exception kept for the caller.
@@ -207,6 +239,9 @@ PYBIND11_MODULE(_velsift, m)
                                                  maxSignalLength(VELSIFT_BC_MIRROR));
     m.def("sift", &sift, py::arg("signals"), py::arg("settings"), py::arg("threads"),
           "runSift on each row: (imfs, residual, written, reasons, modes).");
+    m.def("sift_seconds", &siftSeconds, py::arg("signals"), py::arg("settings"),
+          py::arg("threads"), py::arg("repeats"),
+          "The seconds of each of `repeats` runs of sift()'s engine work alone.");
     m.def("ensemble", &ensemble, py::arg("method"), py::arg("signals"), py::arg("settings"),
           py::arg("noise_strength"), py::arg("ensemble_size"), py::arg("seed"),
           py::arg("noise"), py::arg("pairs"), py::arg("threads"),

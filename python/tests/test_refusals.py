@@ -27,6 +27,7 @@ REFUSALS = [
     (lambda: velsift.emd(X, stop="never"), ValueError, "stop must be one of"),
     (lambda: velsift.emd(X, sift_iterations=0), ValueError, "sift_iterations must be a whole number from 1"),
     (lambda: velsift.emd(X, sift_iterations=True), TypeError, "sift_iterations must be a whole number"),
+    (lambda: velsift.emd(X, sift_iterations=[3]), TypeError, "sift_iterations must be a whole number"),
     (lambda: velsift.emd(X, sift_iterations=4, sift_relative_tolerance=0.1), ValueError,
      "sift_relative_tolerance needs stop='cauchy'; sift_iterations sets the fixed rule"),
     (lambda: velsift.emd(X, stop="cauchy", sift_iterations=4), ValueError,
@@ -79,3 +80,18 @@ def test_refusals_say_why(call, error, words):
     with pytest.raises(error) as raised:
         call()
     assert words in str(raised.value)
+
+
+def test_keywords_taken_once_take_no_lookalike_later():
+    # The keywords' plans are kept for the next call with the same keywords.
+    for name, taken, lookalike in (("sift_iterations", 1, True), ("max_num_imf", 2, 2.0)):
+        velsift.emd(X, **{name: taken})
+        with pytest.raises(TypeError, match=name + " must be a whole number"):
+            velsift.emd(X, **{name: lookalike})
+
+
+def test_the_settings_in_force_cannot_be_changed():
+    info = velsift.emd(X)[2]
+    with pytest.raises(TypeError):
+        info.settings["stop"] = "fixed"
+    assert velsift.emd(X)[2].settings["stop"] == "cauchy"

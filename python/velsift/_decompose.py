@@ -1,5 +1,8 @@
 """emd, eemd and ceemdan: the keywords and the signal read, the engine
 called (velsift._velsift, the GIL released), its columns as numpy arrays."""
+import functools
+import types
+
 import numpy as np
 
 from . import _keywords as kw
@@ -46,7 +49,40 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
     of C Info. imfs.sum(axis=-2) + residual is x up to rounding.
     """
     rows, one = read_signal(x)
-    n = rows.shape[1]
+    key = (rows.shape[1], end_condition, interpolation, max_num_imf, stop, sift_iterations,
+           sift_relative_tolerance, sift_max_iterations, s_number, theta1, theta2, alpha,
+           max_num_extrema, max_energy_ratio, threads)
+    try:
+        hash(key)
+    except TypeError:  # a keyword no cache can hold: read as it is, and refused there
+        settings, used, workers = _emd_plan.__wrapped__(*key)
+    else:
+        settings, used, workers = _emd_plan(*key)
+    imfs, residual, written, reasons, modes = _velsift.sift(rows, settings, workers)
+    if one:
+        k = int(written[0]) - 1
+        mode = modes[0, :k]
+        return imfs[0, :k], residual[0], Info(
+            "emd", used, k, tuple(mode[:, 0].tolist()),
+            tuple([SIFT_STOP_REASONS[r] for r in mode[:, 1].tolist()]),
+            STOP_REASONS[int(reasons[0])])
+    counts = (written - 1).tolist()
+    infos = []
+    for c, k in enumerate(counts):
+        mode = modes[c, :k]
+        infos.append(Info("emd", used, k, tuple(mode[:, 0].tolist()),
+                          tuple([SIFT_STOP_REASONS[r] for r in mode[:, 1].tolist()]),
+                          STOP_REASONS[int(reasons[c])]))
+    return imfs[:, :max(counts)], residual, infos
+
+
+# Typed, so that True is not taken for 1, nor 1.0 for 1: each is read as given.
+@functools.lru_cache(maxsize=256, typed=True)
+def _emd_plan(n, end_condition, interpolation, max_num_imf, stop, sift_iterations,
+              sift_relative_tolerance, sift_max_iterations, s_number, theta1, theta2, alpha,
+              max_num_extrema, max_energy_ratio, threads):
+    """(the engine's settings, the keywords in force, its thread count) of
+    emd's keywords for signals of n samples."""
     bc, spline, num_imf, auto_imf = kw.shape_keywords(n, end_condition, interpolation,
                                                       max_num_imf)
     rule, stop = kw.stop_keywords(stop, sift_iterations, {
@@ -54,9 +90,7 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
         "sift_max_iterations": sift_max_iterations, "s_number": s_number,
         "theta1": theta1, "theta2": theta2, "alpha": alpha})
     extrema, ratio = kw.decomposition_keywords(max_num_extrema, max_energy_ratio)
-    settings = (bc, spline, num_imf, auto_imf) + rule + (extrema, ratio)
-    imfs, residual, written, reasons, modes = _velsift.sift(rows, settings, kw.threads(threads))
-    counts = written - 1
+    workers = kw.threads(threads)
     used = {"end_condition": end_condition, "interpolation": interpolation,
             "max_num_imf": num_imf - 1, "automatic_num_imf": bool(auto_imf), "stop": stop}
     if stop == "fixed":
@@ -67,19 +101,11 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
                      "snumber": {"s_number": rule[4]},
                      "threshold": {"theta1": rule[5], "theta2": rule[6],
                                    "alpha": rule[7]}}[stop])
-    used["max_num_extrema"] = max_num_extrema if extrema >= 0 else None
+    used["max_num_extrema"] = extrema if extrema >= 0 else None
     used["max_energy_ratio"] = ratio if ratio > 0 else None
-    infos = []
-    for c in range(rows.shape[0]):
-        k = int(counts[c])
-        mode = modes[c, :k]
-        infos.append(Info("emd", used, k, tuple(mode[:, 0].tolist()),
-                          tuple(SIFT_STOP_REASONS[r] for r in mode[:, 1].tolist()),
-                          STOP_REASONS[int(reasons[c])]))
-    most = int(counts.max())
-    if one:
-        return imfs[0, :most], residual[0], infos[0]
-    return imfs[:, :most], residual, infos
+    used["threads"] = threads
+    settings = (bc, spline, num_imf, auto_imf) + rule + (extrema, ratio)
+    return settings, types.MappingProxyType(used), workers
 
 
 def _ensemble(method, x, end_condition, interpolation, max_num_imf, sift_iterations,
@@ -140,6 +166,7 @@ def _ensemble(method, x, end_condition, interpolation, max_num_imf, sift_iterati
             "sift_iterations": rule[1], "ensemble_size": size, "noise_strength": strength,
             "seed": None if members is not None else seed, "noise_supplied": members is not None,
             "pairs": pairs, "threads": threads}
+    used = types.MappingProxyType(used)
     infos = [Info(method, used, k, (rule[1],) * k, ("fixed count",) * k,
                   STOP_REASONS[1] if k == num_imf - 1 else STOP_REASONS[2]) for k in counts]
     most = max(counts)

@@ -1,4 +1,5 @@
 """What a decomposition of one channel did."""
+from collections.abc import Mapping
 from dataclasses import dataclass
 
 # runSift's VELSIFT_MODE_* and VELSIFT_END_* codes, by name.
@@ -8,14 +9,14 @@ STOP_REASONS = {1: "max_num_imf reached", 2: "too few extrema", 3: "max_num_extr
                 4: "max_energy_ratio"}
 
 
-@dataclass(frozen=True)
+@dataclass(slots=True)
 class Info:
     """The report of one channel.
 
     method             'emd', 'eemd' or 'ceemdan'.
-    settings           the keywords in force, defaults filled in, as a dict
-                       (max_num_imf the limit in force, automatic or given);
-                       shared by the channels of one call.
+    settings           the keywords in force, defaults filled in, a read-only
+                       mapping (max_num_imf the limit in force, automatic or
+                       given).
     num_imf            the IMFs of this channel (rows of imfs before any
                        zero rows of a longer channel).
     num_sifts          the sifting passes of each IMF (for eemd and
@@ -28,7 +29,7 @@ class Info:
                        'max_energy_ratio'.
     """
     method: str
-    settings: dict
+    settings: Mapping
     num_imf: int
     num_sifts: tuple
     sift_stop_reasons: tuple
