@@ -169,6 +169,7 @@ SiftSettings siftSettings(const Options &options, const EmdCallPlan &plan)
     s.alpha = options.alpha;
     s.maxNumExtrema = options.maxNumExtrema;
     s.maxEnergyRatio = options.maxEnergyRatio;
+    s.measureModes = 0;  // the tool prints passes and reasons only
     return s;
 }
 

@@ -47,21 +47,16 @@ struct Sifter {
     // Whether the rule is met after pass `pass`, which left d = h_prev - h
     // in `d` and h in `h`. `state` carries what the rule keeps between passes.
     struct RuleState {
-        double energy;  // S(h_prev)
+        double energy;  // S(h_prev), kept for the Cauchy rule and the measures
         int extrema;    // E(h_prev), Z(h_prev)
         int crossings;
         int streak;
     };
-    bool ruleMet(const double *d, const double *h, int pass, RuleState &state)
+    bool ruleMet(const double *d, const double *h, RuleState &state)
     {
         switch (s.stopRule) {
-        case VELSIFT_STOP_CAUCHY: {
-            const bool met = sumOfSquares(d, n) / state.energy < s.tolerance;
-            if (!met && pass < s.maxPasses) {
-                state.energy = sumOfSquares(h, n);
-            }
-            return met;
-        }
+        case VELSIFT_STOP_CAUCHY:
+            return sumOfSquares(d, n) / state.energy < s.tolerance;
         case VELSIFT_STOP_SNUMBER: {
             const int e = countExtrema(h, n);
             const int z = countZeroCrossings(h, n);
@@ -77,18 +72,41 @@ struct Sifter {
         }
     }
 
+    // Ends a mode whose last pass left h in `h` and d in `d`, from an h_prev
+    // of energy `energy`: the IMF into `column`, r then what is left.
+    void finish(double *r, double *column, const double *h, const double *d, double energy,
+                SiftModeReport &report)
+    {
+        memcpy(column, h, (size_t)n * sizeof(double));
+        for (int k = 0; k < n; ++k) {
+            r[k] = r[k] - h[k];
+        }
+        if (s.measureModes == 0) {
+            report.extrema = -1;
+            report.crossings = -1;
+            report.meanEnvelopeEnergy = -1.0;
+            report.relativeTolerance = -1.0;
+            return;
+        }
+        report.extrema = countExtrema(h, n);
+        report.crossings = countZeroCrossings(h, n);
+        report.meanEnvelopeEnergy = sumOfSquares(d, n);
+        report.relativeTolerance = report.meanEnvelopeEnergy / energy;
+    }
+
     // One IMF of r into `column` under an adaptive rule. False when its first
     // pass found too few knots (nothing written then).
     bool adaptiveMode(double *r, double *column, SiftModeReport &report)
     {
-        const size_t bytes = (size_t)n * sizeof(double);
         double *prev = scratch[0];
         double *next = scratch[1];
-        memcpy(prev, r, bytes);
+        memcpy(prev, r, (size_t)n * sizeof(double));
+        const bool keepEnergy = s.stopRule == VELSIFT_STOP_CAUCHY || s.measureModes == 1;
         RuleState state = {0.0, 0, 0, 0};
-        if (s.stopRule == VELSIFT_STOP_CAUCHY) {
+        if (keepEnergy) {
             state.energy = sumOfSquares(prev, n);
-        } else if (s.stopRule == VELSIFT_STOP_SNUMBER) {
+        }
+        if (s.stopRule == VELSIFT_STOP_SNUMBER) {
             state.extrema = countExtrema(prev, n);
             state.crossings = countZeroCrossings(prev, n);
         }
@@ -100,24 +118,49 @@ struct Sifter {
             if (!sift(prev, next, 1, pass == 1)) {
                 return false;
             }
-            const bool met = ruleMet(prev, next, pass, state);
-            double *h = next;
-            next = prev;
-            prev = h;
-            if (met) {
+            // prev holds d now, next h.
+            if (ruleMet(prev, next, state)) {
                 reason = kMet[s.stopRule];
                 break;
             }
             if (pass == s.maxPasses) {
                 break;
             }
+            if (keepEnergy) {
+                state.energy = sumOfSquares(next, n);
+            }
+            double *h = next;
+            next = prev;
+            prev = h;
         }
-        memcpy(column, prev, bytes);
-        for (int k = 0; k < n; ++k) {
-            r[k] = r[k] - prev[k];
-        }
+        finish(r, column, next, prev, state.energy, report);
         report.passes = pass;
         report.reason = reason;
+        return true;
+    }
+
+    // One IMF of r under the fixed rule, measured: the passes but the last
+    // in one kernel call, the last in one of its own, which leaves its d.
+    bool measuredFixedMode(double *r, double *column, SiftModeReport &report)
+    {
+        const int p = s.numIteration;
+        double *prev = scratch[0];
+        double *next = scratch[1];
+        if (p == 1) {
+            memcpy(prev, r, (size_t)n * sizeof(double));
+        } else {
+            memcpy(next, r, (size_t)n * sizeof(double));
+            if (!sift(next, prev, p - 1, true)) {
+                return false;
+            }
+        }
+        const double energy = sumOfSquares(prev, n);
+        if (!sift(prev, next, 1, p == 1)) {
+            return false;
+        }
+        finish(r, column, next, prev, energy, report);
+        report.passes = p;
+        report.reason = VELSIFT_MODE_FIXED_COUNT;
         return true;
     }
 
@@ -128,11 +171,18 @@ struct Sifter {
         if (s.stopRule != VELSIFT_STOP_FIXED) {
             return adaptiveMode(r, column, report);
         }
+        if (s.measureModes == 1) {
+            return measuredFixedMode(r, column, report);
+        }
         if (!sift(r, column, s.numIteration, true)) {
             return false;
         }
         report.passes = s.numIteration;
         report.reason = VELSIFT_MODE_FIXED_COUNT;
+        report.extrema = -1;
+        report.crossings = -1;
+        report.meanEnvelopeEnergy = -1.0;
+        report.relativeTolerance = -1.0;
         return true;
     }
 
@@ -165,14 +215,14 @@ struct Sifter {
 };
 
 // The doubles of scratch per sample a call allocates beside a workspace:
-// the fixed rule needs only the kernel's second column; the adaptive ones h
-// before and after each pass as well.
+// the fixed rule unmeasured needs only the kernel's second column; the
+// adaptive rules and the measures h before and after a pass as well.
 int scratchBuffers(const SiftSettings &s)
 {
     if (siftIsPlainRunEmd(s)) {
         return 0;
     }
-    return s.stopRule == VELSIFT_STOP_FIXED ? 1 : 3;
+    return s.stopRule == VELSIFT_STOP_FIXED && s.measureModes == 0 ? 1 : 3;
 }
 
 bool callRefused(int32_t callGuard, const SiftSettings *s, int n, const double *signal,
@@ -215,8 +265,8 @@ int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, d
             return status;
         }
         for (int k = 0; k < written - 1; ++k) {
-            report->modes[k].passes = s.numIteration;
-            report->modes[k].reason = VELSIFT_MODE_FIXED_COUNT;
+            report->modes[k] = SiftModeReport{s.numIteration, VELSIFT_MODE_FIXED_COUNT, -1, -1,
+                                              -1.0, -1.0};
         }
         report->columnsWritten = written;
         report->reason = written < s.numIMF ? VELSIFT_END_FEW_KNOTS : VELSIFT_END_NUM_IMF;

@@ -27,12 +27,14 @@ bool siftSettingsValid(const SiftSettings &s)
                            s.theta1 <= s.theta2 && s.alpha >= 0.0 && s.alpha < 1.0;
     const bool decomposition = s.maxNumExtrema >= -1 && s.maxEnergyRatio >= 0.0 &&
                                s.maxEnergyRatio <= VELSIFT_MAX_ENERGY_RATIO;
-    return shape && rule && counts && cauchy && threshold && decomposition;
+    const bool measure = s.measureModes == 0 || s.measureModes == 1;
+    return shape && rule && counts && cauchy && threshold && decomposition && measure;
 }
 
 bool siftIsPlainRunEmd(const SiftSettings &s)
 {
-    return s.stopRule == VELSIFT_STOP_FIXED && s.maxNumExtrema == -1 && s.maxEnergyRatio == 0.0;
+    return s.stopRule == VELSIFT_STOP_FIXED && s.maxNumExtrema == -1 &&
+           s.maxEnergyRatio == 0.0 && s.measureModes == 0;
 }
 
 }  // namespace velsift
@@ -56,4 +58,5 @@ void initSiftSettings(SiftSettings *settings)
     settings->alpha = 0.05;
     settings->maxNumExtrema = 1;
     settings->maxEnergyRatio = 20.0;
+    settings->measureModes = 1;
 }

@@ -12,7 +12,7 @@ namespace velsift {
 bool siftSettingsValid(const SiftSettings &s);
 
 // Whether the call needs only runEmd itself: the fixed rule with both
-// decomposition-level rules off.
+// decomposition-level rules off and nothing to measure.
 bool siftIsPlainRunEmd(const SiftSettings &s);
 
 }  // namespace velsift

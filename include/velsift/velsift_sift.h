@@ -76,8 +76,8 @@
  * Bits and cost. Each pass has the bits of a pass of runEmd, an envelope of
  * fewer than two knots reusing the last one drawn, as there; so an IMF of p
  * passes is the one runEmd computes from the same r with numIteration p.
- * With the fixed rule, maxNumExtrema -1 and maxEnergyRatio 0, runSift is
- * runEmd's own call: its bits (columns, residue, count) at its speed; with
+ * With the fixed rule, maxNumExtrema -1, maxEnergyRatio 0 and measureModes
+ * 0, runSift is runEmd's own call: its bits (columns, residue, count) at its speed; with
  * pchip, the same passes with pchip envelopes. The
  * adaptive rules run the kernel one pass per call, about 2.5 times the cost
  * of a pass inside runEmd, plus their sums and counts (docs/stop-rules.md).
@@ -157,6 +157,7 @@ typedef struct SiftSettings {
     double alpha;          /* threshold rule: 0 <= alpha < 1 */
     int maxNumExtrema;     /* at least 0; -1 turns the rule off */
     double maxEnergyRatio; /* dB, in (0, VELSIFT_MAX_ENERGY_RATIO]; 0 turns the rule off */
+    int measureModes;      /* 1: measure each IMF (SiftModeReport); 0: passes and reason only */
 } SiftSettings;
 
 /*
@@ -164,14 +165,30 @@ typedef struct SiftSettings {
  * splines, numIMF 11 (ten IMFs and the residue), autoIMF 0, the Cauchy
  * rule with tolerance 0.2 and maxPasses 100, numIteration 10, sNumber 4
  * (Huang et al. 2003 suggest 4 to 8), theta1 0.05, theta2 0.5, alpha 0.05,
- * maxNumExtrema 1, maxEnergyRatio 20. Writes every field.
+ * maxNumExtrema 1, maxEnergyRatio 20, measureModes 1. Writes every field.
  */
 void initSiftSettings(SiftSettings *settings);
 
-/* What the sifting of one IMF did. */
+/*
+ * What the sifting of one IMF did. With h the IMF (h_p of its last pass p)
+ * and d = h_{p-1} - h_p, the mean envelope that pass took away, as the
+ * Cauchy rule computes it:
+ *   extrema             E(h)        MATLAB's NumExtrema
+ *   crossings           Z(h)        MATLAB's NumZerocrossing
+ *   meanEnvelopeEnergy  S(d)        MATLAB's MeanEnvelopeEnergy
+ *   relativeTolerance   S(d) / S(h_{p-1})   MATLAB's RelativeTolerance
+ * measured when settings->measureModes is 1; with 0 they are written as -1
+ * (never a measured value). Measuring costs the sums of S over the last
+ * pass and, for the rules other than Cauchy, S(h) after every pass; under
+ * the fixed rule the last pass runs as a kernel call of its own.
+ */
 typedef struct SiftModeReport {
-    int passes; /* passes taken, at least 1 */
-    int reason; /* VELSIFT_MODE_* */
+    int passes;                /* passes taken, at least 1 */
+    int reason;                /* VELSIFT_MODE_* */
+    int extrema;
+    int crossings;
+    double meanEnvelopeEnergy;
+    double relativeTolerance;
 } SiftModeReport;
 
 /*
@@ -209,7 +226,7 @@ typedef struct SiftReport {
  * sNumber below 1, a tolerance not positive or not finite, theta1 or theta2
  * not positive or not finite, theta1 above theta2, alpha not in [0, 1),
  * maxNumExtrema below -1, maxEnergyRatio negative, NaN or above
- * VELSIFT_MAX_ENERGY_RATIO; -1 when memory ran out. After 0 or -1 nothing
+ * VELSIFT_MAX_ENERGY_RATIO, measureModes not 0 or 1; -1 when memory ran out. After 0 or -1 nothing
  * was written: signal, columns, report and workspace are as they were.
  */
 int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, double *signal,

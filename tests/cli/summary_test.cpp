@@ -102,7 +102,7 @@ TEST(cliSummary, SaysWhatEachRuleDid)
     s.numIMF = 4;
     s.maxNumExtrema = 3;
     s.maxEnergyRatio = 12.5;
-    SiftModeReport modes[] = {{7, VELSIFT_MODE_TOLERANCE}, {100, VELSIFT_MODE_MAX_PASSES}};
+    SiftModeReport modes[] = {{7, VELSIFT_MODE_TOLERANCE, -1, -1, -1.0, -1.0}, {100, VELSIFT_MODE_MAX_PASSES, -1, -1, -1.0, -1.0}};
     const std::string head = "4 samples, 3 of 4 columns written (stopped early; the rest are zeros)\n";
     const std::string rows =
         "kind                 rms  zero crossings  mean period  passes  stopped by\n"
@@ -122,9 +122,9 @@ TEST(cliSummary, SaysWhatEachRuleDid)
         const SiftReport report = {3, e.reason, 3, modes};
         EXPECT_EQ(formatSiftSummary(columns, report, s, 4), head + e.line + rows);
     }
-    modes[0] = {4, VELSIFT_MODE_SNUMBER};
-    modes[1] = {2, VELSIFT_MODE_THRESHOLD};
-    SiftModeReport third = {10, VELSIFT_MODE_FIXED_COUNT};
+    modes[0] = {4, VELSIFT_MODE_SNUMBER, -1, -1, -1.0, -1.0};
+    modes[1] = {2, VELSIFT_MODE_THRESHOLD, -1, -1, -1.0, -1.0};
+    SiftModeReport third = {10, VELSIFT_MODE_FIXED_COUNT, -1, -1, -1.0, -1.0};
     SiftModeReport all[] = {modes[0], modes[1], third};
     const double *four[] = {imf, imf, imf, residue};
     const SiftReport full = {4, VELSIFT_END_NUM_IMF, 3, all};

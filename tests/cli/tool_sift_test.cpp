@@ -34,7 +34,7 @@ Direct siftDirectly(const std::vector<double> &x, const SiftSettings &s)
 {
     Direct d;
     d.columns.assign((size_t)s.numIMF, std::vector<double>(x.size(), 0.0));
-    d.modes.assign((size_t)s.numIMF - 1, SiftModeReport{0, 0});
+    d.modes.assign((size_t)s.numIMF - 1, SiftModeReport{0, 0, 0, 0, 0.0, 0.0});
     d.report = {0, 0, s.numIMF - 1, d.modes.data()};
     std::vector<double *> columns;
     for (auto &c : d.columns) columns.push_back(c.data());

@@ -271,7 +271,8 @@ TEST(coreLimits, EveryFailedAllocationOfRunSiftChangesNothing)
                 r.columns.assign(5, std::vector<double>(signal.size(), kUnwritten));
                 std::vector<double *> pointers;
                 for (auto &c : r.columns) pointers.push_back(c.data());
-                SiftModeReport modes[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+                const SiftModeReport unwritten = {-1, -1, -1, -1, -1.0, -1.0};
+                SiftModeReport modes[4] = {unwritten, unwritten, unwritten, unwritten};
                 SiftReport report = {-1, -1, 4, modes};
                 const long balance = allocationBalance();
                 const long attemptsBefore = allocationsAttempted();

@@ -10,6 +10,9 @@
 
 #include "tests/support/emd_call.h"
 
+// A report entry runSift has not written.
+const SiftModeReport kUntouchedMode = {-1, -1, -7, -7, -7.0, -7.0};
+
 struct SiftResult {
     int status = -99;
     SiftReport report{-1, -1, 0, nullptr};
@@ -25,7 +28,7 @@ inline SiftResult siftOf(const std::vector<double> &signal, const SiftSettings &
     r.residue = signal;
     const int k = s.numIMF > 0 ? s.numIMF : 0;
     r.columns.assign((size_t)k, std::vector<double>(signal.size(), kUnwritten));
-    r.modes.assign((size_t)(k > 1 ? k - 1 : 1), SiftModeReport{-1, -1});
+    r.modes.assign((size_t)(k > 1 ? k - 1 : 1), kUntouchedMode);
     std::vector<double *> pointers;
     for (auto &c : r.columns) pointers.push_back(c.data());
     r.report.capacity = (int)r.modes.size();
@@ -53,6 +56,7 @@ inline SiftSettings fixedSettings(int bc, int spline, int numIMF, int numIterati
     s.stopRule = VELSIFT_STOP_FIXED;
     s.maxNumExtrema = -1;
     s.maxEnergyRatio = 0.0;
+    s.measureModes = 0;
     return s;
 }
 

@@ -36,9 +36,10 @@ std::vector<Source> sources()
             {"five", {0.0, 3.0, -1.0, 2.0, 0.25}}, {"one", {4.0}}};
 }
 
-// The three ways through the entry, each set to run exactly numIteration
+// The ways through the entry (the last: a call for all passes of a mode
+// but its last, which it measures by a call of its own), each set to run exactly numIteration
 // passes per IMF.
-enum Way { kOneCall, kCallPerMode, kCallPerPass };
+enum Way { kOneCall, kCallPerMode, kCallPerPass, kMeasured };
 
 SiftSettings settingsFor(Way way, int bc, int spline, int numIMF, int numIteration, int autoIMF)
 {
@@ -50,6 +51,8 @@ SiftSettings settingsFor(Way way, int bc, int spline, int numIMF, int numIterati
         s.stopRule = VELSIFT_STOP_SNUMBER;
         s.sNumber = numIteration + 1;
         s.maxPasses = numIteration;
+    } else if (way == kMeasured) {
+        s.measureModes = 1;
     }
     return s;
 }
@@ -136,7 +139,7 @@ TEST_P(SiftWay, DoesNotDependOnWhatTheWorkspaceHeld)
 
 std::string wayName(const ::testing::TestParamInfo<Way> &info)
 {
-    static const char *const names[] = {"OneCall", "CallPerMode", "CallPerPass"};
+    static const char *const names[] = {"OneCall", "CallPerMode", "CallPerPass", "Measured"};
     return names[info.param];
 }
 

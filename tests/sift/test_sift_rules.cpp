@@ -60,7 +60,7 @@ Pass runEmdPasses(const std::vector<double> &x, const SiftSettings &s, int p)
     return pass;
 }
 
-// The passes IMF 0 takes and why, by the header's definition of the rule,
+// The passes IMF 0 takes, why, and its measures, by the header's definitions,
 // from runEmd's passes.
 SiftModeReport byDefinition(const std::vector<double> &x, const SiftSettings &s)
 {
@@ -69,10 +69,18 @@ SiftModeReport byDefinition(const std::vector<double> &x, const SiftSettings &s)
     int streak = 0;
     for (int p = 1; p <= s.maxPasses; ++p) {
         const Pass now = runEmdPasses(x, s, p);
+        std::vector<double> d((size_t)n);
+        for (int k = 0; k < n; ++k) d[(size_t)k] = prev[(size_t)k] - now.h[(size_t)k];
+        const auto measured = [&](int reason) {
+            const double energy = sumOfSquares(d.data(), n);
+            return SiftModeReport{p, reason, countExtrema(now.h.data(), n),
+                                  countZeroCrossings(now.h.data(), n), energy,
+                                  energy / sumOfSquares(prev.data(), n)};
+        };
         bool met = false;
-        if (s.stopRule == VELSIFT_STOP_CAUCHY) {
-            std::vector<double> d((size_t)n);
-            for (int k = 0; k < n; ++k) d[(size_t)k] = prev[(size_t)k] - now.h[(size_t)k];
+        if (s.stopRule == VELSIFT_STOP_FIXED) {
+            met = p == s.numIteration;
+        } else if (s.stopRule == VELSIFT_STOP_CAUCHY) {
             met = sumOfSquares(d.data(), n) / sumOfSquares(prev.data(), n) < s.tolerance;
         } else if (s.stopRule == VELSIFT_STOP_SNUMBER) {
             const int e = countExtrema(now.h.data(), n), z = countZeroCrossings(now.h.data(), n);
@@ -91,13 +99,16 @@ SiftModeReport byDefinition(const std::vector<double> &x, const SiftSettings &s)
             met = above2 == 0 && (double)above1 <= s.alpha * (double)n;
         }
         if (met) {
-            const int reasons[] = {0, VELSIFT_MODE_TOLERANCE, VELSIFT_MODE_SNUMBER,
-                                   VELSIFT_MODE_THRESHOLD};
-            return {p, reasons[s.stopRule]};
+            const int reasons[] = {VELSIFT_MODE_FIXED_COUNT, VELSIFT_MODE_TOLERANCE,
+                                   VELSIFT_MODE_SNUMBER, VELSIFT_MODE_THRESHOLD};
+            return measured(reasons[s.stopRule]);
+        }
+        if (p == s.maxPasses) {
+            return measured(VELSIFT_MODE_MAX_PASSES);
         }
         prev = now.h;
     }
-    return {s.maxPasses, VELSIFT_MODE_MAX_PASSES};
+    return kUntouchedMode;
 }
 
 struct RuleCase {
@@ -123,6 +134,7 @@ TEST(SiftRules, StopAtThePassTheirDefinitionGives)
         {"S 6", VELSIFT_STOP_SNUMBER, 0.2, 6, 0.05, 0.5, 0.05, 100, 2},
         {"threshold", VELSIFT_STOP_THRESHOLD, 0.2, 4, 0.05, 0.5, 0.05, 100, 2},
         {"threshold tight", VELSIFT_STOP_THRESHOLD, 0.2, 4, 0.01, 0.1, 0.01, 100, 0},
+        {"fixed", VELSIFT_STOP_FIXED, 0.2, 4, 0.05, 0.5, 0.05, 100, 2},
     };
     for (const RuleCase &c : cases) {
         SiftSettings s = ruleSettings(c.rule);
@@ -140,6 +152,19 @@ TEST(SiftRules, StopAtThePassTheirDefinitionGives)
         EXPECT_EQ(got.modes[0].passes, want.passes) << c.name;
         EXPECT_EQ(got.modes[0].reason, want.reason) << c.name;
         EXPECT_TRUE(sameBits(got.columns[0], runEmdPasses(x, s, want.passes).h)) << c.name;
+        EXPECT_EQ(got.modes[0].extrema, want.extrema) << c.name;
+        EXPECT_EQ(got.modes[0].crossings, want.crossings) << c.name;
+        EXPECT_EQ(got.modes[0].meanEnvelopeEnergy, want.meanEnvelopeEnergy) << c.name;
+        EXPECT_EQ(got.modes[0].relativeTolerance, want.relativeTolerance) << c.name;
+        // Unmeasured, the same IMF, and no measure in the report.
+        s.measureModes = 0;
+        const SiftResult plain = siftOf(x, s);
+        EXPECT_TRUE(sameBits(plain.columns[0], got.columns[0])) << c.name;
+        EXPECT_EQ(plain.modes[0].passes, want.passes) << c.name;
+        EXPECT_EQ(plain.modes[0].extrema, -1) << c.name;
+        EXPECT_EQ(plain.modes[0].crossings, -1) << c.name;
+        EXPECT_EQ(plain.modes[0].meanEnvelopeEnergy, -1.0) << c.name;
+        EXPECT_EQ(plain.modes[0].relativeTolerance, -1.0) << c.name;
     }
 }
 

@@ -81,6 +81,8 @@ TEST(SiftSettings, RefusesEverySettingOutOfRange)
         {"maxEnergyRatio NaN", [](SiftSettings &s) { s.maxEnergyRatio = kNaN; }},
         {"maxEnergyRatio above", [](SiftSettings &s) { s.maxEnergyRatio = 300.5; }},
         {"maxEnergyRatio inf", [](SiftSettings &s) { s.maxEnergyRatio = kInf; }},
+        {"measureModes 2", [](SiftSettings &s) { s.measureModes = 2; }},
+        {"measureModes -1", [](SiftSettings &s) { s.measureModes = -1; }},
     };
     const std::vector<double> x = twoTones(300);
     for (const Bad &b : bad) {
@@ -115,7 +117,7 @@ TEST(SiftSettings, RefusesBadCallsWithNothingWritten)
     std::vector<double> signal = x;
     std::vector<std::vector<double>> out(4, std::vector<double>(300, kUnwritten));
     double *columns[4] = {out[0].data(), out[1].data(), out[2].data(), out[3].data()};
-    SiftModeReport modes[3] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    SiftModeReport modes[3] = {kUntouchedMode, kUntouchedMode, kUntouchedMode};
     SiftReport report = {-1, -1, 3, modes};
     auto untouched = [&](const char *what) {
         EXPECT_TRUE(sameBits(signal, x)) << what;
@@ -173,6 +175,8 @@ TEST(SiftSettings, BytesAreTheScratchOfEachWay)
     const SiftSettings plain = fixedSettings(VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT, 5, 10, 0);
     SiftSettings withExtrema = plain;
     withExtrema.maxNumExtrema = 1;
+    SiftSettings measured = plain;
+    measured.measureModes = 1;
     SiftSettings cauchy;
     initSiftSettings(&cauchy);
     SiftSettings threshold = cauchy;
@@ -186,6 +190,7 @@ TEST(SiftSettings, BytesAreTheScratchOfEachWay)
     } cases[] = {
         {"runEmd's own call", &plain, 0},
         {"fixed with MaxNumExtrema", &withExtrema, doubles},
+        {"fixed, measured", &measured, 3 * doubles},
         {"cauchy", &cauchy, 3 * doubles},
         {"threshold", &threshold, 3 * doubles},
         {"refused", &refused, -1},
