@@ -91,12 +91,11 @@ py::tuple sift(const Signals &signals, const py::tuple &settingsTuple, int threa
     const py::ssize_t imfCount = settings.numIMF - 1;
     Signals imfs = zeros({channels, imfCount, n});
     Signals residual = zeros({channels, n});
-    py::array_t<int> modes(std::vector<py::ssize_t>{channels, imfCount, 2});
+    py::array_t<SiftModeReport> modes(std::vector<py::ssize_t>{channels, imfCount});
     py::array_t<int> written(channels);
     py::array_t<int> reasons(channels);
-    static_assert(sizeof(SiftModeReport) == 2 * sizeof(int), "a mode report is two ints");
     const SiftChannelsOutput out = {imfs.mutable_data(), residual.mutable_data(),
-                                    reinterpret_cast<SiftModeReport *>(modes.mutable_data()),
+                                    modes.mutable_data(),
                                     written.mutable_data(), reasons.mutable_data()};
     SiftChannelsStatus status;
     {
@@ -231,6 +230,9 @@ py::tuple ensemble(int method, const Signals &signals, const py::tuple &settings
 
 PYBIND11_MODULE(_velsift, m)
 {
+    // sift()'s report of each IMF, a structured array with the record's fields.
+    PYBIND11_NUMPY_DTYPE(SiftModeReport, passes, reason, extrema, crossings, meanEnvelopeEnergy,
+                         relativeTolerance);
     m.doc() = "velsift's engine for the velsift package; call velsift.emd, eemd and ceemdan.";
     m.attr("version") = VELSIFT_VERSION;
     m.attr("max_threads") = VELSIFT_MAX_THREADS;

@@ -92,3 +92,30 @@ def test_channels_are_separate_calls(call):
 def test_the_modes_add_up_to_the_signal():
     for imfs, residual, _ in (velsift.emd(X), velsift.ceemdan(X, ensemble_size=5)):
         assert np.max(np.abs(imfs.sum(axis=0) + residual - X)) < 1e-12
+
+
+def extrema_and_crossings(h):
+    inner = h[1:-1]
+    extrema = np.sum((inner > h[:-2]) & (inner > h[2:])) + np.sum((inner < h[:-2]) & (inner < h[2:]))
+    signs = np.sign(h[h != 0])
+    return int(extrema), int(np.sum(signs[1:] != signs[:-1]))
+
+
+@pytest.mark.parametrize("keywords", [{"stop": "fixed", "sift_iterations": 4},
+                                      {"sift_relative_tolerance": 1e-3}])
+def test_the_report_measures_each_imf(keywords):
+    imfs, _, info = velsift.emd(X, **keywords)
+    assert info.num_imf >= 2
+    for k, h in enumerate(imfs):
+        assert (info.num_extrema[k], info.num_zerocrossing[k]) == extrema_and_crossings(h)
+    # The first IMF's last pass, from the IMF of one pass fewer.
+    passes = info.num_sifts[0]
+    before = velsift.emd(X, stop="fixed", sift_iterations=passes - 1, max_num_imf=1)[0][0] \
+        if passes > 1 else X
+    energy = np.sum((before - imfs[0]) ** 2)
+    assert info.mean_envelope_energy[0] == pytest.approx(energy, rel=1e-12)
+    assert info.relative_tolerance[0] == pytest.approx(energy / np.sum(before ** 2), rel=1e-12)
+    if info.settings["stop"] == "cauchy":
+        assert all(t < 1e-3 for t, why in zip(info.relative_tolerance, info.sift_stop_reasons)
+                   if why == "tolerance")
+    assert velsift.eemd(X, ensemble_size=2)[2].num_extrema is None

@@ -61,19 +61,20 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
     imfs, residual, written, reasons, modes = _velsift.sift(rows, settings, workers)
     if one:
         k = int(written[0]) - 1
-        mode = modes[0, :k]
-        return imfs[0, :k], residual[0], Info(
-            "emd", used, k, tuple(mode[:, 0].tolist()),
-            tuple([SIFT_STOP_REASONS[r] for r in mode[:, 1].tolist()]),
-            STOP_REASONS[int(reasons[0])])
+        return imfs[0, :k], residual[0], _emd_info(used, modes[0, :k], reasons[0])
     counts = (written - 1).tolist()
-    infos = []
-    for c, k in enumerate(counts):
-        mode = modes[c, :k]
-        infos.append(Info("emd", used, k, tuple(mode[:, 0].tolist()),
-                          tuple([SIFT_STOP_REASONS[r] for r in mode[:, 1].tolist()]),
-                          STOP_REASONS[int(reasons[c])]))
+    infos = [_emd_info(used, modes[c, :k], reasons[c]) for c, k in enumerate(counts)]
     return imfs[:, :max(counts)], residual, infos
+
+
+def _emd_info(used, modes, reason):
+    """The Info of one channel from runSift's report of its IMFs."""
+    return Info("emd", used, len(modes), tuple(modes["passes"].tolist()),
+                tuple([SIFT_STOP_REASONS[r] for r in modes["reason"].tolist()]),
+                STOP_REASONS[int(reason)], tuple(modes["extrema"].tolist()),
+                tuple(modes["crossings"].tolist()),
+                tuple(modes["meanEnvelopeEnergy"].tolist()),
+                tuple(modes["relativeTolerance"].tolist()))
 
 
 # Typed, so that True is not taken for 1, nor 1.0 for 1: each is read as given.

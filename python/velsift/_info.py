@@ -27,6 +27,13 @@ class Info:
     stop_reason        why the decomposition ended: 'max_num_imf reached',
                        'too few extrema', 'max_num_extrema' or
                        'max_energy_ratio'.
+    With emd, of each IMF h and the mean envelope d its last pass took
+    away (docs/stop-rules.md); None with eemd and ceemdan:
+    num_extrema        the extrema of h (MATLAB's NumExtrema).
+    num_zerocrossing   its zero crossings (NumZerocrossing).
+    mean_envelope_energy  the sum of d * d (MeanEnvelopeEnergy).
+    relative_tolerance    that sum over the sum of squares of h before the
+                       pass, the Cauchy rule's measure (RelativeTolerance).
     """
     method: str
     settings: Mapping
@@ -34,6 +41,10 @@ class Info:
     num_sifts: tuple
     sift_stop_reasons: tuple
     stop_reason: str
+    num_extrema: tuple | None = None
+    num_zerocrossing: tuple | None = None
+    mean_envelope_energy: tuple | None = None
+    relative_tolerance: tuple | None = None
 
     @property
     def stopped_early(self):
