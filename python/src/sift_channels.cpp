@@ -33,30 +33,30 @@ void fail(Shared &s, int status, long long channel)
 
 // One channel: the signal copied into its residual row, which runSift turns
 // into the residue; the residue's column goes to `last`, scratch of N.
-int siftOne(Shared &s, long long c, double *last, EmdWorkspace *workspace)
+// `columns` has room for K pointers.
+int siftOne(Shared &s, long long c, double *last, double **columns, EmdWorkspace *workspace)
 {
     const size_t n = (size_t)s.n;
     const int k = s.settings.numIMF;
     double *imfs = s.out.imfs + (size_t)c * (size_t)(k - 1) * n;
     double *signal = s.out.residual + (size_t)c * n;
     std::memcpy(signal, s.signals + (size_t)c * n, n * sizeof(double));
-    std::vector<double *> columns((size_t)k);
-    for (int j = 0; j + 1 < k; ++j) columns[(size_t)j] = imfs + (size_t)j * n;
-    columns[(size_t)k - 1] = last;
+    for (int j = 0; j + 1 < k; ++j) columns[j] = imfs + (size_t)j * n;
+    columns[k - 1] = last;
     SiftReport report = {0, 0, k - 1, k > 1 ? s.out.modes + (size_t)c * (size_t)(k - 1) : nullptr};
-    const int status = runSift(VELSIFT_CALL_GUARD, &s.settings, s.n, signal, columns.data(),
-                               &report, workspace);
+    const int status = runSift(VELSIFT_CALL_GUARD, &s.settings, s.n, signal, columns, &report,
+                               workspace);
     if (status != VELSIFT_STATUS_OK) return status;
     s.out.written[c] = report.columnsWritten;
     s.out.reasons[c] = report.reason;
     // A finite channel whose decomposition overflowed has no result.
     const int finiteInput = samplesAreFinite(s.signals + (size_t)c * n, n);
-    if (!decompositionIsFinite(finiteInput, columns.data(), report.columnsWritten, n)) {
+    if (!decompositionIsFinite(finiteInput, columns, report.columnsWritten, n)) {
         return VELSIFT_STATUS_NOT_FINITE;
     }
     // The residue is in `signal` as well; an IMF column it took goes back to zeros.
     if (report.columnsWritten < k) {
-        std::memset(columns[(size_t)report.columnsWritten - 1], 0, n * sizeof(double));
+        std::memset(columns[report.columnsWritten - 1], 0, n * sizeof(double));
     }
     return VELSIFT_STATUS_OK;
 }
@@ -64,9 +64,12 @@ int siftOne(Shared &s, long long c, double *last, EmdWorkspace *workspace)
 void work(Shared &s)
 {
     EmdWorkspace *workspace = nullptr;
+    // A worker's own buffers; no exception may leave the thread.
     std::vector<double> last;
+    std::vector<double *> columns;
     try {
         last.resize((size_t)s.n);
+        columns.resize((size_t)s.settings.numIMF);
     } catch (const std::bad_alloc &) {
         fail(s, VELSIFT_STATUS_OUT_OF_MEMORY, 0);
         return;
@@ -75,7 +78,7 @@ void work(Shared &s)
         workspace = nullptr;  // runSift makes its own, and says so if it cannot
     }
     for (long long c = s.next++; c < s.channels; c = s.next++) {
-        const int status = siftOne(s, c, last.data(), workspace);
+        const int status = siftOne(s, c, last.data(), columns.data(), workspace);
         if (status != VELSIFT_STATUS_OK) fail(s, status, c);
     }
     freeWorkspace(workspace);

@@ -12,15 +12,19 @@ import subprocess
 import sys
 import tempfile
 
-PROBE = ("import sys, numpy, velsift; x = numpy.sin(numpy.arange(500) / 7.0) + numpy.arange(500) / 99;"
-         "i, r, info = velsift.ceemdan(x, ensemble_size=3); print(velsift.__file__, file=sys.stderr);"
-         "sys.stdout.write(numpy.concatenate([i.ravel(), r]).tobytes().hex())")
+# A decomposition's bits as hex on standard output, where velsift came from on standard error.
+PROBE = ("import sys, numpy, velsift\n"
+         "x = numpy.sin(numpy.arange(500) / 7.0) + numpy.arange(500) / 99\n"
+         "i, r, info = velsift.ceemdan(x, ensemble_size=3)\n"
+         "print(velsift.__file__, file=sys.stderr)\n"
+         "sys.stdout.write(numpy.concatenate([i.ravel(), r]).tobytes().hex())\n")
 
 
 def run(command, **options):
     done = subprocess.run(command, capture_output=True, text=True, **options)
     if done.returncode != 0:
-        sys.exit("failed: %s\n%s%s" % (" ".join(command), done.stdout[-3000:], done.stderr[-3000:]))
+        sys.exit("failed: %s\n%s%s" % (" ".join(command), done.stdout[-3000:],
+                                        done.stderr[-3000:]))
     return done
 
 
@@ -30,7 +34,8 @@ def main():
         tree = os.path.join(work, "velsift")
         # Not the checkout's build folders (build/, build-python/, ...) nor its history.
         shutil.copytree(source, tree, ignore=lambda folder, names: [
-            n for n in names if n == ".git" or os.path.exists(os.path.join(folder, n, "CMakeCache.txt"))
+            n for n in names if n == ".git"
+            or os.path.exists(os.path.join(folder, n, "CMakeCache.txt"))
             or (os.path.samefile(folder, source) and n.startswith("build"))])
         environment = os.path.join(work, "env")
         run([sys.executable, "-m", "venv", "--system-site-packages", environment])

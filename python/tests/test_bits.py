@@ -96,7 +96,8 @@ def test_the_modes_add_up_to_the_signal():
 
 def extrema_and_crossings(h):
     inner = h[1:-1]
-    extrema = np.sum((inner > h[:-2]) & (inner > h[2:])) + np.sum((inner < h[:-2]) & (inner < h[2:]))
+    extrema = np.sum((inner > h[:-2]) & (inner > h[2:])) + \
+        np.sum((inner < h[:-2]) & (inner < h[2:]))
     signs = np.sign(h[h != 0])
     return int(extrema), int(np.sum(signs[1:] != signs[:-1]))
 

@@ -21,7 +21,8 @@ def read_signal(x, name="x"):
         raise ValueError(f"{name} must be 1-D (N,) or 2-D (C, N), one signal a row; "
                          f"it has {array.ndim} dimensions")
     if array.shape[1] == 0 or array.shape[0] == 0:
-        raise ValueError(f"{name} is empty {tuple(array.shape)}: a signal needs at least one sample")
+        raise ValueError(f"{name} is empty {tuple(array.shape)}: "
+                         "a signal needs at least one sample")
     # Other dtypes, other byte orders and strided views are converted once.
     return np.ascontiguousarray(array, dtype=np.float64), one
 
