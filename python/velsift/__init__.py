@@ -9,7 +9,8 @@ The engine is velsift's C library, its bits the command line's and the MEX
 modules' for the same settings. velsift.dask decomposes stacks of signals on
 a Dask cluster. See docs/python.md.
 """
-from ._decompose import ceemdan, eemd, emd
+from ._emd import emd
+from ._ensembles import ceemdan, eemd
 from ._info import Info
 from ._velsift import version as __version__
 

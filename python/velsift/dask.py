@@ -17,7 +17,10 @@ Needs dask (Debian's python3-dask) and, for a cluster, distributed
 """
 import numpy as np
 
-from . import _decompose
+from . import _emd, _ensembles
+
+
+_METHODS = {"emd": _emd.emd, "eemd": _ensembles.eemd, "ceemdan": _ensembles.ceemdan}
 
 
 def num_imf_columns(n, max_num_imf=None):
@@ -27,7 +30,7 @@ def num_imf_columns(n, max_num_imf=None):
 
 
 def _chunk(rows, method, k, keywords):
-    imfs, residual, _ = getattr(_decompose, method)(rows, **keywords)
+    imfs, residual, _ = _METHODS[method](rows, **keywords)
     out = np.zeros((rows.shape[0], k + 1, rows.shape[1]))
     out[:, :imfs.shape[1]] = imfs
     out[:, k] = residual
@@ -50,7 +53,7 @@ def decompose(signals, method="emd", *, signal_length=None, **keywords):
     """
     import dask.array as da
 
-    if method not in ("emd", "eemd", "ceemdan"):
+    if method not in _METHODS:
         raise ValueError(f"method must be 'emd', 'eemd' or 'ceemdan', not {method!r}")
     if not isinstance(signals, da.Array):
         signals = np.asarray(signals)
@@ -67,7 +70,7 @@ def decompose(signals, method="emd", *, signal_length=None, **keywords):
     signals = signals.rechunk({1: -1})
     n = signals.shape[1]
     # The keywords' refusals here, not in a worker's task.
-    getattr(_decompose, method)(np.zeros(min(n, 64)), **keywords)
+    _METHODS[method](np.zeros(min(n, 64)), **keywords)
     k = num_imf_columns(n, keywords.get("max_num_imf"))
     columns = signals.map_blocks(_chunk, method, k, keywords, dtype=np.float64, new_axis=1,
                                  chunks=(signals.chunks[0], (k + 1,), (n,)))
