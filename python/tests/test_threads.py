@@ -56,7 +56,7 @@ def test_ctrl_c_stops_a_long_ensemble(method, rows):
     timer.start()
     # Minutes of work without the stop request.
     with pytest.raises(KeyboardInterrupt):
-        call(rows, ensemble_size=1000, sift_iterations=5000, threads=2)
+        call(rows, ensemble_size=2000, sift_iterations=1000, threads=2)
     elapsed = time.perf_counter() - started
     timer.join()
     assert 0.15 < elapsed < 2.0
