@@ -20,6 +20,9 @@ def _ensemble(method, x, end_condition, interpolation, max_num_imf, sift_iterati
                          "draw clamped, not-a-knot or natural splines only")
     bc, spline, num_imf, auto_imf = kw.shape_keywords(n, end_condition, interpolation,
                                                       max_num_imf)
+    # The members sift by the fixed rule, with no decomposition-level rule: all
+    # that EnsembleSettings holds. The tuple is runSift's whole record, as emd's,
+    # so that the module reads both alike.
     rule, _ = kw.stop_keywords("fixed", sift_iterations, {
         name: None for name, _, _ in kw.RULE_PARAMETERS})
     settings = (bc, spline, num_imf, auto_imf) + rule + (-1, 0.0)
