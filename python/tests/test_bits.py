@@ -68,6 +68,19 @@ def test_ensembles_have_the_command_lines_bits(tool, method, keywords, options):
     assert not columns[:, k:-1].any()
 
 
+def test_supplied_noise_has_the_command_lines_bits(tool, tmp_path):
+    noise = np.random.default_rng(4).standard_normal((3, len(X)))
+    path = tmp_path / "noise.csv"
+    path.write_text("".join(",".join(repr(float(v)) for v in row) + "\n" for row in noise.T))
+    for method in ("eemd", "ceemdan"):
+        imfs, residual, info = getattr(velsift, method)(X, noise=noise, noise_strength=0.5)
+        columns = tool(X, "--method", method, "--noise", str(path), "--noise-strength", "0.5",
+                       "--bc", "1")
+        assert info.settings["noise_supplied"] and info.num_imf >= 2
+        assert same_bits(imfs, columns[:, :info.num_imf].T)
+        assert same_bits(residual, columns[:, -1])
+
+
 @pytest.mark.parametrize("call", [
     lambda x: velsift.emd(x, max_num_imf=6),
     lambda x: velsift.emd(x, stop="fixed", max_num_extrema=None, threads=2),
