@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arguments/emd_arguments.h"
+#include "python/src/kept_workspace.h"
 #include "python/src/worker_count.h"
 
 namespace {
@@ -63,7 +64,6 @@ int siftOne(Shared &s, long long c, double *last, double **columns, EmdWorkspace
 
 void work(Shared &s)
 {
-    EmdWorkspace *workspace = nullptr;
     // A worker's own buffers; no exception may leave the thread.
     std::vector<double> last;
     std::vector<double *> columns;
@@ -74,14 +74,15 @@ void work(Shared &s)
         fail(s, VELSIFT_STATUS_OUT_OF_MEMORY, 0);
         return;
     }
-    if (createWorkspace(&workspace, s.n, s.settings.toModifyBC != VELSIFT_BC_NONE) != 1) {
-        workspace = nullptr;  // runSift makes its own, and says so if it cannot
-    }
+    // A large signal's workspace serves this call's channels only.
+    EmdWorkspace *workspace = keptWorkspace(s.n);
+    EmdWorkspace *own = nullptr;
+    if (workspace == nullptr && createWorkspace(&own, s.n, 1) == 1) workspace = own;
     for (long long c = s.next++; c < s.channels; c = s.next++) {
         const int status = siftOne(s, c, last.data(), columns.data(), workspace);
         if (status != VELSIFT_STATUS_OK) fail(s, status, c);
     }
-    freeWorkspace(workspace);
+    freeWorkspace(own);
 }
 
 }  // namespace

@@ -133,3 +133,14 @@ def test_the_report_measures_each_imf(keywords):
         assert all(t < 1e-3 for t, why in zip(info.relative_tolerance, info.sift_stop_reasons)
                    if why == "tolerance")
     assert velsift.eemd(X, ensemble_size=2)[2].num_extrema is None
+
+
+def test_calls_in_any_order_give_the_same_bits():
+    # Each thread keeps its workspace from one call to the next.
+    cases = [(n, bc) for n in (50, 300, 301) for bc in ("none", "extrapolation", "mirror")]
+    first = {case: velsift.emd(tones(case[0], seed=case[0]), end_condition=case[1])
+             for case in cases}
+    for case in reversed(cases * 2):
+        imfs, residual, info = velsift.emd(tones(case[0], seed=case[0]), end_condition=case[1])
+        assert same_bits(imfs, first[case][0]) and same_bits(residual, first[case][1])
+        assert info == first[case][2]
