@@ -20,7 +20,7 @@ import velsift
 from velsift import _velsift
 
 KEYWORDS = dict(end_condition="none", interpolation="natural", stop="fixed", sift_iterations=10,
-                max_num_extrema=None, max_energy_ratio=None, threads=1)
+                max_num_extrema=None, max_energy_ratio=None, measure=False, threads=1)
 
 
 def signal(n):
@@ -94,7 +94,7 @@ def overhead_table(quick):
     for n in (100, 1000, 10_000, 100_000, 1_000_000):
         x = signal(n)
         k = max(1, n.bit_length() - 1)
-        settings = (0, 3, k, 1, 0, 10, 100, 0.2, 4, 0.05, 0.5, 0.05, -1, 0.0)
+        settings = (0, 3, k, 1, 0, 10, 100, 0.2, 4, 0.05, 0.5, 0.05, -1, 0.0, 0)
         repeats = max(3, int(2e6 // n) // (10 if quick else 1))
         rounds = []
         for _ in range(5):  # alternated, so that a slow stretch of the machine hits both

@@ -42,7 +42,7 @@ std::string reason(const char *message)
 // The settings tuple of the package's _settings(), in SiftSettings' order.
 SiftSettings siftSettingsOf(const py::tuple &t)
 {
-    if (t.size() != 14) throw py::type_error("velsift._velsift: a settings tuple of 14 values");
+    if (t.size() != 15) throw py::type_error("velsift._velsift: a settings tuple of 15 values");
     SiftSettings s;
     initSiftSettings(&s);
     s.toModifyBC = t[0].cast<int>();
@@ -59,6 +59,7 @@ SiftSettings siftSettingsOf(const py::tuple &t)
     s.alpha = t[11].cast<double>();
     s.maxNumExtrema = t[12].cast<int>();
     s.maxEnergyRatio = t[13].cast<double>();
+    s.measureModes = t[14].cast<int>();
     return s;
 }
 

@@ -12,7 +12,7 @@ X = tones(300)
 EMD_CASES = [
     ({}, ["--bc", "1", "--stop", "cauchy", "--max-extrema", "1", "--max-energy-ratio", "20"]),
     ({"end_condition": "mirror", "sift_iterations": 7, "max_num_imf": 5,
-      "max_num_extrema": None, "max_energy_ratio": None},
+      "max_num_extrema": None, "max_energy_ratio": None, "measure": False},
      ["--bc", "2", "--iterations", "7", "--imfs", "6"]),
     ({"end_condition": "none", "interpolation": "pchip", "stop": "snumber", "s_number": 3,
       "max_energy_ratio": 35.5},
@@ -133,6 +133,9 @@ def test_the_report_measures_each_imf(keywords):
         assert all(t < 1e-3 for t, why in zip(info.relative_tolerance, info.sift_stop_reasons)
                    if why == "tolerance")
     assert velsift.eemd(X, ensemble_size=2)[2].num_extrema is None
+    unmeasured = velsift.emd(X, measure=False, **keywords)
+    assert same_bits(unmeasured[0], imfs) and unmeasured[2].num_sifts == info.num_sifts
+    assert unmeasured[2].num_extrema is None and unmeasured[2].relative_tolerance is None
 
 
 def test_calls_in_any_order_give_the_same_bits():

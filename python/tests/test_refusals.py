@@ -44,6 +44,7 @@ REFUSALS = [
     (lambda: velsift.emd(X, max_num_extrema=-1), ValueError, "max_num_extrema must be a whole number from 0"),
     (lambda: velsift.emd(X, max_energy_ratio=301), ValueError, "above 0 and at most 300"),
     (lambda: velsift.emd(X, max_energy_ratio=0), ValueError, "above 0 and at most 300"),
+    (lambda: velsift.emd(X, measure="yes"), TypeError, "measure must be True or False"),
     (lambda: velsift.emd(X, threads=-1), ValueError, "threads must be a whole number from 0 to 1024"),
     (lambda: velsift.emd(X, threads=1025), ValueError, "threads must be a whole number from 0 to 1024"),
     (lambda: velsift.emd(SPIKES), ValueError, "signal magnitude too large for the envelope arithmetic"),

@@ -12,7 +12,7 @@ from ._signal import read_signal
 def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf=None,
         stop=None, sift_iterations=None, sift_relative_tolerance=None,
         sift_max_iterations=None, s_number=None, theta1=None, theta2=None, alpha=None,
-        max_num_extrema=1, max_energy_ratio=20.0, threads=None):
+        max_num_extrema=1, max_energy_ratio=20.0, measure=True, threads=None):
     """Empirical mode decomposition: (imfs, residual, info).
 
     x                 real array-like (N,), or (C, N): C channels, one a row,
@@ -36,6 +36,10 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
                       (default 1); None turns it off.
     max_energy_ratio  end when the signal's energy is this many dB above the
                       residual's (default 20); None turns it off.
+    measure           True: info has MATLAB's measures of each IMF (extrema,
+                      zero crossings, the last pass's energies); False leaves
+                      them None, and the fixed rule with both rules above
+                      off runs at runEmd's speed, up to twice as fast.
     threads           threads for the channels, None for every core.
 
     A rule's parameter is refused with another rule, sift_iterations with
@@ -49,7 +53,7 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
     rows, one = read_signal(x)
     key = (rows.shape[1], end_condition, interpolation, max_num_imf, stop, sift_iterations,
            sift_relative_tolerance, sift_max_iterations, s_number, theta1, theta2, alpha,
-           max_num_extrema, max_energy_ratio, threads)
+           max_num_extrema, max_energy_ratio, measure, threads)
     try:
         hash(key)
     except TypeError:  # a keyword no cache can hold: read as it is, and refused there
@@ -59,27 +63,31 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
     imfs, residual, written, reasons, modes = _velsift.sift(rows, settings, workers)
     if one:
         k = int(written[0]) - 1
-        return imfs[0, :k], residual[0], _emd_info(used, modes[0, :k], reasons[0])
+        return imfs[0, :k], residual[0], _emd_info(used, modes[0, :k], reasons[0], settings[14])
     counts = (written - 1).tolist()
-    infos = [_emd_info(used, modes[c, :k], reasons[c]) for c, k in enumerate(counts)]
+    infos = [_emd_info(used, modes[c, :k], reasons[c], settings[14])
+             for c, k in enumerate(counts)]
     return imfs[:, :max(counts)], residual, infos
 
 
-def _emd_info(used, modes, reason):
+def _emd_info(used, modes, reason, measured):
     """The Info of one channel from runSift's report of its IMFs."""
-    return Info("emd", used, len(modes), tuple(modes["passes"].tolist()),
+    info = Info("emd", used, len(modes), tuple(modes["passes"].tolist()),
                 tuple([SIFT_STOP_REASONS[r] for r in modes["reason"].tolist()]),
-                STOP_REASONS[int(reason)], tuple(modes["extrema"].tolist()),
-                tuple(modes["crossings"].tolist()),
-                tuple(modes["meanEnvelopeEnergy"].tolist()),
-                tuple(modes["relativeTolerance"].tolist()))
+                STOP_REASONS[int(reason)])
+    if measured:
+        info.num_extrema = tuple(modes["extrema"].tolist())
+        info.num_zerocrossing = tuple(modes["crossings"].tolist())
+        info.mean_envelope_energy = tuple(modes["meanEnvelopeEnergy"].tolist())
+        info.relative_tolerance = tuple(modes["relativeTolerance"].tolist())
+    return info
 
 
 # Typed, so that True is not taken for 1, nor 1.0 for 1: each is read as given.
 @functools.lru_cache(maxsize=256, typed=True)
 def _emd_plan(n, end_condition, interpolation, max_num_imf, stop, sift_iterations,
               sift_relative_tolerance, sift_max_iterations, s_number, theta1, theta2, alpha,
-              max_num_extrema, max_energy_ratio, threads):
+              max_num_extrema, max_energy_ratio, measure, threads):
     """(the engine's settings, the keywords in force, its thread count) of
     emd's keywords for signals of n samples."""
     bc, spline, num_imf, auto_imf = kw.shape_keywords(n, end_condition, interpolation,
@@ -89,6 +97,7 @@ def _emd_plan(n, end_condition, interpolation, max_num_imf, stop, sift_iteration
         "sift_max_iterations": sift_max_iterations, "s_number": s_number,
         "theta1": theta1, "theta2": theta2, "alpha": alpha})
     extrema, ratio = kw.decomposition_keywords(max_num_extrema, max_energy_ratio)
+    measure = kw.flag(measure, "measure")
     workers = kw.threads(threads)
     used = {"end_condition": end_condition, "interpolation": interpolation,
             "max_num_imf": num_imf - 1, "automatic_num_imf": bool(auto_imf), "stop": stop}
@@ -102,6 +111,7 @@ def _emd_plan(n, end_condition, interpolation, max_num_imf, stop, sift_iteration
                                    "alpha": rule[7]}}[stop])
     used["max_num_extrema"] = extrema if extrema >= 0 else None
     used["max_energy_ratio"] = ratio if ratio > 0 else None
+    used["measure"] = measure
     used["threads"] = threads
-    settings = (bc, spline, num_imf, auto_imf) + rule + (extrema, ratio)
+    settings = (bc, spline, num_imf, auto_imf) + rule + (extrema, ratio, int(measure))
     return settings, types.MappingProxyType(used), workers

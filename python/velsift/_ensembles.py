@@ -25,7 +25,7 @@ def _ensemble(method, x, end_condition, interpolation, max_num_imf, sift_iterati
     # so that the module reads both alike.
     rule, _ = kw.stop_keywords("fixed", sift_iterations, {
         name: None for name, _, _ in kw.RULE_PARAMETERS})
-    settings = (bc, spline, num_imf, auto_imf) + rule + (-1, 0.0)
+    settings = (bc, spline, num_imf, auto_imf) + rule + (-1, 0.0, 0)
     strength = kw.real(noise_strength, "noise_strength")
     if strength < 0:
         raise ValueError(f"noise_strength must be at least 0, not {strength}")

@@ -28,7 +28,8 @@ class Info:
                        'too few extrema', 'max_num_extrema' or
                        'max_energy_ratio'.
     With emd, of each IMF h and the mean envelope d its last pass took
-    away (docs/stop-rules.md); None with eemd and ceemdan:
+    away (docs/stop-rules.md); None with eemd and ceemdan and with
+    emd(..., measure=False):
     num_extrema        the extrema of h (MATLAB's NumExtrema).
     num_zerocrossing   its zero crossings (NumZerocrossing).
     mean_envelope_energy  the sum of d * d (MeanEnvelopeEnergy).
