@@ -39,7 +39,7 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
     measure           True: info has MATLAB's measures of each IMF (extrema,
                       zero crossings, the last pass's energies); False leaves
                       them None, and the fixed rule with both rules above
-                      off runs at runEmd's speed, up to twice as fast.
+                      off runs at runEmd's speed, about a quarter faster.
     threads           threads for the channels, None for every core.
 
     A rule's parameter is refused with another rule, sift_iterations with
