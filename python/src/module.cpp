@@ -82,6 +82,36 @@ Signals zeros(std::initializer_list<py::ssize_t> shape)
     return a;
 }
 
+// Python's pending signals, handled with the GIL taken for a moment between
+// emd's channels and in the ensembles' progress: a handler that raised
+// (Ctrl-C's KeyboardInterrupt) stops the call, its exception kept for the
+// caller.
+struct Interrupt {
+    PyObject *type = nullptr;
+    PyObject *value = nullptr;
+    PyObject *traceback = nullptr;
+};
+
+int checkSignals(void *context)
+{
+    py::gil_scoped_acquire locked;
+    if (PyErr_CheckSignals() == 0) return 0;
+    Interrupt *interrupt = static_cast<Interrupt *>(context);
+    PyErr_Fetch(&interrupt->type, &interrupt->value, &interrupt->traceback);
+    return 1;
+}
+
+int checkSignalsInProgress(void *context, long long, long long)
+{
+    return checkSignals(context);
+}
+
+[[noreturn]] void raiseInterrupt(Interrupt &interrupt)
+{
+    PyErr_Restore(interrupt.type, interrupt.value, interrupt.traceback);
+    throw py::error_already_set();
+}
+
 py::tuple sift(const Signals &signals, const py::tuple &settingsTuple, int threads)
 {
     const SiftSettings settings = siftSettingsOf(settingsTuple);
@@ -98,14 +128,18 @@ py::tuple sift(const Signals &signals, const py::tuple &settingsTuple, int threa
     const SiftChannelsOutput out = {imfs.mutable_data(), residual.mutable_data(),
                                     modes.mutable_data(),
                                     written.mutable_data(), reasons.mutable_data()};
+    Interrupt interrupt;
     SiftChannelsStatus status;
     {
         py::gil_scoped_release unlocked;
-        status = siftChannels(settings, channels, n, signals.data(), threads, out);
+        status = siftChannels(settings, channels, n, signals.data(), threads, out,
+                              channels > 1 ? checkSignals : nullptr, &interrupt);
     }
     switch (status.status) {
     case VELSIFT_STATUS_OK:
         break;
+    case VELSIFT_STATUS_CANCELLED:
+        raiseInterrupt(interrupt);
     case VELSIFT_STATUS_OUT_OF_MEMORY:
         throw std::bad_alloc();
     case VELSIFT_STATUS_NOT_FINITE:
@@ -147,24 +181,6 @@ std::vector<double> siftSeconds(const Signals &signals, const py::tuple &setting
     return seconds;
 }
 
-// The ensembles' progress: Python's pending signals are handled with the GIL
-// taken for a moment; a handler that raised (Ctrl-C's KeyboardInterrupt)
-// stops the call, its exception kept for the caller.
-struct Interrupt {
-    PyObject *type = nullptr;
-    PyObject *value = nullptr;
-    PyObject *traceback = nullptr;
-};
-
-int checkSignals(void *context, long long, long long)
-{
-    py::gil_scoped_acquire locked;
-    if (PyErr_CheckSignals() == 0) return 0;
-    Interrupt *interrupt = static_cast<Interrupt *>(context);
-    PyErr_Fetch(&interrupt->type, &interrupt->value, &interrupt->traceback);
-    return 1;
-}
-
 py::tuple ensemble(int method, const Signals &signals, const py::tuple &settingsTuple,
                    double noiseStrength, int ensembleSize, unsigned long long seed,
                    py::object noise, bool pairs, int threads)
@@ -195,7 +211,7 @@ py::tuple ensemble(int method, const Signals &signals, const py::tuple &settings
     }
     const EnsembleMethod kind = method == 0 ? EnsembleMethod::Eemd : EnsembleMethod::Ceemdan;
     Interrupt interrupt;
-    settings.progress = checkSignals;
+    settings.progress = checkSignalsInProgress;
     settings.progressContext = &interrupt;
     const py::ssize_t imfCount = sift.numIMF - 1;
     Signals imfs = zeros({channels, imfCount, n});
@@ -212,8 +228,7 @@ py::tuple ensemble(int method, const Signals &signals, const py::tuple &settings
     case VELSIFT_STATUS_OK:
         break;
     case VELSIFT_STATUS_CANCELLED:
-        PyErr_Restore(interrupt.type, interrupt.value, interrupt.traceback);
-        throw py::error_already_set();
+        raiseInterrupt(interrupt);
     case VELSIFT_STATUS_OUT_OF_MEMORY:
         throw std::bad_alloc();
     case VELSIFT_STATUS_NOT_FINITE:

@@ -19,7 +19,10 @@ struct Shared {
     int n;
     const double *signals;
     const SiftChannelsOutput &out;
+    SiftChannelsStop stop;
+    void *stopContext;
     std::atomic<long long> next{0};
+    std::atomic<bool> stopped{false};
     std::mutex failure;
     SiftChannelsStatus first{VELSIFT_STATUS_OK, -1};
 };
@@ -62,7 +65,7 @@ int siftOne(Shared &s, long long c, double *last, double **columns, EmdWorkspace
     return VELSIFT_STATUS_OK;
 }
 
-void work(Shared &s)
+void work(Shared &s, bool calling)
 {
     // A worker's own buffers; no exception may leave the thread.
     std::vector<double> last;
@@ -78,9 +81,10 @@ void work(Shared &s)
     EmdWorkspace *workspace = keptWorkspace(s.n);
     EmdWorkspace *own = nullptr;
     if (workspace == nullptr && createWorkspace(&own, s.n, 1) == 1) workspace = own;
-    for (long long c = s.next++; c < s.channels; c = s.next++) {
+    for (long long c = s.next++; c < s.channels && !s.stopped; c = s.next++) {
         const int status = siftOne(s, c, last.data(), columns.data(), workspace);
         if (status != VELSIFT_STATUS_OK) fail(s, status, c);
+        if (calling && s.stop != nullptr && s.stop(s.stopContext) != 0) s.stopped = true;
     }
     freeWorkspace(own);
 }
@@ -89,17 +93,22 @@ void work(Shared &s)
 
 SiftChannelsStatus siftChannels(const SiftSettings &settings, long long channels, int n,
                                 const double *signals, int threads,
-                                const SiftChannelsOutput &out)
+                                const SiftChannelsOutput &out, SiftChannelsStop stop,
+                                void *stopContext)
 {
-    Shared shared{settings, channels, n, signals, out, {0}, {}, {VELSIFT_STATUS_OK, -1}};
+    Shared shared{settings, channels, n, signals, out, stop, stopContext,
+                  {0}, {false}, {}, {VELSIFT_STATUS_OK, -1}};
     const long long workers = workerCount(threads, channels);
     std::vector<std::thread> pool;
     try {
-        for (long long t = 1; t < workers; ++t) pool.emplace_back(work, std::ref(shared));
+        for (long long t = 1; t < workers; ++t) {
+            pool.emplace_back(work, std::ref(shared), false);
+        }
     } catch (const std::exception &) {
         // Fewer threads give the same bits.
     }
-    work(shared);
+    work(shared, true);
     for (std::thread &t : pool) t.join();
+    if (shared.stopped) return {VELSIFT_STATUS_CANCELLED, -1};
     return shared.first;
 }

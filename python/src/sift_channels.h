@@ -17,9 +17,14 @@ struct SiftChannelsOutput {
     int *reasons;  // VELSIFT_END_*
 };
 
+// Asked by the calling thread after each channel it decomposed: nonzero
+// stops the call, the channels not yet begun left undone.
+typedef int (*SiftChannelsStop)(void *context);
+
 // What a call did: `status` VELSIFT_STATUS_OK, or the first failure in
 // channel order (VELSIFT_STATUS_REFUSED, _OUT_OF_MEMORY, or _NOT_FINITE
-// for a finite channel whose decomposition overflowed), at `channel`.
+// for a finite channel whose decomposition overflowed), at `channel`;
+// VELSIFT_STATUS_CANCELLED when `stop` asked the call to stop.
 struct SiftChannelsStatus {
     int status;
     long long channel;
@@ -29,9 +34,10 @@ struct SiftChannelsStatus {
 // `settings` on min(C, threads or all cores) threads; channel c's IMF k
 // lands at imfs[(c (K - 1) + k) N], its residue at residual[c N] (the
 // column of the residue is not left among the IMFs). The bits do not
-// depend on the thread count.
+// depend on the thread count. `stop` may be NULL.
 SiftChannelsStatus siftChannels(const SiftSettings &settings, long long channels, int n,
                                 const double *signals, int threads,
-                                const SiftChannelsOutput &out);
+                                const SiftChannelsOutput &out, SiftChannelsStop stop = nullptr,
+                                void *stopContext = nullptr);
 
 #endif

@@ -1,6 +1,6 @@
 """The engine runs with the GIL released, so other Python threads go on,
-and Ctrl-C (KeyboardInterrupt) stops a long ensemble through its stop
-request."""
+and Ctrl-C (KeyboardInterrupt) stops a long call: an ensemble through its
+stop request, emd between channels."""
 import _thread
 import threading
 import time
@@ -47,19 +47,28 @@ def test_another_thread_runs_during_a_call(call):
     assert during[-1] - during[0] > 0.5 * (ended - started)
 
 
-@pytest.mark.parametrize("method,rows", [("eemd", X), ("ceemdan", X), ("eemd", np.stack([X, X]))])
-def test_ctrl_c_stops_a_long_ensemble(method, rows):
-    call = getattr(velsift, method)
-    before = call(X[:300], ensemble_size=4)
+# Calls of a minute or more.
+ENDLESS_CALLS = [
+    lambda: velsift.eemd(X, ensemble_size=2000, sift_iterations=1000, threads=2),
+    lambda: velsift.ceemdan(X, ensemble_size=2000, sift_iterations=1000, threads=2),
+    lambda: velsift.eemd(np.stack([X, X]), ensemble_size=2000, sift_iterations=1000, threads=2),
+    # emd looks between channels.
+    lambda: velsift.emd(np.tile(X, (1000, 1)), stop="fixed", sift_iterations=2000, max_num_imf=3,
+                        threads=2),
+]
+
+
+@pytest.mark.parametrize("call", ENDLESS_CALLS)
+def test_ctrl_c_stops_a_long_call(call):
+    before = velsift.eemd(X[:300], ensemble_size=4)
     timer = threading.Timer(0.2, _thread.interrupt_main)
     started = time.perf_counter()
     timer.start()
-    # Minutes of work without the stop request.
     with pytest.raises(KeyboardInterrupt):
-        call(rows, ensemble_size=2000, sift_iterations=1000, threads=2)
+        call()
     elapsed = time.perf_counter() - started
     timer.join()
     assert 0.15 < elapsed < 2.0
     # The next call runs as if none had been stopped.
-    after = call(X[:300], ensemble_size=4)
+    after = velsift.eemd(X[:300], ensemble_size=4)
     assert np.array_equal(before[0], after[0]) and np.array_equal(before[1], after[1])

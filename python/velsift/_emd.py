@@ -49,6 +49,8 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
     an Info. For (C, N): imfs (C, num_imf, N), num_imf the largest over the
     channels (a channel's missing IMFs zero), residual (C, N), info a list
     of C Info. imfs.sum(axis=-2) + residual is x up to rounding.
+    KeyboardInterrupt (Ctrl-C) stops a call of several channels after the
+    channels in flight.
     """
     rows, one = read_signal(x)
     key = (rows.shape[1], end_condition, interpolation, max_num_imf, stop, sift_iterations,
