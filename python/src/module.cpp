@@ -39,7 +39,16 @@ std::string reason(const char *message)
     throw py::value_error(text);
 }
 
-// The settings tuple of the package's _settings(), in SiftSettings' order.
+// MemoryError with the library's message: the engine's own allocations
+// failed (those of numpy raise numpy's).
+[[noreturn]] void raiseOutOfMemory()
+{
+    PyErr_SetString(PyExc_MemoryError, reason(kMessageOutOfMemory).c_str());
+    throw py::error_already_set();
+}
+
+// The settings tuple the package makes (_emd.py, _ensembles.py), in
+// SiftSettings' order.
 SiftSettings siftSettingsOf(const py::tuple &t)
 {
     if (t.size() != 15) throw py::type_error("velsift._velsift: a settings tuple of 15 values");
@@ -141,7 +150,7 @@ py::tuple sift(const Signals &signals, const py::tuple &settingsTuple, int threa
     case VELSIFT_STATUS_CANCELLED:
         raiseInterrupt(interrupt);
     case VELSIFT_STATUS_OUT_OF_MEMORY:
-        throw std::bad_alloc();
+        raiseOutOfMemory();
     case VELSIFT_STATUS_NOT_FINITE:
         raiseValue(reason(kMessageMagnitude) +
                    (channels > 1 ? " (channel " + std::to_string(status.channel) + ")" : ""));
@@ -230,7 +239,7 @@ py::tuple ensemble(int method, const Signals &signals, const py::tuple &settings
     case VELSIFT_STATUS_CANCELLED:
         raiseInterrupt(interrupt);
     case VELSIFT_STATUS_OUT_OF_MEMORY:
-        throw std::bad_alloc();
+        raiseOutOfMemory();
     case VELSIFT_STATUS_NOT_FINITE:
         raiseValue(ensembleOverflowMessage(
                        kind, signals.data() + (size_t)status.channel * (size_t)n, (size_t)n,

@@ -72,6 +72,7 @@ REFUSALS = [
      "ensemble result not finite: the decomposition of a member's signal + noise"),
     (lambda: velsift.ceemdan(SPIKES / 1e300, noise=np.stack([SPIKES, SPIKES])), ValueError,
      "the decomposition of the supplied noise overflowed. CEEMDAN is safe while max|noise| < 1e200"),
+    (lambda: velsift.ceemdan(X, ensemble_size=2**31 - 1), MemoryError, "out of memory."),
     (lambda: velsift.emd(X, wrong=1), TypeError, "unexpected keyword argument 'wrong'"),
 ]
 
