@@ -147,3 +147,14 @@ def test_calls_in_any_order_give_the_same_bits():
         imfs, residual, info = velsift.emd(tones(case[0], seed=case[0]), end_condition=case[1])
         assert same_bits(imfs, first[case][0]) and same_bits(residual, first[case][1])
         assert info == first[case][2]
+
+
+def test_emd_takes_at_most_matlabs_ten_imfs_by_default(tool):
+    # Noise of 65536 samples yields 11 IMFs under velsift's automatic count.
+    x = np.random.default_rng(5).uniform(-1.0, 1.0, 65536)
+    off = {"max_num_extrema": None, "max_energy_ratio": None}
+    imfs, residual, info = velsift.emd(x, **off)
+    assert imfs.shape[0] == 10 and info.stop_reason == "max_num_imf reached"
+    columns = tool(x, "--bc", "1", "--stop", "cauchy", "--imfs", "11")
+    assert same_bits(imfs, columns[:, :10].T) and same_bits(residual, columns[:, 10])
+    assert velsift.emd(x, max_num_imf=None, **off)[0].shape[0] == 11

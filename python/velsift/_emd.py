@@ -9,7 +9,7 @@ from ._info import SIFT_STOP_REASONS, STOP_REASONS, Info
 from ._signal import read_signal
 
 
-def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf=None,
+def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf=10,
         stop=None, sift_iterations=None, sift_relative_tolerance=None,
         sift_max_iterations=None, s_number=None, theta1=None, theta2=None, alpha=None,
         max_num_extrema=1, max_energy_ratio=20.0, measure=True, threads=None):
@@ -22,8 +22,11 @@ def emd(x, *, end_condition="extrapolation", interpolation="spline", max_num_imf
     interpolation     the envelopes: 'spline' (MATLAB's, the not-a-knot
                       cubic spline; the default), 'pchip', 'clamped',
                       'natural' ('notaknot' is 'spline').
-    max_num_imf       most IMFs, a whole number >= 0; None (the default):
-                      automatic, floor(log2(N)) - 1.
+    max_num_imf       most IMFs, a whole number >= 0 (default 10, as
+                      MATLAB's emd); None: velsift's automatic count,
+                      floor(log2(N)) - 1. Fewer come out where what is
+                      left has too few extrema to sift, with every
+                      end_condition (as velsift_emd's 'emd').
     stop              the rule that ends the sifting of an IMF: 'cauchy'
                       (the default; 'fixed' when sift_iterations is given),
                       'fixed', 'snumber' or 'threshold' (docs/stop-rules.md).
@@ -92,8 +95,8 @@ def _emd_plan(n, end_condition, interpolation, max_num_imf, stop, sift_iteration
               max_num_extrema, max_energy_ratio, measure, threads):
     """(the engine's settings, the keywords in force, its thread count) of
     emd's keywords for signals of n samples."""
-    bc, spline, num_imf, auto_imf = kw.shape_keywords(n, end_condition, interpolation,
-                                                      max_num_imf)
+    bc, spline, num_imf, _ = kw.shape_keywords(n, end_condition, interpolation, max_num_imf)
+    auto_imf = 1  # a maximum, as velsift_emd's 'emd' takes MaxNumIMF
     rule, stop = kw.stop_keywords(stop, sift_iterations, {
         "sift_relative_tolerance": sift_relative_tolerance,
         "sift_max_iterations": sift_max_iterations, "s_number": s_number,
