@@ -1,0 +1,59 @@
+#include <cmath>
+
+#include "hht/hht_internal.h"
+
+namespace velsift {
+
+namespace {
+
+double magnitude(double v) { return v < 0.0 ? -v : v; }
+
+bool withinUnit(int n, const double *f)
+{
+    for (int j = 0; j < n; ++j) {
+        if (magnitude(f[j]) > 1.0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int maxRounds, int n,
+               const double *c, double *fm, double *am, double *e)
+{
+    for (int j = 0; j < n; ++j) {
+        fm[j] = c[j];
+        am[j] = 1.0;
+    }
+    for (int round = 0; round < maxRounds; ++round) {
+        if (round > 0 && withinUnit(n, fm)) break;
+        drawAmplitudeEnvelope(scratch, toModifyBC, typeSpline, n, fm, e);
+        for (int j = 0; j < n; ++j) {
+            double ej = e[j];
+            // A spline may dip to 0 or below between knots: there the
+            // sample itself is the envelope.
+            if (!(ej > 0.0)) ej = (fm[j] != 0.0) ? magnitude(fm[j]) : 1.0;
+            fm[j] = fm[j] / ej;
+            am[j] = am[j] * ej;
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        if (fm[j] > 1.0) fm[j] = 1.0;
+        if (fm[j] < -1.0) fm[j] = -1.0;
+    }
+}
+
+void directQuadrature(int n, const double *fm, double *q)
+{
+    bool falling = true;
+    for (int j = 0; j < n; ++j) {
+        const double before = fm[j > 0 ? j - 1 : j];
+        const double after = fm[j + 1 < n ? j + 1 : j];
+        if (after < before) falling = true;
+        if (after > before) falling = false;
+        const double s = std::sqrt((1.0 - fm[j]) * (1.0 + fm[j]));
+        q[j] = falling ? s : -s;
+    }
+}
+
+}  // namespace velsift

@@ -1,0 +1,181 @@
+// runHht and its refusals: the checks, the scratch, and each column's method.
+#include <stdlib.h>
+
+#include <cmath>
+
+#include <velsift/velsift_hht.h>
+#include <velsift/velsift_sift.h>
+#include "hht/hht_internal.h"
+
+namespace {
+
+using namespace velsift;
+
+bool isFinite(double v) { return v - v == 0.0; }
+
+bool needsFft(int method) { return method == VELSIFT_HHT_HILBERT || method == VELSIFT_HHT_NHT; }
+
+bool pointersGiven(double **outputs, int k)
+{
+    if (!outputs) return true;
+    for (int i = 0; i < k; ++i) {
+        if (!outputs[i]) return false;
+    }
+    return true;
+}
+
+// The scratch of one call: seven arrays of n doubles, the envelope's and
+// the transform's.
+struct Scratch {
+    double *block = nullptr;
+    double *fm, *am, *e, *re, *im, *freq, *phase, *points;
+    EnvelopeScratch envelope = {};
+    bool envelopeMade = false;
+    AnalyticPlan *plan = nullptr;
+
+    int make(int n, int method)
+    {
+        block = (double *)malloc((size_t)n * 9 * sizeof(double));
+        if (!block) return -1;
+        double *p = block;
+        fm = p; p += n;
+        am = p; p += n;
+        e = p; p += n;
+        re = p; p += n;
+        im = p; p += n;
+        freq = p; p += n;
+        phase = p; p += n;
+        points = p;  // 2 n
+        if (method != VELSIFT_HHT_HILBERT) {
+            if (createEnvelopeScratch(&envelope, n) != 1) return -1;
+            envelopeMade = true;
+        }
+        if (needsFft(method) && createAnalyticPlan(&plan, n) != 1) return -1;
+        return 1;
+    }
+    ~Scratch()
+    {
+        free(block);
+        if (envelopeMade) freeEnvelopeScratch(&envelope);
+        freeAnalyticPlan(plan);
+    }
+};
+
+void copyTo(double **outputs, int column, int n, const double *from)
+{
+    if (!outputs) return;
+    for (int j = 0; j < n; ++j) outputs[column][j] = from[j];
+}
+
+void oneColumn(const HhtSettings &s, Scratch &w, int n, const double *c, double **amplitude,
+               double **phase, double **frequency, int column)
+{
+    double *ph = phase ? w.phase : nullptr;
+    switch (s.method) {
+    case VELSIFT_HHT_HILBERT:
+        analyticSignal(w.plan, c, w.re, w.im);
+        for (int j = 0; j < n; ++j) w.am[j] = std::sqrt(w.re[j] * w.re[j] + w.im[j] * w.im[j]);
+        phaseAndFrequency(n, w.re, w.im, s.sampleRate, false, ph, w.freq);
+        break;
+    case VELSIFT_HHT_NHT:
+        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e);
+        analyticSignal(w.plan, w.fm, w.re, w.im);
+        phaseAndFrequency(n, w.re, w.im, s.sampleRate, true, ph, w.freq);
+        break;
+    case VELSIFT_HHT_DQ:
+        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e);
+        directQuadrature(n, w.fm, w.im);
+        phaseAndFrequency(n, w.fm, w.im, s.sampleRate, true, ph, w.freq);
+        break;
+    default:
+        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e);
+        gzcFrequency(n, c, s.sampleRate, w.freq, ph, w.points);
+        break;
+    }
+    copyTo(amplitude, column, n, w.am);
+    copyTo(phase, column, n, w.phase);
+    copyTo(frequency, column, n, w.freq);
+}
+
+}  // namespace
+
+extern "C" {
+
+void initHhtSettings(HhtSettings *settings)
+{
+    if (!settings) return;
+    settings->method = VELSIFT_HHT_HILBERT;
+    settings->sampleRate = 1.0;
+    settings->toModifyBC = VELSIFT_BC_MIRROR;
+    settings->typeSpline = VELSIFT_SPLINE_NOT_A_KNOT;
+    settings->maxRounds = 10;
+}
+
+int velsiftHhtHasFft(void) { return haveFft(); }
+
+const char *hhtRefusal(int32_t callGuard, const HhtSettings *s, int numColumns,
+                       int signalLength, const double *const *columns)
+{
+    if (callGuard != VELSIFT_CALL_GUARD) return "wrong call guard";
+    if (!s || !columns) return "a NULL settings or columns";
+    if (s->method < VELSIFT_HHT_HILBERT || s->method > VELSIFT_HHT_GZC) {
+        return "unknown method (1 hilbert, 2 nht, 3 dq, 4 gzc)";
+    }
+    if (needsFft(s->method) && !haveFft()) {
+        return "the hilbert and nht methods need FFTW, which this build of velsift lacks "
+               "(dq and gzc need none)";
+    }
+    if (!(s->sampleRate > 0.0) || !isFinite(s->sampleRate)) {
+        return "the sample rate must be finite and above 0";
+    }
+    if (s->toModifyBC < VELSIFT_BC_NONE || s->toModifyBC > VELSIFT_BC_MIRROR) {
+        return "unknown end condition";
+    }
+    if (s->typeSpline < VELSIFT_SPLINE_CLAMPED || s->typeSpline > VELSIFT_SPLINE_PCHIP) {
+        return "unknown spline kind";
+    }
+    if (s->maxRounds < 1 || s->maxRounds > VELSIFT_HHT_MAX_ROUNDS) {
+        return "the rounds of the split must be 1 to 100";
+    }
+    if (numColumns < 1) return "no column";
+    if (signalLength < 3) return "a column needs at least 3 samples";
+    if (signalLength > maxSignalLength(s->toModifyBC)) return "the columns are too long";
+    for (int k = 0; k < numColumns; ++k) {
+        const double *c = columns[k];
+        if (!c) return "a NULL column";
+        bool varies = false;
+        for (int j = 0; j < signalLength; ++j) {
+            if (!isFinite(c[j])) return "a sample is not finite";
+            if (c[j] != c[0]) varies = true;
+        }
+        if (!varies) return "a column is constant";
+    }
+    return nullptr;
+}
+
+int runHht(int32_t callGuard, const HhtSettings *settings, int numColumns, int signalLength,
+           const double *const *columns, double **amplitude, double **phase,
+           double **frequency)
+{
+    if (hhtRefusal(callGuard, settings, numColumns, signalLength, columns)) {
+        return VELSIFT_STATUS_REFUSED;
+    }
+    if (!pointersGiven(amplitude, numColumns) || !pointersGiven(phase, numColumns) ||
+        !pointersGiven(frequency, numColumns)) {
+        return VELSIFT_STATUS_REFUSED;
+    }
+    // Nothing escapes the C API: the planner's lock is the one thing that
+    // could throw.
+    try {
+        Scratch work;
+        if (work.make(signalLength, settings->method) != 1) return VELSIFT_STATUS_OUT_OF_MEMORY;
+        for (int k = 0; k < numColumns; ++k) {
+            oneColumn(*settings, work, signalLength, columns[k], amplitude, phase, frequency, k);
+        }
+    } catch (...) {
+        return VELSIFT_STATUS_OUT_OF_MEMORY;
+    }
+    return VELSIFT_STATUS_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,43 @@
+// The steps of runHht, each in its own source: the AM-FM split, the
+// analytic signal, the phase and frequency of a complex curve, GZC.
+#ifndef VELSIFT_HHT_INTERNAL_H
+#define VELSIFT_HHT_INTERNAL_H
+
+#include "hht/envelope.h"
+
+namespace velsift {
+
+// 1 / (2 pi) and pi, rounded to doubles.
+const double kInverseTwoPi = 0.15915494309189533577;
+const double kPi = 3.14159265358979311600;
+
+// The AM-FM split of c (n samples): fm the FM part, clamped to [-1, 1],
+// am the AM part; e is scratch of n doubles.
+void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int maxRounds, int n,
+               const double *c, double *fm, double *am, double *e);
+
+// The quadrature of DQ: q[k] = +-sqrt((1 - F) (1 + F)), + where F falls.
+void directQuadrature(int n, const double *fm, double *q);
+
+// phase[0 .. n-1] and frequency (times fs, cycles per sample times fs) of
+// the curve re + i im; either output may be NULL. With nonNegative the
+// frequencies below 0 are 0.
+void phaseAndFrequency(int n, const double *re, const double *im, double fs, bool nonNegative,
+                       double *phase, double *frequency);
+
+// GZC's frequency of c, times fs, into frequency; phase its running sum.
+int gzcFrequency(int n, const double *c, double fs, double *frequency, double *phase,
+                 double *points);
+
+// The analytic signal by the DFT of length n, where the build has FFTW.
+struct AnalyticPlan;
+int haveFft();
+// 1 and the plan in *plan; -1 when memory ran out; 0 without FFTW.
+int createAnalyticPlan(AnalyticPlan **plan, int n);
+void freeAnalyticPlan(AnalyticPlan *plan);
+// re + i im, the analytic signal of c.
+void analyticSignal(AnalyticPlan *plan, const double *c, double *re, double *im);
+
+}  // namespace velsift
+
+#endif  // VELSIFT_HHT_INTERNAL_H

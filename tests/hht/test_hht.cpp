@@ -1,0 +1,304 @@
+// runHht against signals whose instantaneous amplitude and frequency are
+// known, its transform against the DFT's definition, its own arctangent
+// against libm, and its refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <velsift/velsift.h>
+#include <velsift/velsift_hht.h>
+#include "tests/hht/hht_cases.h"
+#include "tests/support/bits.h"
+#include "tests/support/signals.h"
+
+namespace {
+
+const char *const kNames[] = {"", "hilbert", "nht", "dq", "gzc"};
+
+// The bounds of the measured errors over the middle 90 % of the samples:
+// amplitude relative to its peak, frequency relative to its mean.
+struct Bound {
+    const char *signal;
+    int method;
+    double amplitude;
+    double frequency;
+};
+
+struct Signal {
+    const char *name;
+    Truth truth;
+};
+
+std::vector<Signal> knownSignals()
+{
+    return {
+        // 50 whole periods, extrema on samples.
+        {"tone20", tone(1000, 20.0, 3.0)},
+        // Extrema between samples, the record not a whole number of periods.
+        {"tone20.3", tone(1000, 20.3, 3.0)},
+        {"chirp", chirp(2000, 0.02, 0.04 / 2000)},
+        {"fm", fmTone(2000, kTwoPi * 0.05, 5.0, kTwoPi * 0.002)},
+        {"amSlow", amTone(2000, kTwoPi * 0.05, 0.5, kTwoPi * 0.002)},
+        // Modulation faster than the carrier: the Bedrosian condition fails.
+        {"amFast", amTone(2000, kTwoPi * 0.05, 0.5, kTwoPi * 0.07)},
+        // cos(w k + 0.3 sin(w k)): an intra-wave modulated, Stokes-like wave.
+        {"stokes", fmTone(2000, kTwoPi * 0.02, 0.3, kTwoPi * 0.02)},
+    };
+}
+
+const Bound kBounds[] = {
+    {"tone20", 1, 1e-6, 1e-6}, {"tone20", 2, 1e-6, 1e-6},
+    {"tone20", 3, 1e-6, 1e-6}, {"tone20", 4, 1e-6, 1e-6},
+    {"tone20.3", 1, 0.12, 0.04}, {"tone20.3", 2, 1e-3, 0.04},
+    {"tone20.3", 3, 1e-3, 5e-3}, {"tone20.3", 4, 1e-3, 5e-4},
+    {"chirp", 1, 3e-3, 4e-3}, {"chirp", 2, 5e-4, 4e-3},
+    {"chirp", 3, 5e-4, 8e-3}, {"chirp", 4, 5e-4, 5e-3},
+    {"fm", 1, 1e-6, 1e-5}, {"fm", 2, 7e-4, 6e-5},
+    {"fm", 3, 7e-4, 7e-3}, {"fm", 4, 7e-4, 1e-2},
+    {"amSlow", 1, 1e-6, 1e-6}, {"amSlow", 2, 3e-4, 3e-6},
+    {"amSlow", 3, 3e-4, 0.05}, {"amSlow", 4, 3e-4, 8e-3},
+    {"amFast", 1, 0.6, 0.6}, {"amFast", 2, 1.2, 0.6},
+    {"amFast", 3, 1.2, 1.0}, {"amFast", 4, 1.2, 1.3},
+    {"stokes", 1, 0.03, 0.03}, {"stokes", 2, 1e-6, 0.03},
+    {"stokes", 3, 1e-6, 1.2e-3}, {"stokes", 4, 1e-6, 0.3},
+};
+
+double peak(const std::vector<double> &x)
+{
+    double m = 0.0;
+    for (double v : x) m = std::fmax(m, std::fabs(v));
+    return m;
+}
+
+double mean(const std::vector<double> &x)
+{
+    double s = 0.0;
+    for (double v : x) s += v;
+    return s / (double)x.size();
+}
+
+TEST(HhtKnownTruth, ErrorsStayWithinTheirBounds)
+{
+    const std::vector<Signal> signals = knownSignals();
+    for (const Bound &b : kBounds) {
+        const Signal *s = nullptr;
+        for (const Signal &c : signals) {
+            if (std::strcmp(c.name, b.signal) == 0) s = &c;
+        }
+        ASSERT_NE(s, nullptr) << b.signal;
+        SCOPED_TRACE(std::string(b.signal) + " " + kNames[b.method]);
+        const HhtRun r = runOne(b.method, s->truth.c);
+        ASSERT_EQ(r.status, VELSIFT_STATUS_OK);
+        EXPECT_LE(middleError(r.amplitude, s->truth.amplitude, peak(s->truth.amplitude), 0.9),
+                  b.amplitude);
+        EXPECT_LE(middleError(r.frequency, s->truth.frequency, mean(s->truth.frequency), 0.9),
+                  b.frequency);
+    }
+}
+
+TEST(HhtKnownTruth, FrequencyIsInHertzWithASampleRate)
+{
+    const Truth t = tone(1000, 20.0);
+    for (int method = 1; method <= 4; ++method) {
+        SCOPED_TRACE(kNames[method]);
+        const HhtRun r = runOne(method, t.c, 250.0);
+        ASSERT_EQ(r.status, VELSIFT_STATUS_OK);
+        EXPECT_NEAR(r.frequency[500], 250.0 / 20.0, 1e-9);
+        // The phase advances 2 pi a period, whatever the sample rate.
+        EXPECT_NEAR(r.phase[520] - r.phase[500], kTwoPi, 1e-9);
+    }
+}
+
+TEST(HhtKnownTruth, OnlyHilbertReportsABackwardPhase)
+{
+    // The record's ends are no whole period apart: the DFT's wrap-around
+    // makes the analytic phase run backwards near them.
+    const Truth t = tone(1000, 20.3, 3.0);
+    EXPECT_LT(runOne(VELSIFT_HHT_HILBERT, t.c).frequency[999], -0.1);
+    // Noise's first IMF, whose local waves ride on each other.
+    const std::vector<double> noise = whiteNoise(3000, 5);
+    std::vector<double> work = noise, imf(noise.size()), rest(noise.size());
+    double *columns[2] = {imf.data(), rest.data()};
+    int written = 0;
+    ASSERT_EQ(runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT, 2, 10, 0,
+                     (int)work.size(), work.data(), &written, columns, nullptr),
+              VELSIFT_STATUS_OK);
+    for (int method = 2; method <= 4; ++method) {
+        SCOPED_TRACE(kNames[method]);
+        const std::vector<double> *signals[] = {&t.c, &imf};
+        for (const std::vector<double> *c : signals) {
+            const HhtRun r = runOne(method, *c);
+            ASSERT_EQ(r.status, VELSIFT_STATUS_OK);
+            for (double f : r.frequency) ASSERT_GE(f, 0.0);
+        }
+    }
+}
+
+// The analytic signal by the DFT's own definition, in long double.
+void dftAnalytic(const std::vector<double> &c, std::vector<double> &re, std::vector<double> &im)
+{
+    const int n = (int)c.size();
+    const long double pi = 3.141592653589793238462643383279502884L;
+    std::vector<long double> xr(n), xi(n);
+    for (int m = 0; m < n; ++m) {
+        for (int j = 0; j < n; ++j) {
+            const long double a = -2.0L * pi * (long double)((long long)m * j % n) / n;
+            xr[m] += c[j] * std::cos(a);
+            xi[m] += c[j] * std::sin(a);
+        }
+        const long double w = (m == 0 || 2 * m == n) ? 1.0L : (2 * m < n ? 2.0L : 0.0L);
+        xr[m] *= w;
+        xi[m] *= w;
+    }
+    re.assign(n, 0.0);
+    im.assign(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        long double sr = 0.0L, si = 0.0L;
+        for (int m = 0; m < n; ++m) {
+            const long double a = 2.0L * pi * (long double)((long long)m * j % n) / n;
+            sr += xr[m] * std::cos(a) - xi[m] * std::sin(a);
+            si += xr[m] * std::sin(a) + xi[m] * std::cos(a);
+        }
+        re[j] = (double)(sr / n);
+        im[j] = (double)(si / n);
+    }
+}
+
+TEST(HhtHilbert, MatchesTheDftDefinition)
+{
+    for (int n : {256, 257}) {
+        SCOPED_TRACE(n);
+        const std::vector<double> c = whiteNoise(n, 11);
+        std::vector<double> re, im;
+        dftAnalytic(c, re, im);
+        const HhtRun r = runOne(VELSIFT_HHT_HILBERT, c);
+        ASSERT_EQ(r.status, VELSIFT_STATUS_OK);
+        double worst = 0.0;
+        for (int j = 0; j < n; ++j) {
+            worst = std::fmax(worst, std::fabs(r.amplitude[j] - std::hypot(re[j], im[j])));
+            // The phase where the amplitude is not tiny.
+            if (std::hypot(re[j], im[j]) > 1e-3) {
+                const double d = std::remainder(r.phase[j] - std::atan2(im[j], re[j]), kTwoPi);
+                worst = std::fmax(worst, std::fabs(d) * std::hypot(re[j], im[j]));
+            }
+        }
+        EXPECT_LE(worst, 1e-12 * peak(c));
+    }
+}
+
+// Distance in units in the last place between two doubles of one sign.
+int64_t ulpsApart(double a, double b)
+{
+    const int64_t x = (int64_t)bitsOf(a), y = (int64_t)bitsOf(b);
+    return x > y ? x - y : y - x;
+}
+
+TEST(HhtTrig, Atan2IsWithinTwoUlpOfLibm)
+{
+    uint64_t state = 3;
+    int64_t worst = 0;
+    for (int i = 0; i < 400000; ++i) {
+        // Magnitudes over many binades, all four quadrants.
+        const double u = (double)(nextRandom(state) >> 11) / 9007199254740992.0;
+        const double v = (double)(nextRandom(state) >> 11) / 9007199254740992.0;
+        const double scale = std::ldexp(1.0, (int)(nextRandom(state) % 60) - 30);
+        const double y = (i & 1 ? -1.0 : 1.0) * u * scale;
+        const double x = (i & 2 ? -1.0 : 1.0) * v;
+        const double mine = velsiftAtan2(y, x), libm = std::atan2(y, x);
+        ASSERT_EQ(std::signbit(mine), std::signbit(libm)) << y << " " << x;
+        worst = std::max(worst, ulpsApart(mine, libm));
+    }
+    EXPECT_LE(worst, 2);
+    const double specials[][2] = {{0.0, 1.0}, {-0.0, 1.0}, {0.0, -1.0}, {-0.0, -1.0},
+                                  {1.0, 0.0}, {-1.0, 0.0}, {0.0, 0.0}, {1.0, 1.0},
+                                  {INFINITY, INFINITY}, {-INFINITY, -INFINITY}, {1.0, -INFINITY},
+                                  {INFINITY, 1.0}, {1e-300, 1e300}};
+    for (const auto &p : specials) {
+        EXPECT_LE(ulpsApart(velsiftAtan2(p[0], p[1]), std::atan2(p[0], p[1])), 2)
+            << p[0] << " " << p[1];
+    }
+    EXPECT_TRUE(std::isnan(velsiftAtan2(NAN, 1.0)));
+}
+
+TEST(HhtTrig, AcosIsWithinTwoUlpOfLibm)
+{
+    uint64_t state = 4;
+    int64_t worst = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double u = (double)(nextRandom(state) >> 11) / 9007199254740992.0;
+        // Half the draws within 2^-20 of an end, where arccos is steepest.
+        const double x = (i & 1) ? u * 2.0 - 1.0 : (i & 2 ? 1.0 - u * 0x1p-20 : -1.0 + u * 0x1p-20);
+        worst = std::max(worst, ulpsApart(velsiftAcos(x), std::acos(x)));
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_EQ(velsiftAcos(1.0), 0.0);
+    EXPECT_EQ(velsiftAcos(-1.0), std::acos(-1.0));
+    EXPECT_TRUE(std::isnan(velsiftAcos(1.0000000000000002)));
+}
+
+// One refused call: nothing written.
+struct Refusal {
+    const char *what;
+    void (*change)(HhtSettings &s, std::vector<double> &c, int &n, int &k);
+};
+
+const Refusal kRefusals[] = {
+    {"NaN sample", [](HhtSettings &, std::vector<double> &c, int &, int &) { c[7] = NAN; }},
+    {"Inf sample", [](HhtSettings &, std::vector<double> &c, int &, int &) { c[3] = -INFINITY; }},
+    {"N < 3", [](HhtSettings &, std::vector<double> &, int &n, int &) { n = 2; }},
+    {"constant", [](HhtSettings &, std::vector<double> &c, int &, int &) { c.assign(c.size(), 0.5); }},
+    {"fs 0", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.sampleRate = 0.0; }},
+    {"fs < 0", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.sampleRate = -2.0; }},
+    {"fs inf", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.sampleRate = INFINITY; }},
+    {"fs NaN", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.sampleRate = NAN; }},
+    {"method 0", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.method = 0; }},
+    {"method 5", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.method = 5; }},
+    {"rounds 0", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.maxRounds = 0; }},
+    {"rounds 101", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.maxRounds = 101; }},
+    {"end condition 3", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.toModifyBC = 3; }},
+    {"spline 5", [](HhtSettings &s, std::vector<double> &, int &, int &) { s.typeSpline = 5; }},
+    {"no column", [](HhtSettings &, std::vector<double> &, int &, int &k) { k = 0; }},
+};
+
+TEST(HhtRefusals, WriteNothing)
+{
+    for (const Refusal &r : kRefusals) {
+        SCOPED_TRACE(r.what);
+        for (int method : {VELSIFT_HHT_HILBERT, VELSIFT_HHT_DQ, VELSIFT_HHT_GZC}) {
+            HhtSettings s;
+            initHhtSettings(&s);
+            s.method = method;
+            std::vector<double> c = tone(64, 9.0).c;
+            int n = 64, k = 1;
+            r.change(s, c, n, k);
+            std::vector<double> a(64, 5.0), f(64, 5.0);
+            const double *in[1] = {c.data()};
+            double *out[1] = {a.data()}, *fo[1] = {f.data()};
+            ASSERT_NE(hhtRefusal(VELSIFT_CALL_GUARD, &s, k, n, in), nullptr);
+            EXPECT_EQ(runHht(VELSIFT_CALL_GUARD, &s, k, n, in, out, nullptr, fo),
+                      VELSIFT_STATUS_REFUSED);
+            for (int j = 0; j < 64; ++j) ASSERT_TRUE(a[j] == 5.0 && f[j] == 5.0);
+        }
+    }
+    // The call guard and the NULLs.
+    HhtSettings s;
+    initHhtSettings(&s);
+    std::vector<double> c = tone(64, 9.0).c;
+    const double *in[1] = {c.data()};
+    const double *none[1] = {nullptr};
+    double *nullOut[1] = {nullptr};
+    EXPECT_EQ(runHht(0, &s, 1, 64, in, nullptr, nullptr, nullptr), VELSIFT_STATUS_REFUSED);
+    EXPECT_EQ(runHht(VELSIFT_CALL_GUARD, nullptr, 1, 64, in, nullptr, nullptr, nullptr),
+              VELSIFT_STATUS_REFUSED);
+    EXPECT_EQ(runHht(VELSIFT_CALL_GUARD, &s, 1, 64, none, nullptr, nullptr, nullptr),
+              VELSIFT_STATUS_REFUSED);
+    EXPECT_EQ(runHht(VELSIFT_CALL_GUARD, &s, 1, 64, in, nullOut, nullptr, nullptr),
+              VELSIFT_STATUS_REFUSED);
+    EXPECT_EQ(hhtRefusal(VELSIFT_CALL_GUARD, &s, 1, 64, in), nullptr);
+}
+
+}  // namespace
