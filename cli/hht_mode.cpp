@@ -1,6 +1,7 @@
 #include "cli/hht_mode.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,30 @@ std::vector<const double *> pointers(const std::vector<std::vector<double>> &col
     std::vector<const double *> p;
     for (const std::vector<double> &c : columns) p.push_back(c.data());
     return p;
+}
+
+// The first column with a sample that is not finite, or whose samples are
+// all equal, named for the user; empty when there is none.
+std::string columnFault(const std::vector<std::vector<double>> &columns)
+{
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const std::vector<double> &x = columns[c];
+        bool varies = false;
+        for (size_t r = 0; r < x.size(); ++r) {
+            if (!std::isfinite(x[r])) {
+                const char *what = std::isnan(x[r]) ? "nan" : (x[r] > 0 ? "inf" : "-inf");
+                return "row " + std::to_string(r + 1) + " of column " + std::to_string(c + 1) +
+                       " is " + what + ": --hht needs every sample finite";
+            }
+            if (x[r] != x[0]) varies = true;
+        }
+        if (!varies && x.size() >= 3) {
+            return "column " + std::to_string(c + 1) +
+                   " is constant and has no frequency (velsift writes columns of zeros after "
+                   "a decomposition that stopped early: leave them out with fewer --imfs)";
+        }
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -58,6 +83,8 @@ int runHhtMode(const Options &options)
     settings.typeSpline = options.typeSpline;
     const std::vector<const double *> in = pointers(columns);
     const int k = (int)width;
+    error = columnFault(columns);
+    if (!error.empty()) return fail("--hht: " + error);
     if (const char *why = hhtRefusal(VELSIFT_CALL_GUARD, &settings, k, (int)n, in.data())) {
         return fail(std::string("--hht: ") + why);
     }

@@ -98,8 +98,13 @@ TEST(cliHht, RefusesBadValuesAndWritesNothing)
         {{"--hht", "dq", "--imfs", "3"}, "1\n2\n3\n", "--imfs cannot be given with --hht"},
         {{"--hht", "dq", "--summary"}, "1\n2\n3\n", "--summary cannot be given with --hht"},
         {{"--hht", "dq"}, "1\n2\n", "--hht: a column needs at least 3 samples"},
-        {{"--hht", "gzc"}, "1,2\nnan,3\n5,1\n4,4\n", "--hht: a sample is not finite"},
-        {{"--hht", "dq"}, "1,2\n1,3\n1,1\n1,4\n", "--hht: a column is constant"},
+        {{"--hht", "gzc"}, "1,2\nnan,3\n5,1\n4,4\n",
+         "--hht: row 2 of column 1 is nan: --hht needs every sample finite"},
+        {{"--hht", "gzc"}, "1,2\n2,3\n5,-inf\n4,4\n",
+         "--hht: row 3 of column 2 is -inf: --hht needs every sample finite"},
+        {{"--hht", "dq"}, "2,0\n3,0\n1,0\n4,0\n",
+         "--hht: column 2 is constant and has no frequency (velsift writes columns of zeros "
+         "after a decomposition that stopped early: leave them out with fewer --imfs)"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = c.args;
