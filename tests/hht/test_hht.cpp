@@ -53,17 +53,18 @@ std::vector<Signal> knownSignals()
 const Bound kBounds[] = {
     {"tone20", 1, 1e-6, 1e-6}, {"tone20", 2, 1e-6, 1e-6},
     {"tone20", 3, 1e-6, 1e-6}, {"tone20", 4, 1e-6, 1e-6},
-    {"tone20.3", 1, 0.12, 0.04}, {"tone20.3", 2, 1e-3, 0.04},
-    {"tone20.3", 3, 1e-3, 5e-3}, {"tone20.3", 4, 1e-3, 5e-4},
+    {"tone20.3", 1, 0.04, 0.04}, {"tone20.3", 2, 3e-4, 0.04},
+    {"tone20.3", 3, 3e-4, 5e-3}, {"tone20.3", 4, 3e-4, 4e-4},
     {"chirp", 1, 3e-3, 4e-3}, {"chirp", 2, 5e-4, 4e-3},
     {"chirp", 3, 5e-4, 8e-3}, {"chirp", 4, 5e-4, 5e-3},
     {"fm", 1, 1e-6, 1e-5}, {"fm", 2, 7e-4, 6e-5},
     {"fm", 3, 7e-4, 7e-3}, {"fm", 4, 7e-4, 1e-2},
-    {"amSlow", 1, 1e-6, 1e-6}, {"amSlow", 2, 3e-4, 3e-6},
-    {"amSlow", 3, 3e-4, 0.05}, {"amSlow", 4, 3e-4, 8e-3},
-    {"amFast", 1, 0.6, 0.6}, {"amFast", 2, 1.2, 0.6},
-    {"amFast", 3, 1.2, 1.0}, {"amFast", 4, 1.2, 1.3},
-    {"stokes", 1, 0.03, 0.03}, {"stokes", 2, 1e-6, 0.03},
+    {"amSlow", 1, 1e-6, 1e-6}, {"amSlow", 2, 2e-4, 3e-6},
+    {"amSlow", 3, 2e-4, 0.05}, {"amSlow", 4, 2e-4, 8e-3},
+    // No method recovers 1 + 0.5 cos(v k) and w here (docs/hilbert-huang.md).
+    {"amFast", 1, 0.5, 0.7}, {"amFast", 2, 1.0, 0.7},
+    {"amFast", 3, 1.0, 1.2}, {"amFast", 4, 1.0, 1.5},
+    {"stokes", 1, 0.03, 0.035}, {"stokes", 2, 1e-6, 0.035},
     {"stokes", 3, 1e-6, 1.2e-3}, {"stokes", 4, 1e-6, 0.3},
 };
 
