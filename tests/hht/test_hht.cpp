@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <velsift/velsift.h>
@@ -300,6 +301,29 @@ TEST(HhtRefusals, WriteNothing)
     EXPECT_EQ(runHht(VELSIFT_CALL_GUARD, &s, 1, 64, in, nullOut, nullptr, nullptr),
               VELSIFT_STATUS_REFUSED);
     EXPECT_EQ(hhtRefusal(VELSIFT_CALL_GUARD, &s, 1, 64, in), nullptr);
+}
+
+// Calls on several threads at once, each planning its own transforms (the
+// planner under the library's lock), give the bits of one call alone.
+TEST(HhtThreads, ConcurrentCallsGiveTheBitsOfOne)
+{
+    const std::vector<double> c = whiteNoise(3001, 17);
+    for (int method = 1; method <= 4; ++method) {
+        SCOPED_TRACE(kNames[method]);
+        const HhtRun alone = runOne(method, c);
+        std::vector<HhtRun> runs(4);
+        std::vector<std::thread> threads;
+        for (HhtRun &r : runs) threads.emplace_back([&r, &c, method] { r = runOne(method, c); });
+        for (std::thread &t : threads) t.join();
+        for (const HhtRun &r : runs) {
+            ASSERT_EQ(r.status, alone.status);
+            for (size_t j = 0; j < c.size(); ++j) {
+                ASSERT_EQ(bitsOf(r.amplitude[j]), bitsOf(alone.amplitude[j])) << j;
+                ASSERT_EQ(bitsOf(r.frequency[j]), bitsOf(alone.frequency[j])) << j;
+                ASSERT_EQ(bitsOf(r.phase[j]), bitsOf(alone.phase[j])) << j;
+            }
+        }
+    }
 }
 
 }  // namespace
