@@ -155,7 +155,8 @@ int hhtBinCount(const HhtSpectrumSettings *spectrum);
  * n of cell (m, n) in order of n. frequency and amplitude hold K pointers
  * to N doubles, as runHht writes them. Returns 1; 0 (nothing written) for
  * refused settings, K < 1, N < 1, a NULL pointer or a frequency or
- * amplitude that is not finite.
+ * amplitude that is not finite; hhtMarginal -1 (nothing written) when
+ * memory ran out.
  */
 int hhtSpectrum(const HhtSpectrumSettings *spectrum, int numColumns, int signalLength,
                 const double *const *frequency, const double *const *amplitude, double *hs);
