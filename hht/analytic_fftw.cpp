@@ -71,18 +71,8 @@ void analyticSignal(AnalyticPlan *plan, const double *c, double *re, double *im)
         z[j][1] = 0.0;
     }
     fftw_execute(plan->forward);
-    // The one-sided spectrum: bins 1 .. ceil(n / 2) - 1 doubled, bin 0 and
-    // (for even n) bin n / 2 kept, the negative bins zeroed; then the 1 / n
-    // of the inverse transform.
-    const int positiveEnd = (n + 1) / 2;  // ceil(n / 2)
-    for (int j = 1; j < positiveEnd; ++j) {
-        z[j][0] = z[j][0] * 2.0;
-        z[j][1] = z[j][1] * 2.0;
-    }
-    for (int j = (n % 2 == 0) ? n / 2 + 1 : positiveEnd; j < n; ++j) {
-        z[j][0] = 0.0;
-        z[j][1] = 0.0;
-    }
+    // The one-sided spectrum, then the 1 / n of the inverse transform.
+    oneSidedWeights(n, &z[0][0], &z[0][1], 2);
     fftw_execute(plan->backward);
     const double scale = (double)n;
     for (int j = 0; j < n; ++j) {

@@ -33,7 +33,7 @@ struct Scratch {
     bool envelopeMade = false;
     AnalyticPlan *plan = nullptr;
 
-    int make(int n, int method)
+    int make(int n, int method, bool ownTransform)
     {
         block = (double *)malloc((size_t)n * 9 * sizeof(double));
         if (!block) return -1;
@@ -50,7 +50,7 @@ struct Scratch {
             if (createEnvelopeScratch(&envelope, n) != 1) return -1;
             envelopeMade = true;
         }
-        if (needsFft(method) && createAnalyticPlan(&plan, n) != 1) return -1;
+        if (needsFft(method) && !ownTransform && createAnalyticPlan(&plan, n) != 1) return -1;
         return 1;
     }
     ~Scratch()
@@ -67,19 +67,34 @@ void copyTo(double **outputs, int column, int n, const double *from)
     for (int j = 0; j < n; ++j) outputs[column][j] = from[j];
 }
 
-void oneColumn(const HhtSettings &s, Scratch &w, int n, const double *c, double **amplitude,
-               double **phase, double **frequency, int column)
+// The analytic signal of x by the caller's transform or FFTW's.
+int analytic(const HhtSettings &s, Scratch &w, int n, const double *x)
+{
+    if (!s.analytic) {
+        analyticSignal(w.plan, x, w.re, w.im);
+        return VELSIFT_STATUS_OK;
+    }
+    const int status = s.analytic(s.analyticContext, n, x, w.re, w.im);
+    if (status == VELSIFT_STATUS_OK || status == VELSIFT_STATUS_OUT_OF_MEMORY) return status;
+    return VELSIFT_STATUS_REFUSED;
+}
+
+int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *c, double **amplitude,
+              double **phase, double **frequency, int column)
 {
     double *ph = phase ? w.phase : nullptr;
+    int status = VELSIFT_STATUS_OK;
     switch (s.method) {
     case VELSIFT_HHT_HILBERT:
-        analyticSignal(w.plan, c, w.re, w.im);
+        status = analytic(s, w, n, c);
+        if (status != VELSIFT_STATUS_OK) return status;
         for (int j = 0; j < n; ++j) w.am[j] = std::sqrt(w.re[j] * w.re[j] + w.im[j] * w.im[j]);
         phaseAndFrequency(n, w.re, w.im, s.sampleRate, false, ph, w.freq);
         break;
     case VELSIFT_HHT_NHT:
         amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e);
-        analyticSignal(w.plan, w.fm, w.re, w.im);
+        status = analytic(s, w, n, w.fm);
+        if (status != VELSIFT_STATUS_OK) return status;
         phaseAndFrequency(n, w.re, w.im, s.sampleRate, true, ph, w.freq);
         break;
     case VELSIFT_HHT_DQ:
@@ -95,6 +110,7 @@ void oneColumn(const HhtSettings &s, Scratch &w, int n, const double *c, double 
     copyTo(amplitude, column, n, w.am);
     copyTo(phase, column, n, w.phase);
     copyTo(frequency, column, n, w.freq);
+    return VELSIFT_STATUS_OK;
 }
 
 }  // namespace
@@ -109,9 +125,16 @@ void initHhtSettings(HhtSettings *settings)
     settings->toModifyBC = VELSIFT_BC_MIRROR;
     settings->typeSpline = VELSIFT_SPLINE_NOT_A_KNOT;
     settings->maxRounds = 10;
+    settings->analytic = nullptr;
+    settings->analyticContext = nullptr;
 }
 
 int velsiftHhtHasFft(void) { return haveFft(); }
+
+void hhtOneSided(int n, double *re, double *im)
+{
+    oneSidedWeights(n, re, im, 1);
+}
 
 const char *hhtRefusal(int32_t callGuard, const HhtSettings *s, int numColumns,
                        int signalLength, const double *const *columns)
@@ -121,7 +144,7 @@ const char *hhtRefusal(int32_t callGuard, const HhtSettings *s, int numColumns,
     if (s->method < VELSIFT_HHT_HILBERT || s->method > VELSIFT_HHT_GZC) {
         return "unknown method (1 hilbert, 2 nht, 3 dq, 4 gzc)";
     }
-    if (needsFft(s->method) && !haveFft()) {
+    if (needsFft(s->method) && !haveFft() && !s->analytic) {
         return "the hilbert and nht methods need FFTW, which this build of velsift lacks "
                "(dq and gzc need none)";
     }
@@ -168,9 +191,13 @@ int runHht(int32_t callGuard, const HhtSettings *settings, int numColumns, int s
     // could throw.
     try {
         Scratch work;
-        if (work.make(signalLength, settings->method) != 1) return VELSIFT_STATUS_OUT_OF_MEMORY;
+        if (work.make(signalLength, settings->method, settings->analytic != nullptr) != 1) {
+            return VELSIFT_STATUS_OUT_OF_MEMORY;
+        }
         for (int k = 0; k < numColumns; ++k) {
-            oneColumn(*settings, work, signalLength, columns[k], amplitude, phase, frequency, k);
+            const int status = oneColumn(*settings, work, signalLength, columns[k], amplitude,
+                                         phase, frequency, k);
+            if (status != VELSIFT_STATUS_OK) return status;
         }
     } catch (...) {
         return VELSIFT_STATUS_OUT_OF_MEMORY;

@@ -29,6 +29,10 @@ void phaseAndFrequency(int n, const double *re, const double *im, double fs, boo
 int gzcFrequency(int n, const double *c, double fs, double *frequency, double *phase,
                  double *points);
 
+// HILBERT's one-sided weights on the DFT of n real samples, bin j at
+// re[j * stride], im[j * stride].
+void oneSidedWeights(int n, double *re, double *im, int stride);
+
 // The analytic signal by the DFT of length n, where the build has FFTW.
 struct AnalyticPlan;
 int haveFft();

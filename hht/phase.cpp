@@ -30,4 +30,17 @@ void phaseAndFrequency(int n, const double *re, const double *im, double fs, boo
     }
 }
 
+void oneSidedWeights(int n, double *re, double *im, int stride)
+{
+    const int positiveEnd = (n + 1) / 2;  // ceil(n / 2)
+    for (int j = 1; j < positiveEnd; ++j) {
+        re[j * stride] = re[j * stride] * 2.0;
+        im[j * stride] = im[j * stride] * 2.0;
+    }
+    for (int j = (n % 2 == 0) ? n / 2 + 1 : positiveEnd; j < n; ++j) {
+        re[j * stride] = 0.0;
+        im[j * stride] = 0.0;
+    }
+}
+
 }  // namespace velsift

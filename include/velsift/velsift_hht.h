@@ -87,18 +87,37 @@ extern "C" {
 /* The most frequency bins a spectrum may have. */
 #define VELSIFT_HHT_MAX_BINS 100000
 
+/*
+ * A transform of the caller's for HILBERT and NHT, in place of FFTW's (a
+ * MEX module calls its host's fft): writes the analytic signal re + i im of
+ * x[0 .. n-1] as HILBERT defines it (hhtOneSided applies the weights to a
+ * DFT). Returns VELSIFT_STATUS_OK; anything else stops runHht, which then
+ * returns it (VELSIFT_STATUS_OUT_OF_MEMORY, or VELSIFT_STATUS_REFUSED for
+ * any other value) with the outputs' contents unspecified.
+ */
+typedef int (*HhtAnalyticSignal)(void *context, int n, const double *x, double *re, double *im);
+
 typedef struct HhtSettings {
     int method;         /* VELSIFT_HHT_* */
     double sampleRate;  /* fs > 0 and finite; 1 gives cycles per sample */
     int toModifyBC;     /* the split's end condition, VELSIFT_BC_* */
     int typeSpline;     /* the split's envelope: VELSIFT_SPLINE_* 1 .. 3, or 4 (pchip) */
     int maxRounds;      /* rounds of the split, 1 .. VELSIFT_HHT_MAX_ROUNDS */
+    HhtAnalyticSignal analytic;  /* NULL: FFTW's transform */
+    void *analyticContext;
 } HhtSettings;
 
-/* The defaults: HILBERT, fs = 1, mirror ends, not-a-knot, 10 rounds. */
+/* The one-sided weights of HILBERT on a DFT X[0 .. n-1] of n real samples
+ * (re + i im), in place: bins 1 .. ceil(n / 2) - 1 doubled, bin 0 and (n
+ * even) bin n / 2 kept, the others zeroed; its inverse DFT (with the 1 / n)
+ * is the analytic signal. */
+void hhtOneSided(int n, double *re, double *im);
+
+/* The defaults: HILBERT, fs = 1, mirror ends, not-a-knot, 10 rounds, FFTW. */
 void initHhtSettings(HhtSettings *settings);
 
-/* 1 when the library was built with FFTW (HILBERT and NHT), else 0. */
+/* 1 when the library was built with FFTW (HILBERT and NHT without a
+ * transform of the caller's), else 0. */
 int velsiftHhtHasFft(void);
 
 /*
@@ -109,11 +128,12 @@ int velsiftHhtHasFft(void);
  * Returns VELSIFT_STATUS_OK (1); VELSIFT_STATUS_REFUSED (0), nothing
  * written, for: a wrong call guard, a NULL settings, columns or entry of it
  * or of a wanted output, K < 1, N < 3, an unknown method, HILBERT or NHT in
- * a build without FFTW, fs <= 0 or not finite, an unknown end condition or
- * spline kind, maxRounds out of range, a sample that is not finite, a
- * column whose samples are all equal, N above maxSignalLength(toModifyBC);
- * VELSIFT_STATUS_OUT_OF_MEMORY (-1), nothing written. Buffers must not
- * overlap. Range: |samples| below 1e150, so that |z|^2 stays finite.
+ * a build without FFTW and without settings->analytic, fs <= 0 or not
+ * finite, an unknown end condition or spline kind, maxRounds out of range,
+ * a sample that is not finite, a column whose samples are all equal, N
+ * above maxSignalLength(toModifyBC); VELSIFT_STATUS_OUT_OF_MEMORY (-1),
+ * nothing written; what settings->analytic returned when it failed.
+ * Buffers must not overlap. Range: |samples| below 1e150, so that |z|^2 stays finite.
  */
 int runHht(int32_t callGuard, const HhtSettings *settings, int numColumns, int signalLength,
            const double *const *columns, double **amplitude, double **phase,

@@ -95,4 +95,31 @@ inline double middleError(const std::vector<double> &x, const std::vector<double
     return worst;
 }
 
+// A plain DFT as a caller's transform for HILBERT and NHT: the DFT, the
+// library's one-sided weights, the inverse DFT; `context` counts the calls.
+inline int plainDftAnalytic(void *context, int n, const double *x, double *re, double *im)
+{
+    ++*static_cast<int *>(context);
+    std::vector<double> xr(n), xi(n);
+    for (int m = 0; m < n; ++m) {
+        for (int j = 0; j < n; ++j) {
+            const double a = -kTwoPi * (double)((long long)m * j % n) / n;
+            xr[m] += x[j] * std::cos(a);
+            xi[m] += x[j] * std::sin(a);
+        }
+    }
+    hhtOneSided(n, xr.data(), xi.data());
+    for (int j = 0; j < n; ++j) {
+        double sr = 0.0, si = 0.0;
+        for (int m = 0; m < n; ++m) {
+            const double a = kTwoPi * (double)((long long)m * j % n) / n;
+            sr += xr[m] * std::cos(a) - xi[m] * std::sin(a);
+            si += xr[m] * std::sin(a) + xi[m] * std::cos(a);
+        }
+        re[j] = sr / n;
+        im[j] = si / n;
+    }
+    return VELSIFT_STATUS_OK;
+}
+
 #endif

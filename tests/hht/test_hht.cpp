@@ -192,6 +192,36 @@ TEST(HhtHilbert, MatchesTheDftDefinition)
     }
 }
 
+// A caller's transform takes FFTW's place, and its failure ends the call.
+TEST(HhtHilbert, TakesTheCallersTransformAndItsFailure)
+{
+    const std::vector<double> c = whiteNoise(257, 12);
+    const HhtRun fftw = runOne(VELSIFT_HHT_HILBERT, c);
+    HhtSettings s;
+    initHhtSettings(&s);
+    int calls = 0;
+    s.analytic = plainDftAnalytic;
+    s.analyticContext = &calls;
+    std::vector<double> a(257);
+    const double *in[1] = {c.data()};
+    double *ao[1] = {a.data()};
+    ASSERT_EQ(runHht(VELSIFT_CALL_GUARD, &s, 1, 257, in, ao, nullptr, nullptr), VELSIFT_STATUS_OK);
+    EXPECT_EQ(calls, 1);
+    for (int j = 0; j < 257; ++j) ASSERT_NEAR(a[j], fftw.amplitude[j], 1e-12 * peak(c)) << j;
+    struct Failure {
+        int returned, status;
+    };
+    for (const Failure &f : {Failure{VELSIFT_STATUS_OUT_OF_MEMORY, VELSIFT_STATUS_OUT_OF_MEMORY},
+                             Failure{7, VELSIFT_STATUS_REFUSED}}) {
+        s.analytic = [](void *context, int, const double *, double *, double *) {
+            return *static_cast<int *>(context);
+        };
+        int returned = f.returned;
+        s.analyticContext = &returned;
+        EXPECT_EQ(runHht(VELSIFT_CALL_GUARD, &s, 1, 257, in, ao, nullptr, nullptr), f.status);
+    }
+}
+
 // Distance in units in the last place between two doubles of one sign.
 int64_t ulpsApart(double a, double b)
 {

@@ -31,4 +31,28 @@ TEST(HhtWithoutFft, RefusesHilbertAndNhtClearly)
     }
 }
 
+// A MEX module's case: the host's transform in place of FFTW's.
+TEST(HhtWithoutFft, RunsHilbertAndNhtOnTheCallersTransform)
+{
+    const Truth t = tone(200, 20.0, 1.5);
+    const double *in[1] = {t.c.data()};
+    for (int method : {VELSIFT_HHT_HILBERT, VELSIFT_HHT_NHT}) {
+        SCOPED_TRACE(method);
+        HhtSettings s;
+        initHhtSettings(&s);
+        s.method = method;
+        int calls = 0;
+        s.analytic = plainDftAnalytic;
+        s.analyticContext = &calls;
+        std::vector<double> a(200), f(200);
+        double *ao[1] = {a.data()}, *fo[1] = {f.data()};
+        ASSERT_EQ(runHht(VELSIFT_CALL_GUARD, &s, 1, 200, in, ao, nullptr, fo), VELSIFT_STATUS_OK);
+        EXPECT_EQ(calls, 1);
+        for (int j = 10; j < 190; ++j) {
+            ASSERT_NEAR(a[j], 1.5, 1e-9) << j;
+            ASSERT_NEAR(f[j], 0.05, 1e-9) << j;
+        }
+    }
+}
+
 }  // namespace
