@@ -22,10 +22,10 @@
  *            doubled, bin N/2 kept for even N, the others zeroed. a = |z|,
  *            phase = the unwrapped angle of z. Where the phase runs
  *            backwards the frequency is negative and is reported as such.
- *            Needs FFTW (velsiftHhtHasFft()).
+ *            Needs FFTW (velsiftHhtHasFft()) or settings->analytic.
  *   NHT      the AM-FM split below, then HILBERT of the FM part F; a = the
  *            AM part. A frequency below zero (the analytic phase of F running
- *            backwards) is reported as 0. Needs FFTW.
+ *            backwards) is reported as 0. Needs what HILBERT needs.
  *   DQ       the AM-FM split, then the phase atan2(q, F), q = sqrt((1 - F)
  *            (1 + F)) where F falls and -q where it rises (the slope's sign
  *            from F[k+1] - F[k-1], one-sided at the ends; a zero slope keeps
@@ -51,7 +51,10 @@
  *
  * The AM-FM split (NHT, DQ, GZC): F = c; then up to maxRounds times, while
  * some |F| > 1 (the first round always runs): e = the envelope of |F|
- * through its knots |F[k]| at the strict extrema k of F, drawn by the core's
+ * through its knots at the strict extrema k of F, of the values |p| with p
+ * = F[k] - ((a - b) (a - b)) / (((a - F[k] 2) + b) 8), a = F[k-1], b =
+ * F[k+1]: the peak of the parabola through the three samples, which a peak
+ * between samples leaves above the sample. e is drawn by the core's
  * envelope code with the settings' end condition and spline kind; where e
  * <= 0 (a spline that dips) e takes |F|, or 1 where F is 0; F = F / e and
  * a = a * e (a = 1 before the first round). F is clamped to [-1, 1] after
