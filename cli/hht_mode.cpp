@@ -112,8 +112,7 @@ int runHhtMode(const Options &options)
         const int done = hhtMarginal(&spectrum, k, (int)n, fc.data(), ac.data(), table[1].data());
         if (done < 0) return fail("out of memory");
         if (done == 0) {
-            return fail("--hht: an amplitude or frequency is not finite (the samples reach "
-                        "beyond 1e150)");
+            return fail("--hht: an amplitude overflowed (it reaches beyond the double range)");
         }
     } else {
         for (size_t c = 0; c < width; ++c) {

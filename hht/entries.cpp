@@ -24,18 +24,18 @@ bool pointersGiven(double **outputs, int k)
     return true;
 }
 
-// The scratch of one call: seven arrays of n doubles, the envelope's and
+// The scratch of one call: ten arrays of n doubles, the envelope's and
 // the transform's.
 struct Scratch {
     double *block = nullptr;
-    double *fm, *am, *e, *re, *im, *freq, *phase, *points;
+    double *fm, *am, *e, *re, *im, *freq, *phase, *points, *scaled;
     EnvelopeScratch envelope = {};
     bool envelopeMade = false;
     AnalyticPlan *plan = nullptr;
 
     int make(int n, int method, bool ownTransform)
     {
-        block = (double *)malloc((size_t)n * 9 * sizeof(double));
+        block = (double *)malloc((size_t)n * 10 * sizeof(double));
         if (!block) return -1;
         double *p = block;
         fm = p; p += n;
@@ -45,6 +45,7 @@ struct Scratch {
         im = p; p += n;
         freq = p; p += n;
         phase = p; p += n;
+        scaled = p; p += n;
         points = p;  // 2 n
         if (method != VELSIFT_HHT_HILBERT) {
             if (createEnvelopeScratch(&envelope, n) != 1) return -1;
@@ -79,9 +80,58 @@ int analytic(const HhtSettings &s, Scratch &w, int n, const double *x)
     return VELSIFT_STATUS_REFUSED;
 }
 
-int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *c, double **amplitude,
-              double **phase, double **frequency, int column)
+// Multiplication by 2^k, exact where the result is normal: by factors of
+// at most 2^1000 that move x towards the result, so that none overflows.
+struct PowerOfTwo {
+    double factors[3];
+    int count = 0;
+
+    explicit PowerOfTwo(int k)
+    {
+        while (k != 0) {
+            const int step = k > 1000 ? 1000 : (k < -1000 ? -1000 : k);
+            double f = 1.0;
+            for (int i = 0; i < (step > 0 ? step : -step); ++i) f = f * (step > 0 ? 2.0 : 0.5);
+            factors[count++] = f;
+            k -= step;
+        }
+    }
+    double of(double x) const
+    {
+        for (int i = 0; i < count; ++i) x = x * factors[i];
+        return x;
+    }
+};
+
+// The k with max |c| times 2^k in [1, 2): c so scaled has the bits of c
+// in every quotient and product of the methods (only exponents change),
+// and none of their squares or spline sums overflows or underflows.
+int unitExponent(int n, const double *c)
 {
+    double m = 0.0;
+    for (int j = 0; j < n; ++j) {
+        const double v = c[j] < 0.0 ? -c[j] : c[j];
+        if (v > m) m = v;
+    }
+    int k = 0;
+    while (m >= 2.0) {
+        m = m * 0.5;
+        --k;
+    }
+    while (m < 1.0) {
+        m = m * 2.0;
+        ++k;
+    }
+    return k;
+}
+
+int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *column, double **amplitude,
+              double **phase, double **frequency, int index)
+{
+    const int k = unitExponent(n, column);
+    const PowerOfTwo up(k), down(-k);
+    for (int j = 0; j < n; ++j) w.scaled[j] = up.of(column[j]);
+    const double *c = w.scaled;
     double *ph = phase ? w.phase : nullptr;
     int status = VELSIFT_STATUS_OK;
     switch (s.method) {
@@ -107,9 +157,10 @@ int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *c, double *
         gzcFrequency(n, c, s.sampleRate, w.freq, ph, w.points);
         break;
     }
-    copyTo(amplitude, column, n, w.am);
-    copyTo(phase, column, n, w.phase);
-    copyTo(frequency, column, n, w.freq);
+    for (int j = 0; j < n; ++j) w.am[j] = down.of(w.am[j]);
+    copyTo(amplitude, index, n, w.am);
+    copyTo(phase, index, n, w.phase);
+    copyTo(frequency, index, n, w.freq);
     return VELSIFT_STATUS_OK;
 }
 

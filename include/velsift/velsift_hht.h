@@ -136,7 +136,12 @@ int velsiftHhtHasFft(void);
  * a sample that is not finite, a column whose samples are all equal, N
  * above maxSignalLength(toModifyBC); VELSIFT_STATUS_OUT_OF_MEMORY (-1),
  * nothing written; what settings->analytic returned when it failed.
- * Buffers must not overlap. Range: |samples| below 1e150, so that |z|^2 stays finite.
+ * Buffers must not overlap.
+ * Range: every finite sample. Each column is first scaled by the power of
+ * two that brings its largest |sample| into [1, 2), which changes no bit of
+ * a quotient or product of the methods but keeps their squares and spline
+ * sums in range, and its amplitude scaled back: c times 2^j gives a times
+ * 2^j and the same phase and frequency.
  */
 int runHht(int32_t callGuard, const HhtSettings *settings, int numColumns, int signalLength,
            const double *const *columns, double **amplitude, double **phase,
@@ -179,7 +184,7 @@ int hhtBinCount(const HhtSpectrumSettings *spectrum);
  * to N doubles, as runHht writes them. Returns 1; 0 (nothing written) for
  * refused settings, K < 1, N < 1, a NULL pointer or a frequency or
  * amplitude that is not finite; hhtMarginal -1 (nothing written) when
- * memory ran out.
+ * memory ran out. A cell overflows to +inf where a^2 does (a above 1e154).
  */
 int hhtSpectrum(const HhtSpectrumSettings *spectrum, int numColumns, int signalLength,
                 const double *const *frequency, const double *const *amplitude, double *hs);

@@ -222,6 +222,35 @@ TEST(HhtHilbert, TakesTheCallersTransformAndItsFailure)
     }
 }
 
+// The whole double range: a signal times 2^j has the amplitude times 2^j
+// and the same frequency, for j from -1000 to 1000, by every method (dq,
+// nht and gzc to the bit).
+TEST(HhtRange, AScaleOfTwoScalesOnlyTheAmplitude)
+{
+    const Truth t = fmTone(600, kTwoPi * 0.05, 2.0, kTwoPi * 0.01);
+    for (int method = 1; method <= 4; ++method) {
+        SCOPED_TRACE(kNames[method]);
+        const HhtRun one = runOne(method, t.c);
+        for (int j : {-1000, -600, 600, 1000}) {
+            SCOPED_TRACE(j);
+            std::vector<double> scaled = t.c;
+            for (double &v : scaled) v = std::ldexp(v, j);
+            const HhtRun r = runOne(method, scaled);
+            ASSERT_EQ(r.status, VELSIFT_STATUS_OK);
+            for (size_t k = 0; k < scaled.size(); ++k) {
+                const double a = std::ldexp(r.amplitude[k], -j);
+                if (method == VELSIFT_HHT_HILBERT) {
+                    ASSERT_NEAR(a, one.amplitude[k], 1e-12) << k;
+                    ASSERT_NEAR(r.frequency[k], one.frequency[k], 1e-12) << k;
+                } else {
+                    ASSERT_EQ(bitsOf(a), bitsOf(one.amplitude[k])) << k;
+                    ASSERT_EQ(bitsOf(r.frequency[k]), bitsOf(one.frequency[k])) << k;
+                }
+            }
+        }
+    }
+}
+
 // Distance in units in the last place between two doubles of one sign.
 int64_t ulpsApart(double a, double b)
 {
