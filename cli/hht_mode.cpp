@@ -98,6 +98,10 @@ int runHhtMode(const Options &options)
     const int status =
         runHht(VELSIFT_CALL_GUARD, &settings, k, (int)n, in.data(), a.data(), nullptr, f.data());
     if (status == VELSIFT_STATUS_OUT_OF_MEMORY) return fail("out of memory");
+    if (status == VELSIFT_STATUS_NOT_FINITE) {
+        return fail("--hht: an amplitude or frequency overflowed (samples or --sample-rate near "
+                    "the end of the double range)");
+    }
     if (status != VELSIFT_STATUS_OK) return fail("--hht: the analysis refused its arguments");
 
     // The table to write: a, f of each column, or the bins and the marginal.

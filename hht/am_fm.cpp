@@ -8,6 +8,8 @@ namespace {
 
 double magnitude(double v) { return v < 0.0 ? -v : v; }
 
+const double kLargest = 1.7976931348623157e308;
+
 bool withinUnit(int n, const double *f)
 {
     for (int j = 0; j < n; ++j) {
@@ -19,7 +21,7 @@ bool withinUnit(int n, const double *f)
 }  // namespace
 
 void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int maxRounds, int n,
-               const double *c, double *fm, double *am, double *e)
+               const double *c, double *fm, double *am, double *e, double largestAmplitude)
 {
     for (int j = 0; j < n; ++j) {
         fm[j] = c[j];
@@ -28,13 +30,25 @@ void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int max
     for (int round = 0; round < maxRounds; ++round) {
         if (round > 0 && withinUnit(n, fm)) break;
         drawAmplitudeEnvelope(scratch, toModifyBC, typeSpline, n, fm, e);
+        // The divisors first: a spline may dip to 0 or below between knots,
+        // or so far below the sample that the quotient overflows, and there
+        // the sample itself is the envelope. A round that would still take
+        // F beyond the double range, or the amplitude beyond
+        // largestAmplitude (a column far from an IMF, whose rounds
+        // diverge), is not taken, and the split ends.
+        bool finite = true;
         for (int j = 0; j < n; ++j) {
             double ej = e[j];
-            // A spline may dip to 0 or below between knots: there the
-            // sample itself is the envelope.
-            if (!(ej > 0.0)) ej = (fm[j] != 0.0) ? magnitude(fm[j]) : 1.0;
-            fm[j] = fm[j] / ej;
-            am[j] = am[j] * ej;
+            if (!(ej > 0.0) || !(magnitude(fm[j] / ej) <= kLargest)) {
+                ej = (fm[j] != 0.0) ? magnitude(fm[j]) : 1.0;
+            }
+            e[j] = ej;
+            if (!(magnitude(am[j] * ej) <= largestAmplitude)) finite = false;
+        }
+        if (!finite) break;
+        for (int j = 0; j < n; ++j) {
+            fm[j] = fm[j] / e[j];
+            am[j] = am[j] * e[j];
         }
     }
     for (int j = 0; j < n; ++j) {

@@ -131,6 +131,8 @@ int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *column, dou
     const int k = unitExponent(n, column);
     const PowerOfTwo up(k), down(-k);
     for (int j = 0; j < n; ++j) w.scaled[j] = up.of(column[j]);
+    // The largest amplitude that still scales back into the double range.
+    const double largest = up.of(1.7976931348623157e308);
     const double *c = w.scaled;
     double *ph = phase ? w.phase : nullptr;
     int status = VELSIFT_STATUS_OK;
@@ -142,22 +144,32 @@ int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *column, dou
         phaseAndFrequency(n, w.re, w.im, s.sampleRate, false, ph, w.freq);
         break;
     case VELSIFT_HHT_NHT:
-        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e);
+        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,
+                  largest);
         status = analytic(s, w, n, w.fm);
         if (status != VELSIFT_STATUS_OK) return status;
         phaseAndFrequency(n, w.re, w.im, s.sampleRate, true, ph, w.freq);
         break;
     case VELSIFT_HHT_DQ:
-        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e);
+        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,
+                  largest);
         directQuadrature(n, w.fm, w.im);
         phaseAndFrequency(n, w.fm, w.im, s.sampleRate, true, ph, w.freq);
         break;
     default:
-        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e);
+        amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,
+                  largest);
         gzcFrequency(n, c, s.sampleRate, w.freq, ph, w.points);
         break;
     }
     for (int j = 0; j < n; ++j) w.am[j] = down.of(w.am[j]);
+    // Finite samples near the double range's end may have an amplitude, or
+    // a frequency times fs, beyond it.
+    for (int j = 0; j < n; ++j) {
+        if (!isFinite(w.am[j]) || !isFinite(w.freq[j]) || (ph && !isFinite(ph[j]))) {
+            return VELSIFT_STATUS_NOT_FINITE;
+        }
+    }
     copyTo(amplitude, index, n, w.am);
     copyTo(phase, index, n, w.phase);
     copyTo(frequency, index, n, w.freq);

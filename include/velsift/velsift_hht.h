@@ -56,7 +56,10 @@
  * F[k+1]: the peak of the parabola through the three samples, which a peak
  * between samples leaves above the sample. e is drawn by the core's
  * envelope code with the settings' end condition and spline kind; where e
- * <= 0 (a spline that dips) e takes |F|, or 1 where F is 0; F = F / e and
+ * <= 0 or F / e overflows (a spline that dips) e takes |F|, or 1 where F is
+ * 0; a round that would take some a * e beyond the double range (a column
+ * far from an IMF, whose rounds diverge) is not taken and ends the split;
+ * else F = F / e and
  * a = a * e (a = 1 before the first round). F is clamped to [-1, 1] after
  * the last round. With fewer than two knots the envelope is max |F|.
  *
@@ -135,7 +138,11 @@ int velsiftHhtHasFft(void);
  * finite, an unknown end condition or spline kind, maxRounds out of range,
  * a sample that is not finite, a column whose samples are all equal, N
  * above maxSignalLength(toModifyBC); VELSIFT_STATUS_OUT_OF_MEMORY (-1),
- * nothing written; what settings->analytic returned when it failed.
+ * nothing written; what settings->analytic returned when it failed;
+ * VELSIFT_STATUS_NOT_FINITE (-3) when the samples were finite but an
+ * amplitude, phase or frequency is not (samples near the end of the double
+ * range, or fs that large): the outputs then hold no result. Never 1 with
+ * an output that is not finite.
  * Buffers must not overlap.
  * Range: every finite sample. Each column is first scaled by the power of
  * two that brings its largest |sample| into [1, 2), which changes no bit of

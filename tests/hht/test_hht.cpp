@@ -251,6 +251,37 @@ TEST(HhtRange, AScaleOfTwoScalesOnlyTheAmplitude)
     }
 }
 
+// Columns far from an IMF, whose split divides by an envelope far below
+// the samples: every output finite, and the call ran.
+TEST(HhtRange, ColumnsFarFromAnImfStayFinite)
+{
+    std::vector<double> alternating;
+    for (int j = 0; j < 63; ++j) alternating.push_back(j % 2 ? -8.6916947597937554e-311 : -99.984375);
+    std::vector<double> spikes = whiteNoise(400, 3);
+    for (int j = 0; j < 400; j += 37) spikes[(size_t)j] = j % 2 ? 1e200 : -3e199;
+    const std::vector<double> *columns[] = {&alternating, &spikes};
+    for (const std::vector<double> *c : columns) {
+        for (int method = 1; method <= 4; ++method) {
+            for (int spline = 1; spline <= 4; ++spline) {
+                SCOPED_TRACE(std::string(kNames[method]) + " spline " + std::to_string(spline));
+                HhtSettings s;
+                initHhtSettings(&s);
+                s.method = method;
+                s.typeSpline = spline;
+                const int n = (int)c->size();
+                std::vector<double> a(n), p(n), f(n);
+                const double *in[1] = {c->data()};
+                double *ao[1] = {a.data()}, *po[1] = {p.data()}, *fo[1] = {f.data()};
+                ASSERT_EQ(runHht(VELSIFT_CALL_GUARD, &s, 1, n, in, ao, po, fo), VELSIFT_STATUS_OK);
+                for (int j = 0; j < n; ++j) {
+                    ASSERT_TRUE(std::isfinite(a[j]) && std::isfinite(p[j]) && std::isfinite(f[j]))
+                        << j << ": " << a[j] << " " << p[j] << " " << f[j];
+                }
+            }
+        }
+    }
+}
+
 // Distance in units in the last place between two doubles of one sign.
 int64_t ulpsApart(double a, double b)
 {
