@@ -21,7 +21,8 @@ bool withinUnit(int n, const double *f)
 }  // namespace
 
 void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int maxRounds, int n,
-               const double *c, double *fm, double *am, double *e, double largestAmplitude)
+               const double *c, double *fm, double *am, double *e, double *q,
+               double largestAmplitude)
 {
     for (int j = 0; j < n; ++j) {
         fm[j] = c[j];
@@ -39,16 +40,19 @@ void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int max
         bool finite = true;
         for (int j = 0; j < n; ++j) {
             double ej = e[j];
-            if (!(ej > 0.0) || !(magnitude(fm[j] / ej) <= kLargest)) {
+            double f = fm[j] / ej;
+            if (!(ej > 0.0) || !(magnitude(f) <= kLargest)) {
                 ej = (fm[j] != 0.0) ? magnitude(fm[j]) : 1.0;
+                f = fm[j] / ej;
             }
-            e[j] = ej;
-            if (!(magnitude(am[j] * ej) <= largestAmplitude)) finite = false;
+            q[j] = f;
+            e[j] = am[j] * ej;
+            if (!(magnitude(e[j]) <= largestAmplitude)) finite = false;
         }
         if (!finite) break;
         for (int j = 0; j < n; ++j) {
-            fm[j] = fm[j] / e[j];
-            am[j] = am[j] * e[j];
+            fm[j] = q[j];
+            am[j] = e[j];
         }
     }
     for (int j = 0; j < n; ++j) {

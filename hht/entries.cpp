@@ -145,20 +145,20 @@ int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *column, dou
         break;
     case VELSIFT_HHT_NHT:
         amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,
-                  largest);
+                  w.re, largest);
         status = analytic(s, w, n, w.fm);
         if (status != VELSIFT_STATUS_OK) return status;
         phaseAndFrequency(n, w.re, w.im, s.sampleRate, true, ph, w.freq);
         break;
     case VELSIFT_HHT_DQ:
         amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,
-                  largest);
+                  w.re, largest);
         directQuadrature(n, w.fm, w.im);
         phaseAndFrequency(n, w.fm, w.im, s.sampleRate, true, ph, w.freq);
         break;
     default:
         amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,
-                  largest);
+                  w.re, largest);
         gzcFrequency(n, c, s.sampleRate, w.freq, ph, w.points);
         break;
     }

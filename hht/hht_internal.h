@@ -12,9 +12,11 @@ const double kInverseTwoPi = 0.15915494309189533577;
 const double kPi = 3.14159265358979311600;
 
 // The AM-FM split of c (n samples): fm the FM part, clamped to [-1, 1],
-// am the AM part, at most largestAmplitude; e is scratch of n doubles.
+// am the AM part, at most largestAmplitude; e and q are scratch of n
+// doubles each.
 void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int maxRounds, int n,
-               const double *c, double *fm, double *am, double *e, double largestAmplitude);
+               const double *c, double *fm, double *am, double *e, double *q,
+               double largestAmplitude);
 
 // The quadrature of DQ: q[k] = +-sqrt((1 - F) (1 + F)), + where F falls.
 void directQuadrature(int n, const double *fm, double *q);
