@@ -32,7 +32,7 @@ LAYERS = [
     ["ensemble", "hht"],                      # EEMD and CEEMDAN over the core's calls; Hilbert-Huang
                                               # analysis over the core's envelope code
     ["arguments"],                            # the rules every front end shares
-    ["gateway", "cli", "bench"],              # the MEX entries, the command line, benchmarks
+    ["gateway", "cli", "bench", "python"],    # the MEX entries, the command line, benchmarks, the Python module
     ["hosts"],                                # providers of the MEX operations
     ["tests"],
 ]
