@@ -74,4 +74,29 @@ void directQuadrature(int n, const double *fm, double *q)
     }
 }
 
+void bridgeNearPeaks(int n, const double *fm, double limit, double *phase)
+{
+    int left = -1;  // the last sample with |F| <= limit
+    for (int k = 0; k < n; ++k) {
+        if (!(magnitude(fm[k]) > limit)) {
+            if (left >= 0 && k - left > 1) {
+                const double step = (phase[k] - phase[left]) / (double)(k - left);
+                for (int j = left + 1; j < k; ++j) phase[j] = phase[left] + step * (double)(j - left);
+            }
+            left = k;
+        }
+    }
+}
+
+void frequencyOfPhase(int n, const double *phase, double fs, double *frequency)
+{
+    for (int k = 0; k < n; ++k) {
+        const int a = k > 0 ? k - 1 : k;
+        const int b = k + 1 < n ? k + 1 : k;
+        double f = (((phase[b] - phase[a]) / (double)(b - a)) * kInverseTwoPi) * fs;
+        if (f < 0.0) f = 0.0;
+        frequency[k] = f;
+    }
+}
+
 }  // namespace velsift

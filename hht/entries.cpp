@@ -13,6 +13,10 @@ using namespace velsift;
 
 bool isFinite(double v) { return v - v == 0.0; }
 
+// |F| above which DQ's phase is bridged: within 0.045 rad of a crest,
+// where an error e of F becomes sqrt(2 e) of phase.
+const double kDqBridge = 0.999;
+
 bool needsFft(int method) { return method == VELSIFT_HHT_HILBERT || method == VELSIFT_HHT_NHT; }
 
 bool pointersGiven(double **outputs, int k)
@@ -154,7 +158,9 @@ int oneColumn(const HhtSettings &s, Scratch &w, int n, const double *column, dou
         amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,
                   w.re, largest);
         directQuadrature(n, w.fm, w.im);
-        phaseAndFrequency(n, w.fm, w.im, s.sampleRate, true, ph, w.freq);
+        phaseAndFrequency(n, w.fm, w.im, s.sampleRate, true, w.phase, nullptr);
+        bridgeNearPeaks(n, w.fm, kDqBridge, w.phase);
+        frequencyOfPhase(n, w.phase, s.sampleRate, w.freq);
         break;
     default:
         amFmSplit(&w.envelope, s.toModifyBC, s.typeSpline, s.maxRounds, n, c, w.fm, w.am, w.e,

@@ -21,6 +21,15 @@ void amFmSplit(EnvelopeScratch *scratch, int toModifyBC, int typeSpline, int max
 // The quadrature of DQ: q[k] = +-sqrt((1 - F) (1 + F)), + where F falls.
 void directQuadrature(int n, const double *fm, double *q);
 
+// DQ near its peaks, where the arccos magnifies every error of F: the
+// phase of each run of samples with |F| > limit is the line between the
+// samples on either side of the run (runs at an end are kept).
+void bridgeNearPeaks(int n, const double *fm, double limit, double *phase);
+
+// The frequency from a phase: central differences, one-sided at the ends,
+// times fs over 2 pi; below 0 reported as 0.
+void frequencyOfPhase(int n, const double *phase, double fs, double *frequency);
+
 // phase[0 .. n-1] and frequency (times fs, cycles per sample times fs) of
 // the curve re + i im; either output may be NULL. With nonNegative the
 // frequencies below 0 are 0.

@@ -30,8 +30,13 @@
  *            (1 + F)) where F falls and -q where it rises (the slope's sign
  *            from F[k+1] - F[k-1], one-sided at the ends; a zero slope keeps
  *            the sign before it, falling at the start): the arccos of F in
- *            the quadrant of the slope, sound at |F| = 1. Frequency below
- *            zero reported as 0.
+ *            the quadrant of the slope, sound at |F| = 1. Where |F| > 0.999
+ *            (within 0.045 rad of a crest, where an error e of F would
+ *            become sqrt(2 e) of phase) the phase of each such run of
+ *            samples is the line between the samples on either side of it
+ *            (a run at an end keeps its own). Frequency: the central
+ *            difference of the phase (one-sided at the ends) over 2 pi,
+ *            below zero reported as 0.
  *   GZC      generalized zero-crossing: the critical points (zero crossings,
  *            placed by linear interpolation, and strict extrema, placed at
  *            the vertex of the parabola through the sample and its
@@ -44,10 +49,10 @@
  *            renormalized. Before the first and after the last critical
  *            point the nearest quarter's value holds. a = the AM part,
  *            phase = the running sum of 2 pi f / sampleRate (trapezoid).
- * Frequency of HILBERT and NHT (and DQ): with d[k] the angle of z[k+1]
+ * Frequency of HILBERT and NHT: with d[k] the angle of z[k+1]
  * against z[k] wrapped into (-pi, pi], f[k] = (d[k-1] + d[k]) / 2 / (2 pi)
  * (d[0] and d[N-2] at the ends); the phase is phase[0] = angle(z[0]),
- * phase[k+1] = phase[k] + d[k].
+ * phase[k+1] = phase[k] + d[k]; DQ's phase starts so, from F + i q.
  *
  * The AM-FM split (NHT, DQ, GZC): F = c; then up to maxRounds times, while
  * some |F| > 1 (the first round always runs): e = the envelope of |F|

@@ -46,14 +46,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"tones", VELSIFT_HHT_DQ, 0, 1, 0x21cb82863588c4d0ULL},
-    {"tones", VELSIFT_HHT_DQ, 1, 2, 0xdcf0d62755952379ULL},
-    {"tones", VELSIFT_HHT_DQ, 2, 3, 0xecf8f4c4df5b3442ULL},
-    {"tones", VELSIFT_HHT_DQ, 2, 4, 0x6e797a2b1a58060cULL},
+    {"tones", VELSIFT_HHT_DQ, 0, 1, 0x7f458c4536cd1c80ULL},
+    {"tones", VELSIFT_HHT_DQ, 1, 2, 0x08db11de2dab697fULL},
+    {"tones", VELSIFT_HHT_DQ, 2, 3, 0x77b02141a39b99e7ULL},
+    {"tones", VELSIFT_HHT_DQ, 2, 4, 0x07ff0843161bf397ULL},
     {"tones", VELSIFT_HHT_GZC, 2, 2, 0xf9547e7d46c37f5aULL},
-    {"tone", VELSIFT_HHT_DQ, 2, 2, 0x3638dcaa29125616ULL},
+    {"tone", VELSIFT_HHT_DQ, 2, 2, 0xf105d794b9345d34ULL},
     {"tone", VELSIFT_HHT_GZC, 1, 2, 0x8df1557be60a6c8dULL},
-    {"noise", VELSIFT_HHT_DQ, 2, 2, 0x222d9107d75e5d90ULL},
+    {"noise", VELSIFT_HHT_DQ, 2, 2, 0x55b7f797f4c59b7eULL},
     {"noise", VELSIFT_HHT_GZC, 0, 3, 0xd18a338e67c53165ULL},
 };
 

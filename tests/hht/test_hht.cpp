@@ -61,7 +61,7 @@ const Bound kBounds[] = {
     {"fm", 1, 1e-6, 1e-5}, {"fm", 2, 7e-4, 6e-5},
     {"fm", 3, 7e-4, 7e-3}, {"fm", 4, 7e-4, 1e-2},
     {"amSlow", 1, 1e-6, 1e-6}, {"amSlow", 2, 2e-4, 3e-6},
-    {"amSlow", 3, 2e-4, 0.05}, {"amSlow", 4, 2e-4, 8e-3},
+    {"amSlow", 3, 2e-4, 4e-3}, {"amSlow", 4, 2e-4, 8e-3},
     // No method recovers 1 + 0.5 cos(v k) and w here (docs/hilbert-huang.md).
     {"amFast", 1, 0.5, 0.7}, {"amFast", 2, 1.0, 0.7},
     {"amFast", 3, 1.0, 1.2}, {"amFast", 4, 1.0, 1.5},
