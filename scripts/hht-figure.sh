@@ -66,11 +66,14 @@ set title "IMF 3 of the weekly Mauna Loa CO2 record and its amplitude (dq)"
 set xlabel "year"
 set ylabel "ppmv"
 set xrange [1958:2002]
+set yrange [-5:6.5]
+set key top right horizontal
 plot "$work/annual.txt" using 1:2 with lines lc rgb "#4a6fa5" title "IMF 3", \
      "" using 1:3 with lines lw 2 lc rgb "#c0392b" title "amplitude"
 set title "Hilbert spectrum: instantaneous frequency of IMFs 1-7, energy a^2 in dB"
 set ylabel "cycles per year"
 set yrange [0:3]
+unset key
 set cblabel "dB"
 set cbrange [-20:12]
 set palette rgbformulae 33,13,10
