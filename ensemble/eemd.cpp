@@ -1,16 +1,19 @@
 // EEMD: the mean over members of the decompositions of x + a w_i.
 #include <stddef.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
 #include <velsift/velsift.h>
 #include "ensemble/buffers.h"
 #include "ensemble/call.h"
+#include "ensemble/decomposition.h"
 #include "ensemble/member_run.h"
 
 namespace velsift {
 namespace {
+
 
 RunShape eemdRunShape(const EnsembleSettings *s, const Call &c)
 {
@@ -30,19 +33,24 @@ struct EemdJob : MemberJob {
     double **slotColumns;  // slots x K pointers
     int *slotWritten;
     double **out;
+    SiftModeReport *reports;  // with a record: K - 1 entries per worker
+    std::atomic<bool> outOfMemory{false};
 
     bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 0); }
 
     void work(int t, int member, int slot) override
     {
         ThreadBuffers &b = threads[t];
-        const int n = c->n;
         double *y = b.input;
-        // The noisy signal is built straight into runEmd's input.
+        // The noisy signal is built straight into the decomposition's input.
         memberNoise(*c, member, y, x, amplitude);
         int written = 0;
-        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, c->columns, c->passes, c->autoIMF, n, y,
-               &written, slotColumns + (size_t)slot * (size_t)c->columns, b.ws);
+        SiftModeReport *modes = reports + (size_t)t * (size_t)(c->columns - 1);
+        if (decompose(*c, c->columns, c->autoIMF, y, slotColumns + (size_t)slot * (size_t)c->columns,
+                      b.ws, modes, &written) != 1) {
+            outOfMemory.store(true, std::memory_order_relaxed);
+            written = 1;  // what the slot holds is not read for the result
+        }
         slotWritten[slot] = written;
     }
 
@@ -93,7 +101,8 @@ long long eemdPeakBytes(const EnsembleSettings *s, const Call &c)
     return resourceBytes(h.threads, 1) + ringColumns * (long long)sizeof(double *) +
            (long long)h.slots * (long long)sizeof(int) +
            (long long)h.threads * threadBufferBytes(c.n, c.bc, 0) +
-           doublesBytes(ringColumns * c.n) + MemberRun::bookkeepingBytes(h.threads, h.slots, c.n);
+           doublesBytes(ringColumns * c.n) + MemberRun::bookkeepingBytes(h.threads, h.slots, c.n) +
+           workerSiftBytes(c) * h.threads;
 }
 
 int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out)
@@ -110,6 +119,7 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     r.blocks.reserve(1);
     slotColumns.resize((size_t)slots * (size_t)c.columns);
     slotWritten.assign((size_t)slots, 0);
+    std::vector<SiftModeReport> reports(c.sifted ? (size_t)threads * (size_t)(c.columns - 1) : 0);
     if (!r.makeThreads(threads, c.n, c.bc, 0)) {
         return -1;
     }
@@ -131,10 +141,14 @@ int eemd(const Call &c, const EnsembleSettings *s, const double *x, double **out
     job.slotColumns = slotColumns.data();
     job.slotWritten = slotWritten.data();
     job.out = out;
+    job.reports = reports.data();
     Progress progress(c.progress, c.progressContext, c.members);
     MemberRun run(job, c.members, threads, slots, c.n, progress);
     if (!run.run()) {
         return VELSIFT_STATUS_CANCELLED;
+    }
+    if (job.outOfMemory.load()) {
+        return VELSIFT_STATUS_OUT_OF_MEMORY;
     }
     if (!columnsFinite(out, c.columns, c.n)) {
         return VELSIFT_STATUS_NOT_FINITE;

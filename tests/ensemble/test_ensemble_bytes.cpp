@@ -124,6 +124,56 @@ TEST(EnsembleBytes, AreThePeakTheCallsHold)
     }
 }
 
+// A record's members take runSift's scratch and report, and CEEMDAN's
+// energy ratio rule a double per member: a call with a record holds, beyond
+// the same call without one, what the size calls add for it.
+TEST(EnsembleBytes, CountWhatARecordAdds)
+{
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    struct Rule { const char *what; int stopRule, maxNumExtrema; double ratio; int spline; };
+    const Rule rules[] = {{"cauchy", VELSIFT_STOP_CAUCHY, -1, 0.0, 2}, {"fixed, 1 extremum", VELSIFT_STOP_FIXED, 1, 0.0, 2},
+                          {"threshold, 20 dB", VELSIFT_STOP_THRESHOLD, -1, 20.0, 2}, {"pchip", VELSIFT_STOP_FIXED, -1, 0.0, 4}};
+    const int n = 700, K = 4, E = 5;
+    const std::vector<double> x = signalOf(n);
+    std::vector<double> block((size_t)K * n);
+    std::vector<double *> columns;
+    for (int k = 0; k < K; ++k) columns.push_back(block.data() + (size_t)k * n);
+    EnsembleSettings plain;
+    initEnsembleSettings(&plain);
+    plain.toModifyBC = 1;  // extrapolated ends: no noise decomposition is redone
+    plain.numIMF = K;
+    plain.numIteration = 10;
+    plain.ensembleSize = E;
+    plain.numThreads = 1;
+    for (const Rule &rule : rules) {
+        SCOPED_TRACE(rule.what);
+        SiftSettings record;
+        initSiftSettings(&record);
+        record.toModifyBC = 1;
+        record.typeSpline = rule.spline;
+        record.numIMF = K;
+        record.stopRule = rule.stopRule;
+        record.numIteration = 10;
+        record.maxNumExtrema = rule.maxNumExtrema;
+        record.maxEnergyRatio = rule.ratio;
+        EnsembleSettings sifted = plain;
+        sifted.sift = &record;
+        for (bool ceemdan : {false, true}) {
+            auto bytes = ceemdan ? ceemdanBytes : eemdBytes;
+            const Held without = count(ceemdan, plain, n, x.data(), columns.data());
+            const Held with = count(ceemdan, sifted, n, x.data(), columns.data());
+            ASSERT_EQ(without.status, VELSIFT_STATUS_OK);
+            ASSERT_EQ(with.status, VELSIFT_STATUS_OK);
+            EXPECT_EQ(with.left, 0);
+            const long long added = bytes(&sifted, n) - bytes(&plain, n);
+            EXPECT_EQ(with.peak - without.peak, added) << (ceemdan ? "CEEMDAN" : "EEMD");
+            if (rule.stopRule != VELSIFT_STOP_FIXED) {
+                EXPECT_GE(added, 3LL * n * 8);
+            }
+        }
+    }
+}
+
 TEST(EnsembleBytes, AreMinusOneForRefusedSettingsAndUnaddressableSizes)
 {
     EnsembleSettings s;
@@ -213,5 +263,18 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;
         if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64) + 8 * K * N + T * (8 * K * N + p * K);
         EXPECT_EQ(ceemdanBytes(&s, c.n), ceemdan);
+
+        // A record adds each worker's runSift scratch and report, and for
+        // CEEMDAN's energy ratio rule a double per member and a block.
+        SiftSettings record;
+        initSiftSettings(&record);
+        record.toModifyBC = c.bc;
+        record.numIMF = c.K;
+        EnsembleSettings sifted = s;
+        sifted.sift = &record;
+        sifted.numIMF = 1;
+        const long long perThread = siftBytes(&record, c.n) + 32 * (K - 1);
+        EXPECT_EQ(eemdBytes(&sifted, c.n), eemdBytes(&s, c.n) + T * perThread);
+        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + (K >= 3 ? 8 * E + p : 0));
     }
 }
