@@ -1,14 +1,15 @@
 // The C entries of velsift_ensemble.h: the checks, then a method.
 //
-// Peak memory, in doubles, with T threads (at most E), K columns, N samples,
-// the ring's S slots (member_run.h) and W = workspaceBytes(N, ...) / 8,
-// about 11 N, for one workspace:
-//   EEMD:    S K N (the ring) + T (N + W); the output columns hold the sums.
+// Peak memory, in doubles, with T threads (at most E), K columns, N samples
+// and W = workspaceBytes(N, ...) / 8, about 11 N, for one workspace:
+//   EEMD:    T (N + W + 7 N) (each worker's input, workspace and pool of
+//            columns, column_run.h); the output columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
-//            + S N (the ring) + T (3N + W) + (K + 2) N (r_{k-1}, r_k and
-//            one spare redo buffer), plus K N per thread that has to redo a
-//            noise decomposition (ceemdan.cpp), made when first needed; a bit
-//            per member marks the members whose noise ran out of extrema.
+//            + S N (a ring of S slots, member_run.h) + T (3N + W) + (K + 2) N
+//            (r_{k-1}, r_k and one spare redo buffer), plus K N per thread
+//            that has to redo a noise decomposition (ceemdan.cpp), made when
+//            first needed; a bit per member marks the members whose noise ran
+//            out of extrema.
 // eemdBytes and ceemdanBytes add the bookkeeping to the byte (eemdPeakBytes
 // and ceemdanPeakBytes, beside the code that allocates).
 #include <stddef.h>

@@ -151,22 +151,30 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
 
 /*
  * The peak bytes runEemd and runCeemdan allocate themselves for these
- * settings and length, all of their blocks (workspaces, the ring of results,
- * the workers' buffers, the bookkeeping) at the most they hold at once,
- * counting as made the buffers some calls make only when first needed. Not
+ * settings and length, all of their blocks (workspaces, the workers' pools
+ * and buffers, CEEMDAN's ring of results, the bookkeeping) at the most
+ * they hold at once, counting as made the buffers some calls make only when
+ * first needed. Not
  * counted: the caller's signal, supplied noise and columns, and the threads'
  * stacks and records that the system and the C++ runtime keep for each
  * worker. 0 for N = 0; -1 when the call would be refused for its settings or
  * length (the samples are not read), or its size cannot be addressed.
  *
- * With T = min(E, numThreads or the cores, VELSIFT_MAX_THREADS) workers, a
- * ring of S = min(E, T + max(2, ceil(T / 4))) slots, C = min(4T,
- * max(1, floor(N / 512))) chunks of samples, W = workspaceBytes(N, toModifyBC
- * != VELSIFT_BC_NONE), and p, r, t the sizes of a pointer, of a worker's
- * record of buffers and of a std::thread (8, 48 and 8 on 64-bit systems):
- *   B (bookkeeping) = 5 (S + 1) + 4 S + 5 C + t T
- *   eemdBytes    = 8 S K N + T (W + 8 N) + r T + p (1 + S K) + 4 S + B
- *   ceemdanBytes = 0 for K = 1; otherwise
+ * With T = min(E, numThreads or the cores, VELSIFT_MAX_THREADS) workers,
+ * W = workspaceBytes(N, toModifyBC != VELSIFT_BC_NONE), and p, r, t, q the
+ * sizes of a pointer, of a worker's record of buffers, of a std::thread and
+ * of a parked column's entry (8, 48, 8 and 24 on 64-bit systems):
+ *   eemdBytes    = T (W + 8 N (1 + P)) + r T + p T (1 + 2 P) + 4 K + 4 T
+ *                  + 2 q T P + t T,
+ *                  each worker a pool of P = 7 columns of N doubles (K with a
+ *                  record whose rule is not the fixed one without
+ *                  decomposition-level rules, whose members are one runSift
+ *                  call of K columns; p T K more then for their pointers):
+ *                  beyond the output, independent of E and, but for 4 bytes
+ *                  a column, of K;
+ *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E, T +
+ *                  max(2, ceil(T / 4))) slots, C = min(4T, max(1, floor(N /
+ *                  512))) chunks of samples and B = 5 (S + 1) + 4 S + 5 C + t T,
  *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
  *                  and, for K >= 3, 8 E N (the noise residues)
  *                  + 8 ceil(E / 64) + 8 K N + T (8 K N + p K) (redo buffers).

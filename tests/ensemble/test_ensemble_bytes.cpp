@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -167,10 +168,54 @@ TEST(EnsembleBytes, CountWhatARecordAdds)
             EXPECT_EQ(with.left, 0);
             const long long added = bytes(&sifted, n) - bytes(&plain, n);
             EXPECT_EQ(with.peak - without.peak, added) << (ceemdan ? "CEEMDAN" : "EEMD");
-            if (rule.stopRule != VELSIFT_STOP_FIXED) {
+            // (EEMD's pool differs with the record's members as well.)
+            if (ceemdan && rule.stopRule != VELSIFT_STOP_FIXED) {
                 EXPECT_GE(added, 3LL * n * 8);
             }
         }
+    }
+}
+
+// Beyond the output, EEMD holds each worker's workspace and a pool of a few
+// columns, whatever the members and the columns: the counted peak does not
+// grow with E, nor with K but for its 4 bytes of bookkeeping a column.
+TEST(EnsembleBytes, EemdPeakGrowsNeitherWithTheEnsembleNorWithTheColumns)
+{
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    const int n = 3000, threads = 3;
+    const std::vector<double> x = signalOf(n);
+    const int kinds[2] = {3, 12}, sizes[2] = {6, 60};
+    long long peak[2][2];
+    for (int k = 0; k < 2; ++k) {
+        for (int e = 0; e < 2; ++e) {
+            std::vector<double> block((size_t)kinds[k] * n);
+            std::vector<double *> columns;
+            for (int j = 0; j < kinds[k]; ++j) columns.push_back(block.data() + (size_t)j * n);
+            EnsembleSettings s;
+            initEnsembleSettings(&s);
+            s.numIMF = kinds[k];
+            s.numIteration = 2;
+            s.ensembleSize = sizes[e];
+            s.numThreads = threads;
+            const Held h = count(false, s, n, x.data(), columns.data());
+            ASSERT_EQ(h.status, VELSIFT_STATUS_OK);
+            peak[k][e] = h.peak;
+            // A few columns of N per worker beside its workspace.
+            EXPECT_LE(h.peak, threads * (workspaceBytes(n, 1) + 8LL * n * 8) + 16384)
+                << "K " << kinds[k] << " E " << sizes[e];
+        }
+    }
+    // The C++ runtime's record of a worker may be held or not at the peak.
+    const long long records = threads * kThreadRecordMost;
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_LE(std::llabs(peak[k][1] - peak[k][0]), records) << "K " << kinds[k] << ": E " << sizes[0]
+                                                                 << " holds " << peak[k][0] << " bytes, E "
+                                                                 << sizes[1] << " " << peak[k][1];
+    }
+    for (int e = 0; e < 2; ++e) {
+        EXPECT_LE(peak[1][e] - peak[0][e], 4LL * (kinds[1] - kinds[0]) + records)
+            << "E " << sizes[e] << ": K " << kinds[0] << " holds " << peak[0][e] << " bytes, K " << kinds[1] << " "
+            << peak[1][e];
     }
 }
 
@@ -259,7 +304,9 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         const long long W = workspaceBytes(c.n, c.bc != 0);
         const long long B = 5 * (S + 1) + 4 * S + 5 * C + t * T;
         SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
-        EXPECT_EQ(eemdBytes(&s, c.n), 8 * S * K * N + T * (W + 8 * N) + r * T + p * (1 + S * K) + 4 * S + B);
+        const long long P = 7, q = 24;
+        EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
+                                          2 * q * T * P + t * T);
         long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;
         if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64) + 8 * K * N + T * (8 * K * N + p * K);
         EXPECT_EQ(ceemdanBytes(&s, c.n), ceemdan);
@@ -274,7 +321,9 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         sifted.sift = &record;
         sifted.numIMF = 1;
         const long long perThread = siftBytes(&record, c.n) + 32 * (K - 1);
-        EXPECT_EQ(eemdBytes(&sifted, c.n), eemdBytes(&s, c.n) + T * perThread);
+        // The Cauchy rule's members are one runSift call each: a pool of K.
+        EXPECT_EQ(eemdBytes(&sifted, c.n), T * (W + 8 * N * (1 + K)) + r * T + p * T * (1 + 2 * K) + 4 * K +
+                                               4 * T + 2 * q * T * K + t * T + T * perThread + p * T * K);
         EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + (K >= 3 ? 8 * E + p : 0));
     }
 }
