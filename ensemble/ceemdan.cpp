@@ -11,7 +11,11 @@
 // reuses the envelope left by the IMF before, where the short call, as any
 // runEmd call's first IMF, has 0.0 throughout. That case is told from the
 // running residue's extrema (firstPassReusesEnvelope), and then
-// D(w_i, k + 1) is redone from w_i (regenerated or supplied) instead.
+// D(w_i, k + 1) is redone from w_i (regenerated or supplied) instead: mode
+// by mode in the worker's own buffers, each kernel call going on from the
+// envelopes of the one before, as runEmd's passes do; a member under a
+// record with a stop rule or a decomposition-level rule in one runSift call
+// of k + 1 columns, in buffers made when first needed.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,6 +27,8 @@
 #include <vector>
 
 #include <velsift/velsift.h>
+#include "core/core_internal.h"
+#include "core/passes/passes.h"
 #include "ensemble/buffers.h"
 #include "ensemble/call.h"
 #include "ensemble/decomposition.h"
@@ -155,6 +161,34 @@ struct CeemdanStage : MemberJob {
     // D(w_i, k + 1) from w_i: its column k - 1 into b.first, column k (the
     // residue after it) into the member's residue.
     void redo(int t, int i)
+    {
+        if (modeByMode(*c)) {
+            redoByModes(t, i);
+        } else {
+            redoWhole(t, i);
+        }
+    }
+
+    // Modes 0 .. k - 1 of w_i, each a kernel call of two columns on what is
+    // left (b.input), the last one's residue straight into the member's.
+    void redoByModes(int t, int i)
+    {
+        ThreadBuffers &b = threads[t];
+        memberNoise(*c, i, b.input);
+        const bool mayStopEarly = !(c->bc == VELSIFT_BC_EXTRAPOLATE && c->autoIMF == 0);
+        for (int k = 0; k < stage; ++k) {
+            double *cols[2] = {b.first, k + 1 == stage ? residue(i) : b.second};
+            const SiftCall call = {c->bc, c->spline, 2, c->passes, mayStopEarly,
+                                   earlyStopThreshold(c->bc), c->n, b.input, cols, b.ws, k > 0};
+            if (siftColumns(call) < 2) {
+                markExhausted(i);
+                memset(b.first, 0, (size_t)c->n * sizeof(double));
+                return;
+            }
+        }
+    }
+
+    void redoWhole(int t, int i)
     {
         ThreadBuffers &b = threads[t];
         const int n = c->n;
@@ -304,10 +338,12 @@ long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
         bytes += doublesBytes(c.members);
     }
     if (K >= 3) {
-        const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
         bytes += doublesBytes((long long)c.members * n) +
-                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t) +
-                 doublesBytes((long long)K * n) + (long long)h.threads * redo;
+                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t);
+    }
+    if (K >= 3 && !modeByMode(c)) {
+        const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
+        bytes += doublesBytes((long long)K * n) + (long long)h.threads * redo;
     }
     // The first check, on buffers of its own, is over before the rest is made.
     const long long check = workspaceBytes(c.n, c.bc != VELSIFT_BC_NONE) + 3 * n * (long long)sizeof(double) +
@@ -366,8 +402,10 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     }
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
-    double *sharedRedo = keepResidues ? r.block((size_t)K * (size_t)n) : nullptr;
-    if (bufA == nullptr || bufB == nullptr || (keepResidues && sharedRedo == nullptr)) {
+    // Runs of runSift's members redo in K columns, the others in a worker's buffers.
+    const bool redoBuffers = keepResidues && !modeByMode(c);
+    double *sharedRedo = redoBuffers ? r.block((size_t)K * (size_t)n) : nullptr;
+    if (bufA == nullptr || bufB == nullptr || (redoBuffers && sharedRedo == nullptr)) {
         return -1;
     }
     std::vector<double *> sharedRedoColumns((size_t)K);

@@ -3,6 +3,12 @@
 
 namespace velsift {
 
+bool modeByMode(const Call &c)
+{
+    return !c.sifted || (c.sift.stopRule == VELSIFT_STOP_FIXED && c.sift.maxNumExtrema == -1 &&
+                         c.sift.maxEnergyRatio == 0.0);
+}
+
 int decompose(const Call &c, int columns, int autoIMF, double *y, double **cols,
               EmdWorkspace *ws, SiftModeReport *modes, int *written)
 {

@@ -10,6 +10,13 @@
 
 namespace velsift {
 
+// Whether the members' decompositions are runEmd's passes, which the
+// ensembles may run a few modes per kernel call, going on from the
+// envelopes of the call before: runEmd's own, or a record of the fixed rule
+// without a decomposition-level rule (pchip envelopes too). Else each is
+// one runSift call.
+bool modeByMode(const Call &c);
+
 // D(y, columns) with the call's rules and this autoIMF, as runEmd's call:
 // y becomes the residue, *written the columns written. `modes` holds
 // columns - 1 entries for runSift's report (unused without a record).

@@ -34,15 +34,6 @@ const int kModesPerCall = 3;
 // members before have not reached them.
 const int kModePool = 1 + 2 * kModesPerCall;
 
-// Whether the members are runEmd's passes, sifted mode by mode: runEmd's
-// own, or a record of the fixed rule without a decomposition-level rule
-// (pchip envelopes too).
-bool modeByMode(const Call &c)
-{
-    return !c.sifted || (c.sift.stopRule == VELSIFT_STOP_FIXED && c.sift.maxNumExtrema == -1 &&
-                         c.sift.maxEnergyRatio == 0.0);
-}
-
 RunShape eemdRunShape(const EnsembleSettings *s, const Call &c)
 {
     RunShape h;

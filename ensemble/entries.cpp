@@ -5,11 +5,11 @@
 //   EEMD:    T (N + W + 7 N) (each worker's input, workspace and pool of
 //            columns, column_run.h); the output columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
-//            + S N (a ring of S slots, member_run.h) + T (3N + W) + (K + 2) N
-//            (r_{k-1}, r_k and one spare redo buffer), plus K N per thread
-//            that has to redo a noise decomposition (ceemdan.cpp), made when
-//            first needed; a bit per member marks the members whose noise ran
-//            out of extrema.
+//            + S N (a ring of S slots, member_run.h) + T (3N + W) + 2 N
+//            (r_{k-1} and r_k); a bit per member marks the members whose
+//            noise ran out of extrema. With runSift's members, K N more per
+//            thread that has to redo a noise decomposition (ceemdan.cpp), made
+//            when first needed, and one spare.
 // eemdBytes and ceemdanBytes add the bookkeeping to the byte (eemdPeakBytes
 // and ceemdanPeakBytes, beside the code that allocates).
 #include <stddef.h>

@@ -177,7 +177,11 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  *                  512))) chunks of samples and B = 5 (S + 1) + 4 S + 5 C + t T,
  *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
  *                  and, for K >= 3, 8 E N (the noise residues)
- *                  + 8 ceil(E / 64) + 8 K N + T (8 K N + p K) (redo buffers).
+ *                  + 8 ceil(E / 64); beyond E N independent of E and K but
+ *                  for p K bytes of pointers and a bit a member. With a record whose
+ *                  members are one runSift call each, also, for K >= 3,
+ *                  8 K N + T (8 K N + p K) (buffers to redo a noise
+ *                  decomposition in).
  * With a sift record both add T (siftBytes(record, N) + m (K - 1)), each
  * worker's runSift scratch and report (m = sizeof(SiftModeReport), 32), and
  * ceemdanBytes, for K >= 3 with maxEnergyRatio > 0, 8 E + p (each member's

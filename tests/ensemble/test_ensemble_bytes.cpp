@@ -111,16 +111,12 @@ TEST(EnsembleBytes, AreThePeakTheCallsHold)
             EXPECT_GE(predicted, ceemdan.peak);
             continue;
         }
-        // The prediction counts every worker's redo buffers (K columns and
-        // their pointers), made only by the workers that need them.
-        const long long redo = h.K >= 3 ? (long long)h.K * h.n * 8 + (long long)h.K * 8 : 0;
+        // A noise decomposition is redone in the worker's own buffers.
         const long long unused = predicted - ceemdan.peak;
         EXPECT_GE(unused, -workers * kThreadRecordMost) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
-        EXPECT_LE(unused, workers * redo) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
+        EXPECT_LE(unused, 0) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
         if (workers == 1) {
-            const long long missing = unused + oneRecord;
-            EXPECT_TRUE(missing == 0 || missing == redo)
-                << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
+            EXPECT_EQ(unused + oneRecord, 0) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
         }
     }
 }
@@ -167,7 +163,12 @@ TEST(EnsembleBytes, CountWhatARecordAdds)
             ASSERT_EQ(with.status, VELSIFT_STATUS_OK);
             EXPECT_EQ(with.left, 0);
             const long long added = bytes(&sifted, n) - bytes(&plain, n);
-            EXPECT_EQ(with.peak - without.peak, added) << (ceemdan ? "CEEMDAN" : "EEMD");
+            // runSift's members would redo a noise decomposition in a
+            // worker's K columns, made when first needed, which the size
+            // calls count and extrapolated ends never need.
+            const bool wholeMembers = rule.stopRule != VELSIFT_STOP_FIXED || rule.maxNumExtrema >= 0 || rule.ratio > 0.0;
+            const long long redo = ceemdan && wholeMembers ? 8LL * K * n + 8LL * K : 0;
+            EXPECT_EQ(with.peak - without.peak, added - redo) << (ceemdan ? "CEEMDAN" : "EEMD");
             // (EEMD's pool differs with the record's members as well.)
             if (ceemdan && rule.stopRule != VELSIFT_STOP_FIXED) {
                 EXPECT_GE(added, 3LL * n * 8);
@@ -217,6 +218,34 @@ TEST(EnsembleBytes, EemdPeakGrowsNeitherWithTheEnsembleNorWithTheColumns)
             << "E " << sizes[e] << ": K " << kinds[0] << " holds " << peak[0][e] << " bytes, K " << kinds[1] << " "
             << peak[1][e];
     }
+}
+
+// Nor does CEEMDAN's beyond its E x N noise residues: a noise decomposition
+// that must be redone from its start is redone in its worker's buffers,
+// whatever K; the columns add a pointer each.
+TEST(EnsembleBytes, CeemdanPeakDoesNotGrowWithTheColumns)
+{
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    const int n = 3000, threads = 3, E = 6;
+    const std::vector<double> x = signalOf(n);
+    const int kinds[2] = {3, 12};
+    long long peak[2];
+    for (int k = 0; k < 2; ++k) {
+        std::vector<double> block((size_t)kinds[k] * n);
+        std::vector<double *> columns;
+        for (int j = 0; j < kinds[k]; ++j) columns.push_back(block.data() + (size_t)j * n);
+        EnsembleSettings s;
+        initEnsembleSettings(&s);
+        s.numIMF = kinds[k];
+        s.numIteration = 2;
+        s.ensembleSize = E;
+        s.numThreads = threads;
+        const Held h = count(true, s, n, x.data(), columns.data());
+        ASSERT_EQ(h.status, VELSIFT_STATUS_OK);
+        peak[k] = h.peak;
+    }
+    EXPECT_LE(peak[1] - peak[0], 8LL * (kinds[1] - kinds[0]) + threads * kThreadRecordMost)
+        << "K " << kinds[0] << " holds " << peak[0] << " bytes, K " << kinds[1] << " " << peak[1];
 }
 
 TEST(EnsembleBytes, AreMinusOneForRefusedSettingsAndUnaddressableSizes)
@@ -308,7 +337,7 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
                                           2 * q * T * P + t * T);
         long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;
-        if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64) + 8 * K * N + T * (8 * K * N + p * K);
+        if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64);
         EXPECT_EQ(ceemdanBytes(&s, c.n), ceemdan);
 
         // A record adds each worker's runSift scratch and report, and for
@@ -324,6 +353,8 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         // The Cauchy rule's members are one runSift call each: a pool of K.
         EXPECT_EQ(eemdBytes(&sifted, c.n), T * (W + 8 * N * (1 + K)) + r * T + p * T * (1 + 2 * K) + 4 * K +
                                                4 * T + 2 * q * T * K + t * T + T * perThread + p * T * K);
-        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + (K >= 3 ? 8 * E + p : 0));
+        // Its members redo a noise decomposition in K columns.
+        const long long redo = K >= 3 ? 8 * K * N + T * (8 * K * N + p * K) + 8 * E + p : 0;
+        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + redo);
     }
 }
