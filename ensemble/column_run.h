@@ -8,8 +8,9 @@
 // buffer it was computed in, and whoever adds the column of the member before
 // adds it too, so no worker waits for another while it has buffers left.
 // Each worker has a fixed pool of buffers; a worker whose buffers are all
-// parked waits for one to be added (back-pressure), which bounds the memory
-// by the pool, whatever E and K. The worker of the lowest member in flight
+// parked waits for one to be added (back-pressure), as it does when every
+// entry of the fixed table of parked columns is in use, which bounds the
+// memory by the pools, whatever E and K. The worker of the lowest member in flight
 // never waits: every column before its own is added, so its columns go
 // straight into the sums.
 // Workers never call user code: the calling thread waits, waking only to

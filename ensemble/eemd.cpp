@@ -16,6 +16,7 @@
 
 #include <velsift/velsift.h>
 #include "core/core_internal.h"
+#include "core/platform/huge_pages.h"
 #include "core/passes/passes.h"
 #include "ensemble/buffers.h"
 #include "ensemble/call.h"
@@ -71,10 +72,14 @@ struct EemdJob : ColumnJob {
         if (!makeThreadBuffers(threads[t], c->n, c->bc, 0)) {
             return false;
         }
-        double *block = allocDoubles((size_t)poolSize * (size_t)c->n);
+        const size_t count = (size_t)poolSize * (size_t)c->n;
+        double *block = allocDoubles(count);
         if (block == nullptr) {
             return false;
         }
+        // Fresh memory each call, touched by this worker alone: in huge
+        // pages where the system leaves that to the program, as buffers.h says.
+        adviseHugePages(block, count * sizeof(double));
         pools->blocks[(size_t)t] = block;
         for (int j = 0; j < poolSize; ++j) {
             pools->buffers[(size_t)t * (size_t)poolSize + (size_t)j] = block + (size_t)j * (size_t)c->n;
