@@ -67,15 +67,7 @@ ColumnRun::~ColumnRun()
 
 bool ColumnRun::run()
 {
-    for (int t = 0; t < threads_; ++t) {
-        try {
-            workers_.emplace_back(&ColumnRun::serve, this, t);
-        } catch (const std::system_error &) {
-            break;
-        } catch (const std::bad_alloc &) {
-            break;
-        }
-    }
+    startWorkers();
     if (workers_.empty()) {
         loop(0, true);
         return !progress_.cancelled;
@@ -102,8 +94,29 @@ bool ColumnRun::run()
     return true;
 }
 
+// The workers, started while they wait at a gate (mutex_, held here), as
+// MemberRun's are: a thread started while the ones before it already run
+// costs far more, its stack's mapping reaching every processor that runs a
+// thread of the process.
+void ColumnRun::startWorkers()
+{
+    std::lock_guard<std::mutex> gate(mutex_);
+    for (int t = 0; t < threads_; ++t) {
+        try {
+            workers_.emplace_back(&ColumnRun::serve, this, t);
+        } catch (const std::system_error &) {
+            break;
+        } catch (const std::bad_alloc &) {
+            break;
+        }
+    }
+}
+
 void ColumnRun::serve(int t)
 {
+    {
+        std::lock_guard<std::mutex> gate(mutex_);  // every worker started
+    }
     if (t > 0) {
         if (!job_.prepare(t)) {
             return;

@@ -95,6 +95,7 @@ private:
     };
 
     static int parkedCapacity(int threads, int poolSize);
+    void startWorkers();
     void serve(int t);
     void loop(int t, bool alone);
     double *take(int t);
