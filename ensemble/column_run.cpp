@@ -122,8 +122,9 @@ void ColumnRun::serve(int t)
             return;
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        for (int j = 0; j < poolSize_; ++j) {
-            free_[(size_t)t * (size_t)poolSize_ + (size_t)j] = pools_[(size_t)t * (size_t)poolSize_ + (size_t)j];
+        const size_t first = (size_t)t * (size_t)poolSize_;
+        for (size_t j = 0; j < (size_t)poolSize_; ++j) {
+            free_[first + j] = pools_[first + j];
         }
         freeCount_[(size_t)t] = poolSize_;
     }

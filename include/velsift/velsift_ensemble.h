@@ -3,8 +3,8 @@
  *
  * A layer above the core (libvelsift_ensemble, target velsift::ensemble):
  * it calls runEmd, or runSift for a settings record of velsift_sift.h, with
- * workspaces of its own, on worker threads inside each
- * call, and gives the same bits for any number of threads, on every build.
+ * workspaces of its own, on worker threads inside each call, and gives the
+ * same bits for any number of threads, on every build.
  * Unlike the core it needs the C++ runtime and the system's threads, which
  * the CMake target and velsift-ensemble.pc bring along.
  *
@@ -121,11 +121,11 @@ void initEnsembleSettings(EnsembleSettings *settings);
  * with an odd E or with supplied noise, a strength that is negative or not
  * finite, supplied noise that is not finite; VELSIFT_STATUS_OUT_OF_MEMORY
  * (-1) when memory ran out (nothing written; but when a member's runSift
- * runs out of its own scratch, the columns' contents are unspecified); VELSIFT_STATUS_CANCELLED (-2) when the progress callback asked
- * to stop; VELSIFT_STATUS_NOT_FINITE (-3) when the input was finite but a
- * member's decomposition, a standard deviation or the result overflowed
- * (the columns then hold no result). Never 1 with a column that is not
- * finite.
+ * runs out of its own scratch, the columns' contents are unspecified);
+ * VELSIFT_STATUS_CANCELLED (-2) when the progress callback asked to stop;
+ * VELSIFT_STATUS_NOT_FINITE (-3) when the input was finite but a member's
+ * decomposition, a standard deviation or the result overflowed (the columns
+ * then hold no result). Never 1 with a column that is not finite.
  * The buffers must not overlap.
  *
  * Safe range. The standard deviations (of x, of CEEMDAN's residues r_k and
@@ -154,8 +154,7 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  * settings and length, all of their blocks (workspaces, the workers' pools
  * and buffers, CEEMDAN's ring of results, the bookkeeping) at the most
  * they hold at once, counting as made the buffers some calls make only when
- * first needed. Not
- * counted: the caller's signal, supplied noise and columns, and the threads'
+ * first needed. Not counted: the caller's signal, supplied noise and columns, and the threads'
  * stacks and records that the system and the C++ runtime keep for each
  * worker. 0 for N = 0; -1 when the call would be refused for its settings or
  * length (the samples are not read), or its size cannot be addressed.
@@ -177,11 +176,11 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  *                  512))) chunks of samples and B = 5 (S + 1) + 4 S + 5 C + t T,
  *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
  *                  and, for K >= 3, 8 E N (the noise residues)
- *                  + 8 ceil(E / 64); beyond E N independent of E and K but
- *                  for p K bytes of pointers and a bit a member. With a record whose
- *                  members are one runSift call each, also, for K >= 3,
- *                  8 K N + T (8 K N + p K) (buffers to redo a noise
- *                  decomposition in).
+ *                  + 8 ceil(E / 64): beyond E N independent of E and K but
+ *                  for p K bytes of pointers and a bit a member. With a
+ *                  record whose members are one runSift call each, also,
+ *                  for K >= 3, 8 K N + T (8 K N + p K) (buffers to redo a
+ *                  noise decomposition in).
  * With a sift record both add T (siftBytes(record, N) + m (K - 1)), each
  * worker's runSift scratch and report (m = sizeof(SiftModeReport), 32), and
  * ceemdanBytes, for K >= 3 with maxEnergyRatio > 0, 8 E + p (each member's
