@@ -191,7 +191,7 @@ std::vector<double> siftSeconds(const Signals &signals, const py::tuple &setting
 }
 
 py::tuple ensemble(int method, const Signals &signals, const py::tuple &settingsTuple,
-                   double noiseStrength, int ensembleSize, unsigned long long seed,
+                   bool record, double noiseStrength, int ensembleSize, unsigned long long seed,
                    py::object noise, bool pairs, int threads)
 {
     const SiftSettings sift = siftSettingsOf(settingsTuple);
@@ -210,6 +210,9 @@ py::tuple ensemble(int method, const Signals &signals, const py::tuple &settings
     settings.seed = seed;
     settings.pairs = pairs ? 1 : 0;
     settings.numThreads = threads;
+    // Only a record that asks for more than runEmd's fixed passes goes in,
+    // so that the plain members keep the scheduler of runEmd's.
+    settings.sift = record ? &sift : nullptr;
     Signals members;
     if (!noise.is_none()) {
         members = noise.cast<Signals>();
@@ -270,6 +273,7 @@ PYBIND11_MODULE(_velsift, m)
           py::arg("threads"), py::arg("repeats"),
           "The seconds of each of `repeats` runs of sift()'s engine work alone.");
     m.def("ensemble", &ensemble, py::arg("method"), py::arg("signals"), py::arg("settings"),
+          py::arg("record"),
           py::arg("noise_strength"), py::arg("ensemble_size"), py::arg("seed"),
           py::arg("noise"), py::arg("pairs"), py::arg("threads"),
           "runEemd (method 0) or runCeemdan (1) on each row: (imfs, residual).");
