@@ -18,6 +18,7 @@
 #include "arguments/ensemble_arguments.h"
 #include "python/src/ensemble_channels.h"
 #include "python/src/overflow_message.h"
+#include "python/src/raise.h"
 #include "python/src/sift_channels.h"
 
 namespace py = pybind11;
@@ -25,27 +26,6 @@ namespace py = pybind11;
 namespace {
 
 using Signals = py::array_t<double, py::array::c_style>;
-
-// A library message without the "ERROR : " of the MEX modules.
-std::string reason(const char *message)
-{
-    const char *prefix = "ERROR : ";
-    const size_t length = std::strlen(prefix);
-    return std::strncmp(message, prefix, length) == 0 ? message + length : message;
-}
-
-[[noreturn]] void raiseValue(const std::string &text)
-{
-    throw py::value_error(text);
-}
-
-// MemoryError with the library's message: the engine's own allocations
-// failed (those of numpy raise numpy's).
-[[noreturn]] void raiseOutOfMemory()
-{
-    PyErr_SetString(PyExc_MemoryError, reason(kMessageOutOfMemory).c_str());
-    throw py::error_already_set();
-}
 
 // The settings tuple the package makes (_emd.py, _ensembles.py), in
 // SiftSettings' order.
