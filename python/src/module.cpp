@@ -17,6 +17,7 @@
 #include "arguments/emd_arguments.h"
 #include "arguments/ensemble_arguments.h"
 #include "python/src/ensemble_channels.h"
+#include "python/src/hht_bindings.h"
 #include "python/src/overflow_message.h"
 #include "python/src/raise.h"
 #include "python/src/sift_channels.h"
@@ -238,7 +239,7 @@ PYBIND11_MODULE(_velsift, m)
     // sift()'s report of each IMF, a structured array with the record's fields.
     PYBIND11_NUMPY_DTYPE(SiftModeReport, passes, reason, extrema, crossings, meanEnvelopeEnergy,
                          relativeTolerance);
-    m.doc() = "velsift's engine for the velsift package; call velsift.emd, eemd and ceemdan.";
+    m.doc() = "velsift's engine for the velsift package; call velsift.emd, eemd, ceemdan and hht.";
     m.attr("version") = VELSIFT_VERSION;
     m.attr("max_threads") = VELSIFT_MAX_THREADS;
     m.attr("max_signal_length") = py::make_tuple(maxSignalLength(VELSIFT_BC_NONE),
@@ -253,4 +254,5 @@ PYBIND11_MODULE(_velsift, m)
           py::arg("noise_strength"), py::arg("ensemble_size"), py::arg("seed"),
           py::arg("noise"), py::arg("pairs"), py::arg("threads"),
           "runEemd (method 0) or runCeemdan (1) on each row: (imfs, residual).");
+    defineHht(m);
 }
