@@ -17,7 +17,9 @@
 #include "arguments/emd_arguments.h"
 #include "arguments/ensemble_arguments.h"
 #include "python/src/ensemble_channels.h"
+#include "python/src/hht_bindings.h"
 #include "python/src/overflow_message.h"
+#include "python/src/raise.h"
 #include "python/src/sift_channels.h"
 
 namespace py = pybind11;
@@ -25,27 +27,6 @@ namespace py = pybind11;
 namespace {
 
 using Signals = py::array_t<double, py::array::c_style>;
-
-// A library message without the "ERROR : " of the MEX modules.
-std::string reason(const char *message)
-{
-    const char *prefix = "ERROR : ";
-    const size_t length = std::strlen(prefix);
-    return std::strncmp(message, prefix, length) == 0 ? message + length : message;
-}
-
-[[noreturn]] void raiseValue(const std::string &text)
-{
-    throw py::value_error(text);
-}
-
-// MemoryError with the library's message: the engine's own allocations
-// failed (those of numpy raise numpy's).
-[[noreturn]] void raiseOutOfMemory()
-{
-    PyErr_SetString(PyExc_MemoryError, reason(kMessageOutOfMemory).c_str());
-    throw py::error_already_set();
-}
 
 // The settings tuple the package makes (_emd.py, _ensembles.py), in
 // SiftSettings' order.
@@ -261,7 +242,7 @@ PYBIND11_MODULE(_velsift, m)
     // sift()'s report of each IMF, a structured array with the record's fields.
     PYBIND11_NUMPY_DTYPE(SiftModeReport, passes, reason, extrema, crossings, meanEnvelopeEnergy,
                          relativeTolerance);
-    m.doc() = "velsift's engine for the velsift package; call velsift.emd, eemd and ceemdan.";
+    m.doc() = "velsift's engine for the velsift package; call velsift.emd, eemd, ceemdan and hht.";
     m.attr("version") = VELSIFT_VERSION;
     m.attr("max_threads") = VELSIFT_MAX_THREADS;
     m.attr("max_signal_length") = py::make_tuple(maxSignalLength(VELSIFT_BC_NONE),
@@ -277,4 +258,5 @@ PYBIND11_MODULE(_velsift, m)
           py::arg("noise_strength"), py::arg("ensemble_size"), py::arg("seed"),
           py::arg("noise"), py::arg("pairs"), py::arg("threads"),
           "runEemd (method 0) or runCeemdan (1) on each row: (imfs, residual).");
+    defineHht(m);
 }
