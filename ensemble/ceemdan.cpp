@@ -78,7 +78,10 @@ struct CeemdanStage : MemberJob {
     SiftModeReport *reports;  // with a record: K - 1 entries per worker
     std::atomic<bool> outOfMemory{false};  // a member's runSift ran out of scratch
 
-    SiftModeReport *modes(int t) const { return reports + (size_t)t * (size_t)(c->columns - 1); }
+    SiftModeReport *modes(int t) const
+    {
+        return reports == NULL ? NULL : reports + (size_t)t * (size_t)(c->columns - 1);
+    }
 
     // decompose() on worker t's buffers; a failure ends the call as out of
     // memory, and counts as a stop before the first IMF meanwhile.

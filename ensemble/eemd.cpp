@@ -162,7 +162,7 @@ struct EemdJob : ColumnJob {
         }
         memberNoise(*c, member, b.input, x, amplitude);
         int written = 0;
-        SiftModeReport *modes = reports + (size_t)t * (size_t)(K - 1);
+        SiftModeReport *modes = reports == NULL ? NULL : reports + (size_t)t * (size_t)(K - 1);
         if (decompose(*c, K, c->autoIMF, b.input, cols, b.ws, modes, &written) != 1) {
             outOfMemory.store(true, std::memory_order_relaxed);
             for (int k = 0; k < K; ++k) {
