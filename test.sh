@@ -42,6 +42,9 @@ host_groups=(
   "^valgrind_octave\$|octave octave-dev valgrind|the Valgrind test of the Octave module"
   "^wine\\.|mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix unzip wine wine64 wine32:i386|the Windows tests under Wine"
   "^arm64\\.|g++-aarch64-linux-gnu qemu-user|the ARM64 tests under qemu"
+  "^python\\.|python3-dev pybind11-dev python3-numpy python3-pytest|the Python package's tests"
+  "^python\\.test_dask\$|python3-dask python3-distributed|the Python package's Dask tests"
+  "^python\\.install\$|python3-venv python3-pip python3-setuptools python3-wheel|the Python package's pip install test"
 )
 
 exclude=()

@@ -5,9 +5,10 @@
  * mex...). Any provider of these symbols can run the entry: MATLAB itself,
  * GNU Octave through a small adapter, or the in-process test host.
  *
- * Only the 32-bit-index compatibility form is used, so the versioned calls
- * are the ones with int dimensions: mxCreateDoubleMatrix_700 and
- * mxGetNumberOfDimensions_700.
+ * Only the 32-bit-index compatibility form is used, so the calls that take
+ * a dimension or an index are the versioned ones with int arguments
+ * (mxCreateDoubleMatrix_700, mxGetNumberOfDimensions_700, the struct, cell
+ * and text calls with _700); the others keep their plain names.
  */
 #ifndef VELSIFT_MEX_API_H
 #define VELSIFT_MEX_API_H
@@ -65,6 +66,33 @@ double mxGetScalar(const mxArray *array);
 
 /* A new m x n double matrix, all zeros; the host raises an error when it cannot make it. */
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag);
+
+/* Struct arrays: fields are numbered from 0 in the order the array holds them. */
+bool mxIsStruct(const mxArray *array);
+int mxGetNumberOfFields(const mxArray *array);
+/* The name of field `number`; NULL when there is no such field. */
+const char *mxGetFieldNameByNumber(const mxArray *array, int number);
+/* The value of field `number` of element `index`; NULL when it was never set. */
+mxArray *mxGetFieldByNumber_700(const mxArray *array, int index, int number);
+/* A new m x n struct array with these fields, every value unset; the host raises when it cannot. */
+mxArray *mxCreateStructMatrix_700(int m, int n, int fieldCount, const char **fieldNames);
+/* Makes `value` field `number` of element `index`: the struct owns it from then on. */
+void mxSetFieldByNumber_700(mxArray *array, int index, int number, mxArray *value);
+
+/* A new m x n cell array of unset cells; the host raises when it cannot. */
+mxArray *mxCreateCellMatrix_700(int m, int n);
+/* Makes `value` cell `index`: the cell array owns it from then on. */
+void mxSetCell_700(mxArray *array, int index, mxArray *value);
+
+/* Text: a char array holds one character per element. */
+bool mxIsChar(const mxArray *array);
+/*
+ * Copies a char array's text into `buffer` of `length` bytes, NUL-ended;
+ * returns 0 when it fit, 1 when it was cut short.
+ */
+int mxGetString_700(const mxArray *array, char *buffer, int length);
+/* A new 1 x strlen(text) char array; the host raises when it cannot make it. */
+mxArray *mxCreateString(const char *text);
 
 /* Raises an error in the host with this message; never returns. */
 VELSIFT_MEX_NORETURN void mexErrMsgTxt(const char *message);

@@ -1,9 +1,10 @@
 function build_velsift(outputFolder)
 %BUILD_VELSIFT  Compile the MEX modules of velsift with the host's mex command.
-%   BUILD_VELSIFT compiles velsift, velsift_eemd and velsift_ceemdan from the
-%   C++ sources of this source tree into velsift.<mexext>, velsift_eemd.<mexext>
-%   and velsift_ceemdan.<mexext> in the folder of this file, beside their help
-%   files velsift.m, velsift_eemd.m and velsift_ceemdan.m. It runs in MATLAB
+%   BUILD_VELSIFT compiles velsift, velsift_eemd, velsift_ceemdan and
+%   velsift_sift from the C++ sources of this source tree into
+%   velsift.<mexext>, velsift_eemd.<mexext>, velsift_ceemdan.<mexext> and
+%   velsift_sift.<mexext> in the folder of this file, beside their help files
+%   velsift.m, velsift_eemd.m, velsift_ceemdan.m and velsift_sift.m. It runs in MATLAB
 %   and in GNU Octave alike.
 %
 %   BUILD_VELSIFT(OUTPUTFOLDER) writes the modules into OUTPUTFOLDER and

@@ -1,15 +1,19 @@
 function [imf, residual, info] = velsift_emd(x, varargin)
 %VELSIFT_EMD  Empirical mode decomposition with name-value options.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X) decomposes the signal X into
-%   intrinsic mode functions (IMFs) and a residual with the defaults:
-%   extrapolated ends, not-a-knot splines, the automatic IMF count and 10
-%   sifting passes per IMF.
+%   intrinsic mode functions (IMFs) and a residual with MATLAB emd's
+%   defaults: each IMF sifted until the Cauchy rule's relative tolerance
+%   0.2 is met (at most 100 passes), at most 10 IMFs, the decomposition
+%   ended where what is left has at most one extremum or the signal's
+%   energy is 20 dB above it; with extrapolated ends and not-a-knot
+%   splines. 'SiftIterations' sifts a fixed number of passes instead.
 %
 %   Why extrapolated ends: on a record with a trend (the rising CO2 record
 %   of VELSIFT_DEMO) they let the trend come out as the residual, as an EMD
 %   user expects. Mirror ends fold a rising record back on itself at both
-%   ends: the trend then goes into the last IMF and the residual is a
-%   constant.
+%   ends: sifted on until too few extrema are left (the fixed rule with no
+%   MaxNumExtrema and MaxEnergyRatio), the trend goes into the last IMF and
+%   the residual is a constant.
 %   [IMF, RESIDUAL, INFO] = velsift_emd(X, Name, Value, ...) sets options.
 %   velsift_emd(X, ...) with no outputs draws the signal, each IMF and the
 %   residual in a new figure (one figure per channel), at most eight panels
@@ -29,21 +33,40 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %     'EndCondition'   end condition of the envelopes: 'none',
 %                      'extrapolation' (modified linear extrapolation) or
 %                      'mirror'. Default 'extrapolation'.
-%     'Interpolation'  end condition of the cubic splines: 'clamped',
-%                      'notaknot' or 'natural'. Default 'notaknot'.
-%     'MaxNumIMF'      most IMFs to extract, a whole number >= 0. Default:
-%                      automatic, floor(log2(N)) - 1 IMFs (velsift's count
-%                      of floor(log2(N)) columns, the residue included;
-%                      no IMF below 4 samples). Fewer come out where what
-%                      is left has too few extrema to sift: at most one
-%                      strict interior maximum or minimum ('extrapolation',
-%                      'mirror') or two ('none'); but the members of
-%                      'eemd' and 'ceemdan' with 'extrapolation' never stop
-%                      before a given count. A count far above what the
-%                      signal yields costs, with 'emd', only what it yields.
-%     'SiftIterations' sifting passes per IMF, a whole number >= 1 (there is
-%                      no convergence test: every IMF gets exactly this
-%                      many). Default 10.
+%     'Interpolation'  the envelopes: cubic splines 'clamped', 'notaknot'
+%                      or 'natural' ('spline', MATLAB's name, is
+%                      'notaknot'), or 'pchip', the shape-preserving
+%                      piecewise cubic (with 'emd' only). Default
+%                      'notaknot'.
+%     'MaxNumIMF'      most IMFs to extract, a whole number >= 0. Default
+%                      10 with 'emd'; with 'eemd' and 'ceemdan' automatic,
+%                      floor(log2(N)) - 1 IMFs (velsift's count of
+%                      floor(log2(N)) columns, the residue included). Fewer
+%                      come out where what is left has too few extrema to
+%                      sift: at most one strict interior maximum or minimum
+%                      ('extrapolation', 'mirror') or two ('none'); but the
+%                      members of 'eemd' and 'ceemdan' with 'extrapolation'
+%                      never stop before a given count. A count far above
+%                      what the signal yields costs, with 'emd', only what
+%                      it yields.
+%     'SiftRelativeTolerance'  the Cauchy rule of Huang et al. 1998: the
+%                      sifting of an IMF ends after the first pass whose
+%                      sum((h_prev - h).^2) / sum(h_prev.^2) is below this
+%                      finite number above 0. Default 0.2 (MATLAB's).
+%     'SiftMaxIterations'  most passes of that rule per IMF, a whole
+%                      number >= 1. Default 100.
+%     'SiftIterations' the fixed rule instead: exactly this many sifting
+%                      passes per IMF, a whole number >= 1 (velsift's own
+%                      rule; not with 'SiftRelativeTolerance' or
+%                      'SiftMaxIterations'). With 'eemd' and 'ceemdan' the
+%                      only rule, default 10.
+%     'MaxNumExtrema'  the decomposition ends when what is left has at
+%                      most this many extrema: a whole number >= 0, or []
+%                      for no such rule. Default 1.
+%     'MaxEnergyRatio' the decomposition ends when the signal's energy is
+%                      more than this many dB above what is left: above 0
+%                      and at most 300, or [] or Inf for no such rule.
+%                      Default 20.
 %     'Method'         'emd', 'eemd' (ensemble EMD) or 'ceemdan' (complete
 %                      ensemble EMD with adaptive noise). Default 'emd'.
 %     'EnsembleSize'   members of the ensemble, a whole number >= 1.
@@ -62,16 +85,19 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %                      pairs: member 2j+1 takes member 2j's noise with the
 %                      opposite sign, so it cancels in the mean. Needs an
 %                      even 'EnsembleSize'; not with 'Noise'. Default false.
-%     'Display'        true prints the automatic-count notice of the module
-%                      and one line per IMF (sifting passes, RMS, zero
-%                      crossings) and one for the residual. Default false.
+%     'Display'        true prints one line per IMF (sifting passes, RMS,
+%                      zero crossings) and one for the residual, and with
+%                      'eemd' and 'ceemdan' the automatic-count notice of
+%                      the module. Default false.
 %     'SampleRate'     samples per second: the figure's time axis in
 %                      seconds, from 0.
 %     'SampleTimes'    N strictly increasing finite times: the figure's
 %                      time axis. Without either option the axis is the
 %                      sample index 1..N.
 %   'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads' and 'Pairs'
-%   apply to 'eemd' and 'ceemdan' only, and are refused with 'emd'. Each channel is
+%   apply to 'eemd' and 'ceemdan' only, and are refused with 'emd';
+%   'SiftRelativeTolerance', 'SiftMaxIterations', 'MaxNumExtrema',
+%   'MaxEnergyRatio' and 'pchip' apply to 'emd' only. Each channel is
 %   decomposed as a separate call with the same options (with 'eemd' and
 %   'ceemdan' also the same noise).
 %
@@ -88,49 +114,53 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %     INFO      a struct (1 x C struct array for channels) with the fields
 %               Method, EndCondition and EndConditionCode,
 %               Interpolation and InterpolationCode (the names and
-%               velsift's codes), MaxNumIMF (the limit in force, automatic
-%               or given), AutomaticNumIMF, SiftIterations, EnsembleSize,
-%               NoiseStrength, Seed, NoiseSupplied, Threads and Pairs ([]
-%               and false with 'emd'), NumIMF (K of that channel), NumSifts
-%               (1 x K, the passes of each IMF; for 'eemd' and 'ceemdan'
-%               per member), StoppedEarly, StopReason ('too few extrema'
-%               or 'MaxNumIMF reached') and ElapsedTime (seconds).
+%               velsift's codes, 4 for 'pchip'), MaxNumIMF (the limit in
+%               force, automatic or given), AutomaticNumIMF, StopRule
+%               ('cauchy' or 'fixed'), SiftIterations,
+%               SiftRelativeTolerance, SiftMaxIterations, MaxNumExtrema and
+%               MaxEnergyRatio (the settings in force; [] where they do not
+%               apply or are off), EnsembleSize, NoiseStrength, Seed,
+%               NoiseSupplied, Threads and Pairs ([] and false with 'emd'),
+%               NumIMF (K of that channel), NumSifts (1 x K, the passes of
+%               each IMF; for 'eemd' and 'ceemdan' per member), and as
+%               MATLAB's emd names them, K x 1 each: NumSifting (the same
+%               passes), NumExtrema and NumZerocrossing (of each IMF),
+%               MeanEnvelopeEnergy (the sum of squares of the mean envelope
+%               that its last pass took away) and RelativeTolerance (that
+%               energy over the energy of what the pass started from),
+%               these four from the engine with 'emd' and [] with the
+%               ensembles; StoppedEarly, StopReason ('MaxNumIMF reached',
+%               'too few extrema', 'MaxNumExtrema reached' or
+%               'MaxEnergyRatio reached') and ElapsedTime (seconds).
 %
 %   IMF and RESIDUAL hold exactly the bits that the modules return for the
-%   same options: velsift(X', bc, spline, MaxNumIMF + 1, SiftIterations)
+%   same options. With 'emd', velsift_sift(X', S) with S the options'
+%   settings and AutoIMF true: its report says how many IMFs it wrote, so
+%   a residue that is zero at every sample comes out as it is. With
+%   'SiftIterations', 'MaxNumExtrema' [] and 'MaxEnergyRatio' [] these are
+%   the bits of velsift(X', bc, spline, MaxNumIMF + 1, SiftIterations)
 %   with bc = 0 none, 1 extrapolation, 2 mirror and spline = 1 clamped,
-%   2 not-a-knot, 3 natural (numIMF 0 for the automatic count, which with
-%   'extrapolation' also lets the decomposition stop early), and
-%   velsift_eemd or velsift_ceemdan with NoiseStrength, EnsembleSize or
-%   Noise, Seed and Threads after those five (and true tenth with 'Pairs'). With 'emd', 'extrapolation'
-%   and a given MaxNumIMF the module, which then never stops early, gives
-%   the IMFs up to the stop; the residual there is the last column of the
-%   module asked for exactly that many IMFs.
-%
-%   How many IMFs: the module writes its IMFs, then the residue; after an
-%   early stop the columns that follow are zero. velsift_emd takes the
-%   last column that is not all zeros as the residue (with 'eemd' and
-%   'ceemdan' the residue is the last column, and the IMFs run up to the
-%   last column before it that is not all zeros). With 'eemd' and
-%   'ceemdan', 'extrapolation' and a given MaxNumIMF the members never stop
-%   early, so all MaxNumIMF IMFs are returned even when some are zero.
-%   Limitation: a residue that is exactly zero at every sample cannot be
-%   told from the zero columns of an early stop. Then the last IMF is
-%   returned as the residual and INFO reports one IMF fewer, an early stop
-%   and 'too few extrema'. For X = (-1).^(0:99), whose first IMF is all of
-%   it, velsift_emd(X) returns no IMF and X itself as the residual (with
-%   'emd', 'extrapolation' and a given MaxNumIMF the stop is known, and the
-%   IMF and the zero residue come out as they are).
+%   2 not-a-knot, 3 natural, up to where what is left has too few extrema
+%   (velsift with 'extrapolation' and a given count sifts on past it).
+%   With 'eemd' and 'ceemdan', velsift_eemd or velsift_ceemdan with those
+%   five (numIMF 0 for the automatic count) and NoiseStrength,
+%   EnsembleSize or Noise, Seed and Threads after them (and true tenth
+%   with 'Pairs'): the residue is the last column, and the IMFs run up to
+%   the last column before it that is not all zeros; with
+%   'extrapolation' and a given MaxNumIMF the members never stop early, so
+%   all MaxNumIMF IMFs are returned even when some are zero.
 %
 %   Errors have identifiers velsift:emd:*: notEnoughInputs,
 %   nonNumericInput (char, logical, cell, struct, ...), sparseInput,
 %   complexInput, multidimensionalInput, emptyInput, badOptionName,
 %   unknownOption, ambiguousOption, missingValue, badValue (the message
-%   names the option), conflictingOptions and missingModule (the module of
-%   the method is not on the path). Errors of the module itself (see
-%   HELP VELSIFT, HELP VELSIFT_EEMD and HELP VELSIFT_CEEMDAN) come through
-%   unchanged, with the module's identifier (velsift:*, velsift:eemd:*,
-%   velsift:ceemdan:*), so that a catch can tell them apart: Ctrl-C during
+%   names the option), conflictingOptions ('SiftIterations' with
+%   'SiftRelativeTolerance', an option of one method given with another,
+%   ...) and missingModule (the module of the method is not on the path).
+%   Errors of the module itself (see HELP VELSIFT_SIFT, HELP VELSIFT_EEMD
+%   and HELP VELSIFT_CEEMDAN) come through unchanged, with the module's
+%   identifier (velsift:sift:*, velsift:eemd:*, velsift:ceemdan:*), so that
+%   a catch can tell them apart: Ctrl-C during
 %   'eemd' or 'ceemdan' in Octave, for one, raises velsift:eemd:interrupted
 %   or velsift:ceemdan:interrupted.
 %
@@ -139,10 +169,12 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %     x = sin(2*pi*t/25) + 0.5*sin(2*pi*t/180) + t/1000;
 %     [imf, residual, info] = velsift_emd(x, 'MaxNumIMF', 4);
 %     max(abs(sum(imf, 2) + residual - x))     % rounding only
+%     info.NumSifting'                          % passes of each IMF
+%     [imf, residual] = velsift_emd(x, 'SiftIterations', 10);   % the fixed rule
 %     velsift_emd(x, 'SampleRate', 100)         % the figure
 %     [imf, residual] = velsift_emd(x, 'Method', 'eemd', 'Seed', 7);
 %
-%   See also VELSIFT, VELSIFT_DEMO.
+%   See also VELSIFT_SIFT, VELSIFT, VELSIFT_DEMO.
 
   if nargin < 1
     error('velsift:emd:notEnoughInputs', 'velsift_emd: a signal is needed: velsift_emd(x, Name, Value, ...)');
@@ -161,10 +193,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
   pieces = cell(1, channels);
   for c = 1:channels
     started = tic;
-    [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, x(:, c), options);
+    [imfColumns, residue, stoppedEarly, limit, report] = decompose(moduleName, x(:, c), options);
     elapsed = toc(started);
     pieces{c} = struct('imf', imfColumns, 'residual', residue, ...
-                       'info', describe(options, imfColumns, limit, stoppedEarly, elapsed));
+                       'info', describe(options, imfColumns, limit, stoppedEarly, report, elapsed));
     if options.display
       summarize(pieces{c}, c, channels);
     end
@@ -219,7 +251,8 @@ end
 % The name-value pairs, checked, with the defaults filled in and the
 % module's codes beside the names.
 function options = readOptions(pairs, n)
-  names = {'EndCondition', 'Interpolation', 'MaxNumIMF', 'SiftIterations', 'Method', ...
+  names = {'EndCondition', 'Interpolation', 'MaxNumIMF', 'SiftIterations', 'SiftRelativeTolerance', ...
+           'SiftMaxIterations', 'MaxNumExtrema', 'MaxEnergyRatio', 'Method', ...
            'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads', 'Display', ...
            'SampleRate', 'SampleTimes', 'Pairs'};
   given = struct();
@@ -232,30 +265,33 @@ function options = readOptions(pairs, n)
   end
 
   endNames = {'none', 'extrapolation', 'mirror'};
-  splineNames = {'clamped', 'notaknot', 'natural'};
+  % MATLAB's 'spline' is not-a-knot; 'pchip' is the shape-preserving cubic.
+  splineNames = {'clamped', 'notaknot', 'natural', 'spline', 'pchip'};
+  splineCodes = [1 2 3 2 4];
   methodNames = {'emd', 'eemd', 'ceemdan'};
   options.endCondition = chooseText(valueOr(given, 'EndCondition', 'extrapolation'), 'EndCondition', endNames);
   options.endConditionCode = find(strcmp(options.endCondition, endNames)) - 1;
   options.interpolation = chooseText(valueOr(given, 'Interpolation', 'notaknot'), 'Interpolation', splineNames);
-  options.interpolationCode = find(strcmp(options.interpolation, splineNames));
+  options.interpolationCode = splineCodes(strcmp(options.interpolation, splineNames));
   options.method = chooseText(valueOr(given, 'Method', 'emd'), 'Method', methodNames);
-  options.automatic = ~isfield(given, 'MaxNumIMF');
+  options.ensemble = ~strcmp(options.method, 'emd');
+  % The ensembles keep velsift's automatic count; 'emd' has MATLAB's 10.
+  options.automatic = options.ensemble && ~isfield(given, 'MaxNumIMF');
   if options.automatic
     options.maxNumIMF = [];
   else
     % One column more than IMFs, the residue's, and the module counts columns in an int.
-    options.maxNumIMF = wholeNumber(given.MaxNumIMF, 'MaxNumIMF', 0, 2147483646);
+    options.maxNumIMF = wholeNumber(valueOr(given, 'MaxNumIMF', 10), 'MaxNumIMF', 0, 2147483646);
   end
-  options.siftIterations = wholeNumber(valueOr(given, 'SiftIterations', 10), 'SiftIterations', 1, 2147483647);
 
   ensembleOnly = {'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads', 'Pairs'};
-  options.ensemble = ~strcmp(options.method, 'emd');
   for k = 1:numel(ensembleOnly)
     if ~options.ensemble && isfield(given, ensembleOnly{k})
       error('velsift:emd:conflictingOptions', ...
             'velsift_emd: option ''%s'' applies to Method ''eemd'' and ''ceemdan'' only, not ''emd''', ensembleOnly{k});
     end
   end
+  options = readSiftRules(options, given);
   options.noise = [];
   options.noiseSupplied = isfield(given, 'Noise');
   if options.noiseSupplied
@@ -309,6 +345,58 @@ function options = readOptions(pairs, n)
   else
     options.time = (1:n)';
     options.timeLabel = 'sample';
+  end
+end
+
+% How the sifting of each IMF and the decomposition end. 'emd' sifts by
+% the Cauchy rule unless 'SiftIterations' asks for the fixed one, and
+% ends by MATLAB's MaxNumExtrema and MaxEnergyRatio; the ensembles sift a
+% fixed number of passes and take none of these.
+function options = readSiftRules(options, given)
+  siftOnly = {'SiftRelativeTolerance', 'SiftMaxIterations', 'MaxNumExtrema', 'MaxEnergyRatio'};
+  for k = 1:numel(siftOnly)
+    if options.ensemble && isfield(given, siftOnly{k})
+      error('velsift:emd:conflictingOptions', ...
+            'velsift_emd: option ''%s'' applies to Method ''emd'' only: the ensembles sift a fixed number of passes', ...
+            siftOnly{k});
+    end
+  end
+  if options.ensemble && options.interpolationCode == 4
+    error('velsift:emd:conflictingOptions', ...
+          'velsift_emd: ''Interpolation'' ''pchip'' applies to Method ''emd'' only: the ensembles draw cubic splines');
+  end
+  fixed = options.ensemble || isfield(given, 'SiftIterations');
+  for other = {'SiftRelativeTolerance', 'SiftMaxIterations'}
+    if fixed && isfield(given, other{1})
+      error('velsift:emd:conflictingOptions', ...
+            ['velsift_emd: option ''%s'' cannot be given with ''SiftIterations'': that option sifts a fixed ' ...
+             'number of passes, ''%s'' belongs to the tolerance rule'], other{1}, other{1});
+    end
+  end
+  options.siftIterations = [];
+  options.siftRelativeTolerance = [];
+  options.siftMaxIterations = [];
+  options.maxNumExtrema = [];
+  options.maxEnergyRatio = [];
+  if fixed
+    options.stopRule = 'fixed';
+    options.siftIterations = wholeNumber(valueOr(given, 'SiftIterations', 10), 'SiftIterations', 1, 2147483647);
+  else
+    options.stopRule = 'cauchy';
+    options.siftRelativeTolerance = positiveNumber(valueOr(given, 'SiftRelativeTolerance', 0.2), ...
+                                                   'SiftRelativeTolerance', Inf);
+    options.siftMaxIterations = wholeNumber(valueOr(given, 'SiftMaxIterations', 100), 'SiftMaxIterations', ...
+                                            1, 2147483647);
+  end
+  if ~options.ensemble
+    extrema = valueOr(given, 'MaxNumExtrema', 1);
+    if ~isempty(extrema) || ~isnumeric(extrema)
+      options.maxNumExtrema = wholeNumber(extrema, 'MaxNumExtrema', 0, 2147483647);
+    end
+    ratio = valueOr(given, 'MaxEnergyRatio', 20);
+    if (~isempty(ratio) || ~isnumeric(ratio)) && ~isequal(ratio, Inf)
+      options.maxEnergyRatio = positiveNumber(ratio, 'MaxEnergyRatio', 300);
+    end
   end
 end
 
@@ -382,6 +470,18 @@ function value = finiteNumber(value, name)
   end
 end
 
+% A finite number above 0 and at most HIGHEST (below it when HIGHEST is Inf).
+function value = positiveNumber(value, name, highest)
+  value = realScalar(value, name);
+  if ~(value > 0 && value < Inf && value <= highest)
+    if highest < Inf
+      error('velsift:emd:badValue', 'velsift_emd: option ''%s'' must be a number above 0 and at most %g, not %g', ...
+            name, highest, value);
+    end
+    error('velsift:emd:badValue', 'velsift_emd: option ''%s'' must be a finite number above 0, not %g', name, value);
+  end
+end
+
 function value = wholeNumber(value, name, lowest, highest)
   value = realScalar(value, name);
   if isnan(value) || value ~= floor(value) || value < lowest || value > highest
@@ -434,7 +534,7 @@ end
 
 function name = moduleOf(method)
   if strcmp(method, 'emd')
-    name = 'velsift';
+    name = 'velsift_sift';
   else
     name = ['velsift_' method];
   end
@@ -461,18 +561,17 @@ function inputs = moduleArguments(row, options)
   end
 end
 
-% One channel's IMFs and residue, and the limit of IMFs in force.
-function [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, signal, options)
-  emdWithCount = strcmp(options.method, 'emd') && ~options.automatic;
-  if emdWithCount && options.endConditionCode == 1
-    [imfColumns, residue, stoppedEarly] = extrapolatedModes(signal, options);
+% One channel's IMFs and residue, the limit of IMFs in force and, with
+% 'emd', velsift_sift's report ([] for the ensembles).
+function [imfColumns, residue, stoppedEarly, limit, report] = decompose(moduleName, signal, options)
+  report = [];
+  if ~options.ensemble
+    [imfColumns, residue, report] = siftModes(signal, options);
     limit = options.maxNumIMF;
+    stoppedEarly = report.NumIMF < limit;
     return;
-  elseif emdWithCount
-    columns = boundedColumns(signal, options);
-  else
-    columns = runModule(moduleName, moduleArguments(signal', options), ~options.display);
   end
+  columns = runModule(moduleName, moduleArguments(signal', options), ~options.display);
   if options.automatic
     limit = size(columns, 2) - 1;
   else
@@ -481,57 +580,35 @@ function [imfColumns, residue, stoppedEarly, limit] = decompose(moduleName, sign
   [imfColumns, residue, stoppedEarly] = splitColumns(columns, options, limit);
 end
 
-% The module's columns for a given count, asked for a few at a time: a
-% count far above what the signal yields would allocate N x MaxNumIMF for
-% nothing. A call of m columns is the larger call's result cut at m, and
-% when its last column (the residue, or zero after an early stop) has too
-% few extrema to be sifted, the larger call stops right there too: the
-% columns beyond are zero and are not needed.
-function columns = boundedColumns(signal, options)
+% 'emd' through velsift_sift, which says how many IMFs it wrote. AutoIMF
+% lets every end condition stop where too few extrema are left. The
+% columns are asked for a few at a time: a count far above what the signal
+% yields would allocate N x MaxNumIMF for nothing. A call of m columns
+% gives the larger call's IMFs up to m - 1, and when it ended before
+% MaxNumIMF did, the larger call ends right there too.
+function [imfColumns, residue, report] = siftModes(signal, options)
+  settings = struct('EndCondition', options.endCondition, 'Interpolation', options.interpolation, ...
+                    'AutoIMF', true, 'StopRule', options.stopRule, 'MaxNumExtrema', options.maxNumExtrema, ...
+                    'MaxEnergyRatio', options.maxEnergyRatio);
+  if strcmp(options.stopRule, 'fixed')
+    settings.SiftIterations = options.siftIterations;
+  else
+    settings.SiftRelativeTolerance = options.siftRelativeTolerance;
+    settings.SiftMaxIterations = options.siftMaxIterations;
+  end
   wanted = options.maxNumIMF + 1;
   % The automatic count's columns and one more, where most signals stop.
   m = min(wanted, automaticColumns(numel(signal)) + 1);
   while true
-    inputs = {signal', options.endConditionCode, options.interpolationCode, m, options.siftIterations};
-    columns = runModule('velsift', inputs, ~options.display);
-    if m == wanted || endsDecomposition(columns(:, m), options.endConditionCode)
-      return;
+    settings.MaxNumIMF = m - 1;
+    [columns, report] = velsift_sift(signal', settings);
+    if m == wanted || ~strcmp(report.StopReason, 'MaxNumIMF reached')
+      break;
     end
     m = min(wanted, 2 * m);
   end
-end
-
-% Extrapolated ends with a given count: the module never stops early there,
-% and sifts on modes out of a residue of one extremum or none (a trend), so
-% its first IMFs are kept up to the first mode whose signal would stop the
-% automatic count, and what is left there is the residue. The IMFs before
-% it are computed alike either way, and each residue is the signal less the
-% IMFs in turn, as the core subtracts them: the bits are those of the core
-% with autoIMF set for this count.
-function [imfColumns, residue, stoppedEarly] = extrapolatedModes(signal, options)
-  wanted = options.maxNumIMF + 1;
-  m = min(wanted, automaticColumns(numel(signal)) + 1);
-  while true
-    inputs = {signal', 1, options.interpolationCode, m, options.siftIterations};
-    columns = runModule('velsift', inputs, ~options.display);
-    left = signal;
-    for mode = 1:min(m, options.maxNumIMF)
-      if endsDecomposition(left, 1)
-        imfColumns = columns(:, 1:mode - 1);
-        residue = left;
-        stoppedEarly = true;
-        return;
-      end
-      left = left - columns(:, mode);
-    end
-    if m == wanted
-      imfColumns = columns(:, 1:m - 1);
-      residue = columns(:, m);
-      stoppedEarly = false;
-      return;
-    end
-    m = min(wanted, 2 * m);
-  end
+  imfColumns = columns(:, 1:report.NumIMF);
+  residue = columns(:, report.NumIMF + 1);
 end
 
 % velsift's automatic count: floor(log2(N)) columns, counted in integers.
@@ -542,22 +619,6 @@ function k = automaticColumns(n)
     k = k + 1;
   end
   k = max(k, 1);
-end
-
-% Whether the first pass of a mode on W stops the decomposition, as in the
-% core: its knots, end knots included, are at most 2 (none), 5
-% (extrapolation, two end knots a set) or 3 (mirror, one slot a set, two
-% when both sets have interior knots). Counted in strict interior extrema,
-% that is at most 2 for none and at most 1 for the others.
-function stops = endsDecomposition(w, endConditionCode)
-  inner = w(2:end - 1);
-  maxima = sum(inner > w(1:end - 2) & inner > w(3:end));
-  minima = sum(inner < w(1:end - 2) & inner < w(3:end));
-  if endConditionCode == 0
-    stops = maxima + minima <= 2;
-  else
-    stops = maxima + minima <= 1;
-  end
 end
 
 % The module's result; with QUIET what it prints (the automatic-count
@@ -571,25 +632,19 @@ function columns = runModule(name, inputs, quiet)
   end
 end
 
-% The IMFs and the residue among the module's columns.
+% The IMFs and the residue among an ensemble module's columns: the residue
+% is the last column, the IMFs run up to the last column before it that is
+% not all zeros. With extrapolated ends and a given count no member or
+% stage stops early, so every IMF is kept.
 function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options, limit)
   total = size(columns, 2);
-  % With extrapolated ends and a given count no decomposition stops early,
-  % neither the plain one nor the members' or stages' of an ensemble.
-  neverStops = options.endConditionCode == 1 && ~options.automatic;
-  if options.ensemble || neverStops
-    residueColumn = total;
-    if neverStops
-      count = total - 1;
-    else
-      count = lastNonzeroColumn(columns(:, 1:total - 1));
-    end
+  if options.endConditionCode == 1 && ~options.automatic
+    count = total - 1;
   else
-    residueColumn = max(1, lastNonzeroColumn(columns));
-    count = residueColumn - 1;
+    count = lastNonzeroColumn(columns(:, 1:total - 1));
   end
   imfColumns = columns(:, 1:count);
-  residue = columns(:, residueColumn);
+  residue = columns(:, total);
   stoppedEarly = count < limit;
 end
 
@@ -600,21 +655,38 @@ function last = lastNonzeroColumn(columns)
   end
 end
 
-function info = describe(options, imfColumns, limit, stoppedEarly, elapsed)
+% REPORT is velsift_sift's for 'emd': the passes, the reason and the
+% measures come from the engine. The ensembles' members sift a fixed count.
+function info = describe(options, imfColumns, limit, stoppedEarly, report, elapsed)
   count = size(imfColumns, 2);
-  if stoppedEarly
-    reason = 'too few extrema';
+  if isempty(report)
+    passes = options.siftIterations * ones(count, 1);
+    [extrema, crossings, energy, tolerance] = deal([]);
+    if stoppedEarly
+      reason = 'too few extrema';
+    else
+      reason = 'MaxNumIMF reached';
+    end
   else
-    reason = 'MaxNumIMF reached';
+    passes = report.NumSifting;
+    extrema = report.NumExtrema;
+    crossings = report.NumZerocrossing;
+    energy = report.MeanEnvelopeEnergy;
+    tolerance = report.RelativeTolerance;
+    reason = report.StopReason;
   end
   info = struct('Method', options.method, ...
                 'EndCondition', options.endCondition, 'EndConditionCode', options.endConditionCode, ...
                 'Interpolation', options.interpolation, 'InterpolationCode', options.interpolationCode, ...
-                'MaxNumIMF', limit, 'AutomaticNumIMF', options.automatic, ...
-                'SiftIterations', options.siftIterations, 'EnsembleSize', options.ensembleSize, ...
+                'MaxNumIMF', limit, 'AutomaticNumIMF', options.automatic, 'StopRule', options.stopRule, ...
+                'SiftIterations', options.siftIterations, ...
+                'SiftRelativeTolerance', options.siftRelativeTolerance, ...
+                'SiftMaxIterations', options.siftMaxIterations, 'MaxNumExtrema', options.maxNumExtrema, ...
+                'MaxEnergyRatio', options.maxEnergyRatio, 'EnsembleSize', options.ensembleSize, ...
                 'NoiseStrength', options.noiseStrength, 'Seed', options.seed, ...
                 'NoiseSupplied', options.noiseSupplied, 'Threads', options.threads, 'Pairs', options.pairs, ...
-                'NumIMF', count, 'NumSifts', options.siftIterations * ones(1, count), ...
+                'NumIMF', count, 'NumSifts', passes', 'NumSifting', passes, 'NumExtrema', extrema, ...
+                'NumZerocrossing', crossings, 'MeanEnvelopeEnergy', energy, 'RelativeTolerance', tolerance, ...
                 'StoppedEarly', stoppedEarly, 'StopReason', reason, 'ElapsedTime', elapsed);
 end
 
@@ -653,8 +725,13 @@ function drawDecomposition(signal, piece, options, channel, channels)
   panels = size(traces, 1);
   pages = ceil(panels / 8);
   perPage = ceil(panels / pages);
-  heading = sprintf('velsift_emd: %s, %s ends, %s splines, %d sifting passes', options.method, ...
-                    options.endCondition, options.interpolation, options.siftIterations);
+  if strcmp(options.stopRule, 'fixed')
+    rule = sprintf('%d sifting passes', options.siftIterations);
+  else
+    rule = sprintf('SiftRelativeTolerance %g', options.siftRelativeTolerance);
+  end
+  heading = sprintf('velsift_emd: %s, %s ends, %s envelopes, %s', options.method, options.endCondition, ...
+                    options.interpolation, rule);
   for page = 1:pages
     shown = (page - 1) * perPage + 1:min(panels, page * perPage);
     detail = sprintf('%d IMFs', count);

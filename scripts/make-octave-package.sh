@@ -7,7 +7,8 @@
 #   src/   the sources that cmake/module_sources.txt lists, every header of
 #          arguments/, gateway/, core/, ensemble/ and include/, that list, and
 #          the Makefile (hosts/octave/package/) that builds the modules it
-#          lists (velsift.mex, velsift_eemd.mex, velsift_ceemdan.mex) with mkoctfile
+#          lists (velsift.mex, velsift_eemd.mex, velsift_ceemdan.mex,
+#          velsift_sift.mex) with mkoctfile
 #   inst/  each module's help file (velsift.m, the text of `help velsift`, and
 #          so on), the front end velsift_emd.m, the demos velsift_demo.m and
 #          velsift_ensemble_demo.m, and the CO2 demo's data/co2_weekly.csv with
@@ -24,7 +25,7 @@ out=$root/build/octave-package
 while [ "$#" -gt 0 ]; do
   case "$1" in
     --out) out=${2:?--out needs a folder}; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "make-octave-package.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done

@@ -3,14 +3,14 @@
 # holding one folder velsift/ (the name MATLAB's `ver velsift` looks for) with
 #
 #   velsift.mexw64  velsift.mexw32  the MEX modules (scripts/build-windows.sh):
-#   velsift_eemd.mexw64 ...         velsift, velsift_eemd and velsift_ceemdan,
-#   velsift_ceemdan.mexw32          64- and 32-bit
+#   velsift_eemd.mexw64 ...         velsift, velsift_eemd, velsift_ceemdan and
+#   velsift_sift.mexw32             velsift_sift, 64- and 32-bit
 #   velsift.m  velsift_eemd.m       their help texts, which `help NAME` prints
-#   velsift_ceemdan.m
+#   velsift_ceemdan.m  velsift_sift.m
 #   velsift_emd.m                   the front end with name-value options
 #   Contents.m                      the toolbox name and version that `ver` shows
 #   README.md  LICENSE
-#   SHA256SUMS                      checksums of the thirteen files above (sha256sum -c)
+#   SHA256SUMS                      checksums of the sixteen files above (sha256sum -c)
 #
 # Usage: scripts/make-release.sh [--out DIR] [--no-build]
 #
@@ -45,7 +45,7 @@ fail() {
 if [ "$build" = 1 ]; then
   bash "$root/scripts/build-windows.sh" --out "$out"
 fi
-modules=(velsift velsift_eemd velsift_ceemdan)
+modules=(velsift velsift_eemd velsift_ceemdan velsift_sift)
 for module in "${modules[@]}"; do
   for path in "$out/win64/$module.mexw64" "$out/win32/$module.mexw32"; do
     [ -f "$path" ] || fail "$path is missing (run scripts/build-windows.sh --out $out)"

@@ -2,7 +2,7 @@
 """Writes the hand-made seeds of the fuzz targets into corpus/<target>/seed-*.
 
 The byte layouts are the ones the targets read (see the top of fuzz_core.cpp,
-fuzz_cli.cpp, fuzz_mex.cpp and fuzz_ensemble_mex.cpp). Files the fuzzers found and that were kept
+fuzz_cli.cpp, fuzz_mex.cpp, fuzz_ensemble_mex.cpp and fuzz_sift_mex.cpp). Files the fuzzers found and that were kept
 (named by their hash) are left alone. Run it again after a change of a
 layout: python3 tests/fuzz/make_seeds.py
 
@@ -351,8 +351,80 @@ def make_ensemble_mex():
             write("ensemble_mex", f"class-{kind - 200}-at-{position}", ensemble(EEMD, args, count=2))
 
 
+# --- sift_mex: count, outputs, failure, the signal, then the settings -------
+# The settings: a kind (0 a double, 1 a 1 x 2 struct, else a 1 x 1 struct),
+# a field count, and per field a name byte (index % 15 into the help's list,
+# 240 on an unknown name) and a value: kind % 6 (0 text: index % 18 into the
+# table of fuzz_sift_mex.cpp, 1 parameterValue, 2 [], 3 logical, 4 int8,
+# 5 byte / 64).
+SIFT_FIELD = {name: i for i, name in enumerate(
+    ["EndCondition", "Interpolation", "MaxNumIMF", "AutoIMF", "StopRule", "SiftIterations",
+     "SiftMaxIterations", "SiftRelativeTolerance", "SNumber", "Theta1", "Theta2", "Alpha",
+     "MaxNumExtrema", "MaxEnergyRatio", "MeasureModes"])}
+SIFT_TEXT = {t: i for i, t in enumerate(
+    ["none", "extrapolation", "mirror", "clamped", "notaknot", "spline", "natural", "pchip", "fixed",
+     "cauchy", "snumber", "threshold", "MIRROR", "PChip", "", "linear", "mirrorx", "SNUMBER"])}
+
+
+def sift_text(name, text):
+    return bytes([SIFT_FIELD[name], 0, SIFT_TEXT[text]])
+
+
+def sift_number(name, value_byte):
+    return bytes([SIFT_FIELD[name], 1, value_byte])
+
+
+def sift_quarter(name, sixty_fourths):
+    return bytes([SIFT_FIELD[name], 5, sixty_fourths])
+
+
+def sift_empty(name):
+    return bytes([SIFT_FIELD[name], 2])
+
+
+def sift(signal, fields, count=0, nlhs=2, fail=0, kind=2):
+    return bytes([count, nlhs, fail, ]) + signal + bytes([kind, len(fields)]) + b"".join(fields)
+
+
+def make_sift_mex():
+    t = mex_signal(tones(150))
+    fixed_off = [sift_text("StopRule", "fixed"), sift_empty("MaxNumExtrema"), sift_empty("MaxEnergyRatio")]
+    write("sift_mex", "defaults", sift(t, []))
+    write("sift_mex", "defaults-no-report", sift(t, [], nlhs=1))
+    write("sift_mex", "fixed-off", sift(t, fixed_off + [sift_number("SiftIterations", 4)]))
+    write("sift_mex", "snumber-pchip", sift(t, [sift_text("StopRule", "SNUMBER"), sift_text("Interpolation", "PChip"),
+                                               sift_number("SNumber", 3), sift_text("EndCondition", "none")]))
+    write("sift_mex", "threshold", sift(t, [sift_text("StopRule", "threshold"), sift_quarter("Theta1", 5),
+                                           sift_quarter("Theta2", 26), sift_quarter("Alpha", 1),
+                                           sift_number("SiftMaxIterations", 12)]))
+    write("sift_mex", "energy-ratio", sift(t, [sift_quarter("MaxEnergyRatio", 200), sift_number("MaxNumIMF", 6),
+                                              bytes([SIFT_FIELD["AutoIMF"], 3, 1])]))
+    write("sift_mex", "not-measured", sift(t, [bytes([SIFT_FIELD["MeasureModes"], 3, 0])]))
+    write("sift_mex", "unknown-field", sift(t, [bytes([240, 1, 3])]))
+    write("sift_mex", "theta1-above-theta2", sift(t, [sift_quarter("Theta1", 60)]))
+    write("sift_mex", "bad-tolerance", sift(t, [sift_number("SiftRelativeTolerance", 0)]))
+    write("sift_mex", "bad-text", sift(t, [sift_text("EndCondition", "mirrorx")]))
+    write("sift_mex", "empty-text", sift(t, [sift_text("StopRule", "")]))
+    write("sift_mex", "int8-value", sift(t, [bytes([SIFT_FIELD["SNumber"], 4])]))
+    write("sift_mex", "not-a-struct", sift(t, [], kind=0))
+    write("sift_mex", "struct-of-two", sift(t, [], kind=1))
+    write("sift_mex", "column-signal", sift(mex_signal(tones(20), shape=2), []))
+    write("sift_mex", "one-argument", sift(t, [], count=221))
+    write("sift_mex", "three-outputs", sift(t, [], nlhs=3))
+    write("sift_mex", "host-fails-first", sift(t, [], fail=0xF0))
+    write("sift_mex", "host-fails-in-report", sift(t, [], fail=0xF4))
+    write("sift_mex", "huge-magnitude", sift(mex_signal([0, special("max", b"\x00"), 0, special("negmax", b"\x00"),
+                                                        0, special("max", b"\x00"), 0]),
+                                            fixed_off + [sift_text("EndCondition", "none"),
+                                                         sift_text("Interpolation", "natural"),
+                                                         sift_number("MaxNumIMF", 1)]))
+    write("sift_mex", "nan-signal", sift(mex_signal([1, special("nan"), 2, -1, 3, 0] * 5), []))
+    write("sift_mex", "huge-unbacked", sift(bytes([0, 0xF6, 0, 0]), []))
+
+
 if __name__ == "__main__":
     make_core()
     make_cli()
     make_mex()
     make_ensemble_mex()
+    make_sift_mex()

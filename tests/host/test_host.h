@@ -55,7 +55,16 @@ mxArray *testHostCreateNdDoubles(int count, const size_t *dimensions, const doub
  * mxGetPr gives NULL and counts as a misuse.
  */
 mxArray *testHostCreateUnbackedDoubles(size_t rows, size_t cols);
-/* Destroys an array of the test host; NULL is ignored. */
+/*
+ * A 1 x 1 struct with these fields, all unset, and a char array of `text`;
+ * testHostSetField sets (adding it when missing) field `name` of a 1 x 1
+ * struct to `value`, which the struct then owns (its old value is
+ * destroyed). Return NULL or 0 when memory ran out.
+ */
+mxArray *testHostCreateStruct(int fieldCount, const char *const *fieldNames);
+mxArray *testHostCreateString(const char *text);
+int testHostSetField(mxArray *structArray, const char *name, mxArray *value);
+/* Destroys an array of the test host with everything it holds; NULL is ignored. */
 void testHostDestroyArray(mxArray *array);
 
 /* What an array holds, read without the MEX operations' checks. */
@@ -64,6 +73,15 @@ size_t testHostRows(const mxArray *array);
 size_t testHostColumns(const mxArray *array);  /* the second dimension */
 /* The real part's buffer (every element of the class), NULL when empty. */
 void *testHostData(const mxArray *array);
+
+/* Field `name` of element 0 of a struct (NULL when missing or unset), and cell `index` of a cell array. */
+const mxArray *testHostField(const mxArray *structArray, const char *name);
+const mxArray *testHostCell(const mxArray *cellArray, size_t index);
+/* The fields of a struct, and the name of field `number`. */
+int testHostFieldCount(const mxArray *structArray);
+const char *testHostFieldName(const mxArray *structArray, int number);
+/* A char array's text (characters above 127 as '?'), cut to cap - 1 characters. */
+void testHostText(const mxArray *charArray, char *text, size_t cap);
 
 /* Live arrays of the test host, and how many it has created since the start. */
 size_t testHostLiveArrays(void);
@@ -76,7 +94,7 @@ size_t testHostArraysCreated(void);
 size_t testHostMisuses(void);
 
 /*
- * Makes the nth creation of a matrix by mxCreateDoubleMatrix_700 from now on
+ * Makes the nth creation of an array by the mxCreate... calls from now on
  * (1 = the next one) raise the host's out-of-memory error, once; 0 disarms.
  */
 void testHostFailCreation(int nth);

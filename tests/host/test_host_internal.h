@@ -23,6 +23,9 @@ struct MexHostArray {
     void *real;               /* rows x columns x pages elements; NULL when empty */
     void *imaginary;          /* the same for a complex array, else NULL */
     int unbacked;             /* claims its shape but holds no buffer */
+    int fieldCount;           /* a struct's fields; its real buffer holds elements x fields values */
+    char **fieldNames;
+    struct MexHostArray *parent; /* the struct or cell array that holds it, or NULL */
     int ownedByCall;          /* created during the call in progress */
     struct MexHostArray *previous;
     struct MexHostArray *next;
@@ -37,8 +40,8 @@ int testHostInCall(void);
 
 /*
  * Ends the call's ownership: arrays placed in `kept` (count slots, entries may
- * be NULL) go to the caller, every other array created during the call is
- * destroyed. With keptCount 0 all of them are destroyed.
+ * be NULL) go to the caller with what they hold, every other array created
+ * during the call is destroyed. With keptCount 0 all of them are destroyed.
  */
 void testHostSettleCallArrays(mxArray *const kept[], int keptCount);
 

@@ -30,7 +30,7 @@ LAYERS = [
     ["include/velsift/velsift_ensemble.h"],   # the ensembles' calls
     ["ensemble"],                             # EEMD and CEEMDAN over the core's calls
     ["arguments"],                            # the rules every front end shares
-    ["gateway", "cli", "bench"],              # the MEX entries, the command line, benchmarks
+    ["gateway", "cli", "bench", "python"],    # the MEX entries, the command line, benchmarks, the Python module
     ["hosts"],                                # providers of the MEX operations
     ["tests"],
 ]

@@ -30,7 +30,8 @@ PLANTS = [
      "a public header is included as <velsift/velsift_ensemble.h>"),
     ("gateway/mex_error.cpp", "#include <gateway/mex_api.h>", "a header of the tree is included in angle brackets, not quotes"),
     ("cli/main.cpp", '#include "mex.h"', "no path from the source root to a file of the tree"),
-    ("python/velsift_module.cpp", '#include "core/core_internal.h"', "lies in no layer"),
+    ("java/velsift_module.cpp", '#include "core/core_internal.h"', "lies in no layer"),
+    ("python/src/module.cpp", '#include "cli/options.h"', "python and cli are peers"),
 ]
 
 

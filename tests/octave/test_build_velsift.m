@@ -1,6 +1,6 @@
 function test_build_velsift(sourceRoot, cli, workFolder)
-% matlab/build_velsift.m builds the modules velsift, velsift_eemd and
-% velsift_ceemdan in Octave from the source tree into a fresh folder, each
+% matlab/build_velsift.m builds the modules velsift, velsift_eemd,
+% velsift_ceemdan and velsift_sift in Octave from the source tree into a fresh folder, each
 % with its help file; every compile line has C++17 and the floating-point
 % options; the modules it made give the command-line tool's bits.
   folder = tempname(workFolder);
@@ -16,7 +16,7 @@ function test_build_velsift(sourceRoot, cli, workFolder)
   build_velsift(moduleFolder);
   rmpath(fullfile(sourceRoot, 'matlab'));
   setenv('CXX', savedCxx);
-  modules = {'velsift', 'velsift_eemd', 'velsift_ceemdan'};
+  modules = {'velsift', 'velsift_eemd', 'velsift_ceemdan', 'velsift_sift'};
   for name = [strcat(modules, '.mex'), strcat(modules, '.m'), {'velsift_emd.m', 'Contents.m'}]
     velsift_check(exist(fullfile(moduleFolder, name{1}), 'file') ~= 0, '%s was not made', name{1});
   end
@@ -25,6 +25,6 @@ function test_build_velsift(sourceRoot, cli, workFolder)
   addpath(moduleFolder);
   velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...
                     fullfile(sourceRoot, 'data'), folder, moduleFolder);
-  clear velsift velsift_eemd velsift_ceemdan;
+  clear velsift velsift_eemd velsift_ceemdan velsift_sift;
   rmpath(moduleFolder);
 end

@@ -45,7 +45,7 @@ function test_velsift_emd_plot(pngFile)
     limits = get(panels(end), 'xlim');
     velsift_check(max(abs(limits - cases{k, 3})) < 1e-9, '%s: x limits %s', what, mat2str(limits));
     caption = {get(findobj(panels(1), 'tag', 'heading'), 'string'), get(get(panels(1), 'title'), 'string')};
-    wanted = {'velsift_emd: emd, extrapolation ends, notaknot splines, 10 sifting passes', ...
+    wanted = {'velsift_emd: emd, extrapolation ends, notaknot envelopes, SiftRelativeTolerance 0.2', ...
               sprintf('%d IMFs', size(imf, 2))};
     velsift_check(isequal(caption, wanted), '%s: heading and title "%s"', what, strjoin(caption, ' / '));
     if k == rows(cases)
@@ -82,14 +82,16 @@ end
 % label with its unit under each figure's last panel only. Each figure is
 % printed to PNGFILE with its number before the extension.
 function checkManyPanels(panels, pngFile)
-  % Lehmer noise with mirror ends goes on past the automatic count.
+  % Lehmer noise with mirror ends and the fixed rule goes on past the
+  % automatic count.
   noise = zeros(256, 1);
   state = 1;
   for k = 1:256
     state = mod(16807 * state, 2147483647);
     noise(k) = state / 2147483647 - 0.5;
   end
-  options = {'EndCondition', 'mirror', 'MaxNumIMF', panels - 2, 'SampleRate', 1000};
+  options = {'EndCondition', 'mirror', 'MaxNumIMF', panels - 2, 'SampleRate', 1000, 'SiftIterations', 10, ...
+             'MaxNumExtrema', [], 'MaxEnergyRatio', []};
   [imf, residual] = velsift_emd(noise, options{:});
   velsift_check(size(imf, 2) == panels - 2, '%d IMFs for %d panels', size(imf, 2), panels);
   drawn = [noise, imf, residual];

@@ -20,7 +20,9 @@ BUILD = "cmake g++ make".split()
 OCTAVE = "octave octave-dev gnuplot-nox".split()
 HOSTS = ("octave octave-dev octave-parallel gnuplot-nox valgrind"
          " mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix unzip wine wine64 wine32:i386"
-         " g++-aarch64-linux-gnu qemu-user").split()
+         " g++-aarch64-linux-gnu qemu-user"
+         " python3-dev pybind11-dev python3-numpy python3-pytest python3-dask python3-distributed"
+         " python3-venv python3-pip python3-setuptools python3-wheel").split()
 TOOLS = "awk bash cat chmod cp dirname basename env grep mkdir mktemp nproc rm sed sort tail tr".split()
 
 # Installed packages live in $FAKE/installed (one a line); the programs an
@@ -146,11 +148,17 @@ def main():
         " && sudo apt-get install mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix"
         " unzip wine wine64 wine32:i386)",
         "skipped: the ARM64 tests under qemu (sudo apt-get install g++-aarch64-linux-gnu qemu-user)",
+        "skipped: the Python package's tests (sudo apt-get install python3-dev pybind11-dev python3-numpy"
+        " python3-pytest)",
+        "skipped: the Python package's Dask tests (sudo apt-get install python3-dask python3-distributed)",
+        "skipped: the Python package's pip install test (sudo apt-get install python3-venv python3-pip"
+        " python3-setuptools python3-wheel)",
     ]
     check(skip_lines(output) == expected, case, "skip lines %r" % skip_lines(output), output, log)
     runs = ctest_lines(log)
     check(len(runs) == 1 and ("-E (^octave_)|(^octave_(ensemble_)?demo$)|(^octave_emd_front_end_plot$)|(^octave_parcellfun$)|(^valgrind_octave$)|(^wine\\.)"
-                            "|(^arm64\\.)") in runs[0], case, "ctest call %r" % runs, output, log)
+                            "|(^arm64\\.)|(^python\\.)|(^python\\.test_dask$)|(^python\\.install$)")
+                          in runs[0], case, "ctest call %r" % runs, output, log)
 
     # Everything installed but the parallel package: only that test is left out.
     case = "test.sh as a user without octave-parallel"

@@ -5,7 +5,7 @@ Reads the XML report of a Valgrind memcheck run of Octave and tells apart the
 errors that concern velsift from Octave's own: an error is ours when a frame
 of its stack (or of its auxiliary stacks: where the block was allocated or
 freed) lies in one of our modules (velsift.mex, velsift_eemd.mex,
-velsift_ceemdan.mex), or in a source file under one of our folders (core/,
+velsift_ceemdan.mex, velsift_sift.mex), or in a source file under one of our folders (core/,
 ensemble/, arguments/, gateway/, hosts/ of SOURCE_ROOT). Invalid reads and writes,
 invalid or mismatched frees, uses of uninitialised values, bad system call
 arguments and definite leaks of ours fail the run (exit status 1); everything
@@ -17,7 +17,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 OUR_FOLDERS = ("core", "ensemble", "arguments", "gateway", "hosts")
-OUR_MODULES = ("velsift.mex", "velsift_eemd.mex", "velsift_ceemdan.mex")
+OUR_MODULES = ("velsift.mex", "velsift_eemd.mex", "velsift_ceemdan.mex", "velsift_sift.mex")
 # Every kind memcheck reports except the leak kinds that are not definite.
 IGNORED_KINDS = {"Leak_PossiblyLost", "Leak_IndirectlyLost", "Leak_StillReachable"}
 

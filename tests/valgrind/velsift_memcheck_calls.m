@@ -6,6 +6,8 @@ function velsift_memcheck_calls()
 % overflows, and a result matrix the host cannot make; then the same for the
 % ensemble entries. Raises an error (exit status 1) when a call does not do
 % what it should, so that a broken module cannot pass as a clean one.
+% Last, velsift_sift: each stop rule, the report asked for or not, and its
+% refusals, among them the host's own while the report is made.
   n = 240;
   t = 0:n-1;
   x = sin(t / 3) + 0.5 * sin(t / 17) + 0.01 * t;
@@ -75,6 +77,46 @@ function velsift_memcheck_calls()
   end
   printf('memcheck calls: 18 decompositions and %d refusals ran\n', numel(refusals));
   ensembleCalls(x(1:64));
+  siftCalls(x);
+end
+
+% velsift_sift: every rule and envelope, the report's struct, cell and text
+% made by Octave, and the refusals of the settings struct, one of them the
+% host's when the result cannot be made.
+function siftCalls(x)
+  n = numel(x);
+  settings = {struct(), struct('StopRule', 'fixed', 'MaxNumExtrema', [], 'MaxEnergyRatio', []), ...
+              struct('StopRule', 'snumber', 'Interpolation', 'pchip', 'EndCondition', 'none'), ...
+              struct('StopRule', 'threshold', 'AutoIMF', true, 'EndCondition', 'extrapolation', 'MeasureModes', false)};
+  for k = 1:numel(settings)
+    [y, report] = velsift_sift(x, settings{k});
+    check(size(y, 1) == n && report.NumIMF >= 1 && iscell(report.SiftStopReason), 'velsift_sift %d: %s', k, ...
+          mat2str(size(y)));
+  end
+  y = velsift_sift(x, struct('MaxNumIMF', 3));
+  check(isequal(size(y), [n 4]), 'velsift_sift without a report: size %s', mat2str(size(y)));
+  refusals = {
+    @() velsift_sift(x)
+    @() velsift_sift(x', struct())
+    @() velsift_sift(x, 3)
+    @() velsift_sift(x, struct('Bogus', 1))
+    @() velsift_sift(x, struct('StopRule', 'none'))
+    @() velsift_sift(x, struct('Theta1', 0.9))
+    @() velsift_sift(x, struct('MaxNumIMF', 1e9))                % 1.9 TB of result: the host refuses
+    @() velsift_sift([0 1.5e308 0 -1.5e308 0 1.5e308 0], struct('StopRule', 'fixed', 'EndCondition', 'none', ...
+                     'Interpolation', 'natural', 'MaxNumIMF', 1, 'MaxNumExtrema', [], 'MaxEnergyRatio', []))  % overflows
+  };
+  for k = 1:numel(refusals)
+    raised = false;
+    try
+      [y, report] = refusals{k}();
+    catch err
+      raised = true;
+      check(~isempty(err.message), 'velsift_sift refusal %d: an empty message', k);
+    end
+    check(raised, 'velsift_sift refusal %d: no error raised', k);
+  end
+  printf('memcheck calls: 5 velsift_sift decompositions and %d refusals ran\n', numel(refusals));
 end
 
 % velsift_eemd and velsift_ceemdan: generated noise on 1 and 2 threads (the

@@ -28,7 +28,7 @@ if(NOT status EQUAL 0 OR NOT EXISTS "${zip}")
   message(FATAL_ERROR "make-release.sh failed (status ${status}):\n${out}\n${err}")
 endif()
 
-# The listing: exactly the fourteen files, in one folder velsift/ (the folder
+# The listing: exactly the seventeen files, in one folder velsift/ (the folder
 # name is what MATLAB's `ver velsift` looks for).
 execute_process(COMMAND ${UNZIP} -Z1 "${zip}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -37,7 +37,7 @@ endif()
 string(REPLACE "\n" ";" entries "${listing}")
 list(REMOVE_ITEM entries "")
 list(SORT entries)
-set(modules velsift velsift_eemd velsift_ceemdan)
+set(modules velsift velsift_eemd velsift_ceemdan velsift_sift)
 set(files velsift_emd.m Contents.m README.md LICENSE SHA256SUMS)
 set(origin_velsift_emd.m "${SOURCE}/matlab/velsift_emd.m")
 foreach(module IN LISTS modules)

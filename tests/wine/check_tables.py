@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """What a Windows module links to and exports, and how it was compiled.
 
-    check_tables.py OBJDUMP BITS MODULE BUILD [--threaded]
+    check_tables.py OBJDUMP BITS MODULE BUILD [--threaded | --sift]
 
 - imports: only libmx.dll and libmex.dll (exactly the calls the entry uses)
   and Windows' own DLLs; no MinGW runtime DLL (with --threaded, the module
   starts its worker threads through msvcrt's _beginthreadex, the runtime of
-  its std::thread linked in);
+  its std::thread linked in; with --sift, the struct, cell and text calls
+  of velsift_sift's settings and report);
 - exports: mexFunction and nothing else, under its plain C name;
 - every compile line of our sources (from BUILD's compile_commands.json)
   keeps the floating-point flags, and on 32-bit computes with SSE2 and
@@ -28,6 +29,10 @@ LIBMX = {"mxCreateDoubleMatrix_700", "mxGetM", "mxGetN", "mxGetNumberOfDimension
          "mxGetNumberOfElements", "mxGetPr", "mxIsComplex", "mxIsDouble", "mxIsSparse"}
 # The ensemble entries' pairs argument may be a logical.
 LIBMX_THREADED = {"mxGetScalar", "mxIsLogical"}
+# velsift_sift reads its settings from a struct and writes its report as one.
+LIBMX_SIFT = {"mxGetScalar", "mxIsLogical", "mxIsStruct", "mxGetNumberOfFields", "mxGetFieldNameByNumber",
+              "mxGetFieldByNumber_700", "mxCreateStructMatrix_700", "mxSetFieldByNumber_700",
+              "mxCreateCellMatrix_700", "mxSetCell_700", "mxIsChar", "mxGetString_700", "mxCreateString"}
 LIBMEX = {"mexErrMsgIdAndTxt", "mexPrintf"}
 FORBIDDEN_FLAGS = ["-ffast-math", "-Ofast", "-funsafe-math-optimizations", "-ffp-contract=fast",
                    "-mfpmath=387"]
@@ -41,7 +46,7 @@ OUR_SOURCE = re.compile(r"/(core|arguments|gateway|ensemble)/([^/]+/)*[^/]+\.cpp
 FEWEST = 7
 
 
-def check_tables(tool, module, bits, threaded):
+def check_tables(tool, module, bits, threaded, sift):
     problems = []
     text = objdump.dump(tool, "-p", module)
     wanted_format = "pei-x86-64" if bits == 64 else "pei-i386"
@@ -52,7 +57,9 @@ def check_tables(tool, module, bits, threaded):
     for dll in imports:
         if not WINDOWS_DLL.match(dll.lower()):
             problems.append("imports %s, which is neither libmx.dll, libmex.dll nor a Windows DLL" % dll)
-    wanted = {"libmx.dll": LIBMX | (LIBMX_THREADED if threaded else set()), "libmex.dll": LIBMEX}
+    extra = LIBMX_THREADED if threaded else (LIBMX_SIFT if sift else set())
+    # velsift_sift prints nothing: it has no automatic count and no notice.
+    wanted = {"libmx.dll": LIBMX | extra, "libmex.dll": LIBMEX - ({"mexPrintf"} if sift else set())}
     for dll, names in wanted.items():
         if dll not in imports:
             problems.append("does not import %s" % dll)
@@ -125,14 +132,15 @@ def check_x87(tool, module, build, threaded):
 
 
 def main(argv):
-    arguments = [a for a in argv[1:] if a != "--threaded"]
+    arguments = [a for a in argv[1:] if a not in ("--threaded", "--sift")]
     if len(arguments) != 4 or arguments[1] not in ("32", "64"):
         raise SystemExit(__doc__)
     tool, bits, module, build = arguments[0], int(arguments[1]), arguments[2], arguments[3]
     threaded = "--threaded" in argv
+    sift = "--sift" in argv
     if not os.path.exists(module):
         raise SystemExit("%s does not exist (wine.build_windows builds it)" % module)
-    problems = check_tables(tool, module, bits, threaded) + check_compile_lines(build, bits)
+    problems = check_tables(tool, module, bits, threaded, sift) + check_compile_lines(build, bits)
     if bits == 32:
         problems += check_x87(tool, module, build, threaded)
     if problems:

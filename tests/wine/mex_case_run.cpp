@@ -15,6 +15,7 @@ void writeOutcome(MexCaseRun &run, const MexOutcome &o)
     run.write(text);
     if (o.data.size() != o.rows * o.cols) return;
     run.write(matrixLines(o.data.data(), o.rows, o.cols));
+    if (!o.second.empty()) run.write("second " + o.second);
 }
 
 void checkHousekeeping(MexCaseRun &run, const MexOutcome &o)

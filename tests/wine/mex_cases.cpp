@@ -344,10 +344,40 @@ MexOutcome callMexEntry(TestHostEntry entry, const std::vector<mxArray *> &args,
             o.data.assign(data, data + count);
         }
     }
+    if (plhs[1] != nullptr) o.second = describeHostArray(plhs[1]);
     for (mxArray *a : plhs) testHostDestroyArray(a);
     o.liveArraysLeft = (long)testHostLiveArrays() - (long)liveBefore;
     o.misuses = testHostMisuses() - misusesBefore;
     return o;
+}
+
+std::string describeHostArray(const mxArray *array)
+{
+    if (array == nullptr) return "unset\n";
+    static const char *const kClasses[] = {"double", "single", "int8", "logical", "char", "cell", "struct"};
+    const size_t rows = testHostRows(array), cols = testHostColumns(array);
+    const TestHostClass classId = testHostClassOf(array);
+    std::string text = std::string(kClasses[classId]) + " " + decimal(rows) + " x " + decimal(cols);
+    if (classId == kTestHostDouble) {
+        text += "\n";
+        if (rows * cols > 0) text += matrixLines(static_cast<const double *>(testHostData(array)), rows, cols);
+    } else if (classId == kTestHostChar) {
+        char characters[256];
+        testHostText(array, characters, sizeof characters);
+        text += " " + quoted(characters) + "\n";
+    } else if (classId == kTestHostCell) {
+        text += "\n";
+        for (size_t k = 0; k < rows * cols; ++k) text += describeHostArray(testHostCell(array, k));
+    } else if (classId == kTestHostStruct) {
+        text += "\n";
+        for (int f = 0; f < testHostFieldCount(array); ++f) {
+            const char *name = testHostFieldName(array, f);
+            text += std::string("field ") + name + ": " + describeHostArray(testHostField(array, name));
+        }
+    } else {
+        text += "\n";
+    }
+    return text;
 }
 
 bool sameMatrixBits(const MexOutcome &a, const MexOutcome &b)

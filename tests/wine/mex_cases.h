@@ -37,18 +37,23 @@ struct MexOutcome {
     std::size_t rows = 0;
     std::size_t cols = 0;
     std::vector<double> data;  // column-major
+    std::string second;        // the second output, as describeHostArray writes it; "" when none
     long liveArraysLeft = 0;   // host arrays alive after the call's output is destroyed, beyond the inputs
     std::size_t misuses = 0;
 };
 
-// Calls `entry` with `args` (their count is nrhs) and one output slot,
-// collects the outcome and destroys the output.
+// Calls `entry` with `args` (their count is nrhs) and nlhs output slots,
+// collects the outcome and destroys the outputs.
 MexOutcome callMexEntry(TestHostEntry entry, const std::vector<mxArray *> &args, int nlhs = 1);
 
 // The five arguments of an ordinary call, made by the test host.
 std::vector<mxArray *> makeCallArguments(const std::vector<double> &signal, double toModifyBC,
                                          double typeSpline, double numIMF, double numIteration);
 void destroyArguments(std::vector<mxArray *> &args);
+
+// A host array as report text: its class and shape, then every double's
+// bits, a char array's text, and each field or cell in turn.
+std::string describeHostArray(const mxArray *array);
 
 // The bits of two outcomes' matrices are the same (and so are the shapes).
 bool sameMatrixBits(const MexOutcome &a, const MexOutcome &b);

@@ -1,8 +1,9 @@
 // The Linux side of the Wine comparisons: the case sections run through the
 // native build's entries under the in-process test host (velsift's
 // mexFunction; "eemd" and "ceemdan": the ensemble entries' cases through the
-// body of velsift_eemd's or velsift_ceemdan's mexFunction), and the ensemble
-// library's cases (section "ensemble_library").
+// body of velsift_eemd's or velsift_ceemdan's mexFunction; "sift":
+// velsift_sift's cases through its mexFunction, which has its own name
+// here), and the ensemble library's cases (section "ensemble_library").
 //
 //   velsift_wine_reference SECTION REPORT [CO2_CSV]
 //
@@ -17,6 +18,7 @@
 #include "tests/wine/ensemble_library_cases.h"
 #include "tests/wine/ensemble_mex_cases.h"
 #include "tests/wine/mex_cases.h"
+#include "tests/wine/sift_mex_cases.h"
 
 namespace {
 
@@ -46,6 +48,10 @@ int countProcessThreads()
 
 }  // namespace
 
+// velsift_sift's mexFunction, renamed in its object (CMakeLists.txt), as
+// every entry's has one name.
+extern "C" void velsiftSiftMexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+
 int main(int argc, char **argv)
 {
     if (argc < 3 || argc > 4) {
@@ -65,6 +71,8 @@ int main(int argc, char **argv)
     } else if (std::strcmp(section, "eemd") == 0 || std::strcmp(section, "ceemdan") == 0) {
         failures = runEnsembleMexCases(std::strcmp(section, "eemd") == 0 ? eemdEntry : ceemdanEntry, co2,
                                        report, stderr);
+    } else if (std::strcmp(section, "sift") == 0) {
+        failures = runSiftMexCases(velsiftSiftMexFunction, co2, report, stderr);
     } else {
         failures = runMexCaseSection(mexFunction, section, co2, report, stderr);
     }

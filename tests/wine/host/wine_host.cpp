@@ -8,7 +8,8 @@
 // SECTION is one of velsift's case sections (arguments, refusals,
 // decompositions, all; see tests/wine/mex_cases.h), "eemd" or "ceemdan" (the
 // ensemble entries' cases, tests/wine/ensemble_mex_cases.h, through the
-// module's entry, which is the one the name says), or "stack" and
+// module's entry, which is the one the name says), "sift" (velsift_sift's
+// cases, tests/wine/sift_mex_cases.h), or "stack" and
 // "ensemble_stack": velsift's or an ensemble entry's calls made directly and
 // from a misaligned stack (32-bit only), which must give the same bits.
 // Exit status: 0 when every check passed, 1 when one failed, 2 when the run
@@ -27,6 +28,7 @@
 #include "tests/wine/host/windows_path.h"
 #include "tests/wine/mex_case_run.h"
 #include "tests/wine/mex_cases.h"
+#include "tests/wine/sift_mex_cases.h"
 
 namespace {
 
@@ -175,6 +177,8 @@ int main(int argc, char **argv)
         failures = runStack(entry, ensembleStackCalls(), report);
     } else if (std::strcmp(section, "eemd") == 0 || std::strcmp(section, "ceemdan") == 0) {
         failures = runEnsembleMexCases(entry, co2Path.empty() ? nullptr : co2Path.c_str(), report, stderr);
+    } else if (std::strcmp(section, "sift") == 0) {
+        failures = runSiftMexCases(entry, co2Path.empty() ? nullptr : co2Path.c_str(), report, stderr);
     } else {
         failures = runMexCaseSection(entry, section, co2Path.empty() ? nullptr : co2Path.c_str(),
                                      report, stderr);
