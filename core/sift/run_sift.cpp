@@ -67,7 +67,9 @@ struct Sifter {
             if (pass < s.numIteration) {
                 return 0;
             }
-            return s.measureModes == 1 ? kPassSums : kPassLast;
+            // Measured, the last pass counts Z as well, in the passes' own
+            // build (AVX2 where the processor has it).
+            return s.measureModes == 1 ? kPassSums | kPassCrossings : kPassLast;
         case VELSIFT_STOP_CAUCHY:
             return kPassSums;
         case VELSIFT_STOP_SNUMBER:
@@ -132,9 +134,8 @@ struct Sifter {
         }
         // The last pass ran as an inner one: its scan counted E(h).
         report.extrema = f.last.extrema;
-        report.crossings = s.stopRule == VELSIFT_STOP_SNUMBER
-                               ? f.last.crossings
-                               : countZeroCrossings(column, f.n);
+        const bool counted = s.stopRule == VELSIFT_STOP_SNUMBER || s.stopRule == VELSIFT_STOP_FIXED;
+        report.crossings = counted ? f.last.crossings : countZeroCrossings(column, f.n);
         double difference = f.last.difference;
         double previous = f.last.previous;
         if (s.stopRule == VELSIFT_STOP_SNUMBER || s.stopRule == VELSIFT_STOP_THRESHOLD) {
