@@ -30,7 +30,7 @@ for arg in "$@"; do
 done
 
 # What the build and the core tests need.
-core_packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3 pkg-config)
+core_packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev python3 pkg-config)
 # The host tests, one group a line: "ctest names (a regular expression)|the
 # packages the group needs|what it is". CMake registers a group only where it
 # finds its tools; these lines say which packages give them.

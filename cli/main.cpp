@@ -17,6 +17,7 @@
 #include <velsift/velsift_sift.h>
 #include "arguments/emd_arguments.h"
 #include "cli/csv_writer.h"
+#include "cli/hht_mode.h"
 #include "cli/ensemble_progress.h"
 #include "cli/memory.h"
 #include "cli/memory_fit.h"
@@ -139,6 +140,7 @@ int run(int argc, char **argv)
     case Action::Run:
         break;
     }
+    if (options.hhtMethod != 0) return runHhtMode(options);
 
     // The option values are checked before reading, so that a bad option is
     // reported at once instead of after a long input (the length check needs

@@ -9,6 +9,7 @@
 
 #include <velsift/velsift.h>
 #include <velsift/velsift_ensemble.h>
+#include <velsift/velsift_hht.h>
 #include "arguments/ensemble_arguments.h"
 #include "cli/number_reader.h"
 #include "cli/printable.h"
@@ -161,6 +162,58 @@ bool checkEnsembleOptions(const Options &options, const std::vector<std::string>
     return true;
 }
 
+// --hht's method and --sample-rate.
+bool readHhtValue(const std::string &name, const std::string &value, Options &options,
+                  std::string &error)
+{
+    if (name == "--hht") {
+        const char *const names[] = {"hilbert", "nht", "dq", "gzc"};
+        for (int m = 0; m < 4; ++m) {
+            if (value == names[m]) {
+                options.hhtMethod = VELSIFT_HHT_HILBERT + m;
+                return true;
+            }
+        }
+        error = "--hht must be hilbert, nht, dq or gzc";
+        return false;
+    }
+    double v;
+    if (parseNumber(value.data(), value.data() + value.size(), &v) && std::isfinite(v) && v > 0) {
+        options.sampleRate = v;
+        return true;
+    }
+    error = "--sample-rate must be a finite number above 0";
+    return false;
+}
+
+// With --hht, only the options that bear on it; without, none of its own.
+bool checkHhtOptions(const Options &options, const std::vector<std::string> &given,
+                     std::string &error)
+{
+    const char *const own[] = {"--sample-rate", "--marginal"};
+    const char *const shared[] = {"--hht", "--sample-rate", "--marginal", "--bc", "--spline",
+                                  "--column", "--header", "-o", "--output", "--quiet",
+                                  "--help", "-h", "--version"};
+    for (const std::string &g : given) {
+        if (options.hhtMethod == 0) {
+            for (const char *name : own) {
+                if (g == name) {
+                    error = g + " needs --hht";
+                    return false;
+                }
+            }
+            continue;
+        }
+        bool allowed = g.compare(0, 2, "-o") == 0;
+        for (const char *name : shared) allowed = allowed || g == name;
+        if (!allowed) {
+            error = g + " cannot be given with --hht";
+            return false;
+        }
+    }
+    return true;
+}
+
 // Splits "--name=value" into its name and value; plain "--name" has no value.
 bool splitInline(const std::string &arg, std::string &name, std::string &value)
 {
@@ -182,6 +235,7 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
     bool optionsEnded = false;
     std::vector<std::string> ensembleGiven;  // in the order given
     std::vector<std::string> siftGiven;      // the stop rules' and --iterations
+    std::vector<std::string> given;          // every option
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -215,6 +269,19 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             return true;
         };
 
+        given.push_back(name);
+        if (name == "--hht" || name == "--sample-rate") {
+            if (!takeValue() || !readHhtValue(name, value, options, error)) return Action::Fail;
+            continue;
+        }
+        if (name == "--marginal") {
+            if (inlineValue) {
+                error = "option " + quoted(name) + " takes no value";
+                return Action::Fail;
+            }
+            options.marginal = true;
+            continue;
+        }
         if (name == "--help" || name == "-h" || name == "--version" || name == "--summary" ||
             name == "--header" || name == "--pairs" || name == "--quiet") {
             if (inlineValue) {
@@ -312,6 +379,7 @@ Action parseOptions(int argc, const char *const *argv, Options &options, std::st
             siftGiven.push_back(name);
         }
     }
+    if (!checkHhtOptions(options, given, error)) return Action::Fail;
     if (!checkEnsembleOptions(options, ensembleGiven, error)) return Action::Fail;
     if (!checkSiftOptions(options, siftGiven, error)) return Action::Fail;
     return Action::Run;
@@ -394,6 +462,19 @@ Options:
                     gives the same bits
   --quiet           no progress bar and no notice on standard error (nor
                     the line about reading a terminal)
+  --hht METHOD      instead of decomposing, the instantaneous amplitude and
+                    frequency of every column of a table (velsift's own
+                    output, or any): hilbert (needs a build with FFTW), nht
+                    (the normalized Hilbert transform, FFTW too), dq (direct
+                    quadrature) or gzc (generalized zero-crossing); --bc and
+                    --spline choose the AM-FM split's envelopes of nht, dq
+                    and gzc (docs/hilbert-huang.md). Output: 2K columns,
+                    each column's amplitude, then its frequency
+  --sample-rate FS  with --hht: frequencies in Hz for FS samples a second
+                    (default 1: cycles per sample)
+  --marginal        with --hht: the marginal Hilbert spectrum instead, one
+                    line per bin of MATLAB's hht (101 bins over 0 .. FS/2):
+                    its centre, its energy summed over time and columns
   -h, --help        show this help and exit
   --version         show the version and exit
 Option values may also be given as --bc=B, --output=FILE or -oFILE. Numbers

@@ -46,6 +46,12 @@ struct Options {
     std::string noiseFile;  // "": generated noise
     int threads = 0;        // 0: all cores
     bool quiet = false;     // no progress bar, no notice
+
+    // Hilbert-Huang analysis of a table's columns instead of a
+    // decomposition: --hht METHOD, with --sample-rate and --marginal.
+    int hhtMethod = 0;        // 0: none; else VELSIFT_HHT_*
+    double sampleRate = 1.0;
+    bool marginal = false;
 };
 
 enum class Action { Run, Help, Version, Fail };

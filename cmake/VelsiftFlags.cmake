@@ -50,3 +50,9 @@ endif()
 # modules: -mavx2 does not enable FMA, -mno-fma makes sure, and
 # -ffp-contract=off keeps products and sums apart in any case.
 set(VELSIFT_AVX2_OPTIONS -mavx2 -mno-fma)
+# The AVX-512 build: AVX-512F has fused multiply-add forms of its own, so
+# -ffp-contract=off alone keeps products and sums apart there (tests/core
+# checks the library for them). -mno-fma would not take those forms away
+# from GCC, and takes AVX-512F itself away from clang, for which it depends
+# on FMA.
+set(VELSIFT_AVX512_OPTIONS -mavx512f -mavx512dq -mavx512vl)

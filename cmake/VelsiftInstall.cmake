@@ -1,11 +1,12 @@
 # cmake --install puts the libraries, their headers and a CMake package in
 # place, so that another project can find_package(velsift) and link
-# velsift::core, or velsift::ensemble for the ensembles (which brings the
+# velsift::core, velsift::hht for the Hilbert-Huang layer (which brings FFTW
+# where the build has it), or velsift::ensemble for the ensembles (which brings the
 # core, the system's threads and, for programs linked as C, the C++ runtime).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS velsift_core velsift_ensemble EXPORT velsiftTargets
+install(TARGETS velsift_core velsift_ensemble velsift_hht EXPORT velsiftTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

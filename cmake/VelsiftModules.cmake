@@ -18,6 +18,9 @@ function(velsift_module_conditions variable host)
   if(VELSIFT_WITH_AVX2)
     list(APPEND conditions avx2)
   endif()
+  if(VELSIFT_WITH_AVX512)
+    list(APPEND conditions avx512)
+  endif()
   set(${variable} ${conditions} PARENT_SCOPE)
 endfunction()
 
@@ -33,7 +36,7 @@ function(velsift_read_modules)
   set(holding ${ARGN})
   file(STRINGS ${VELSIFT_MODULE_LIST} text)
   set(modules "")
-  set(known octave matlab x86 avx2)
+  set(known octave matlab x86 avx2 avx512)
   set(source_lines "")
   foreach(line IN LISTS text)
     string(REGEX REPLACE "#.*" "" line "${line}")
@@ -118,7 +121,7 @@ endfunction()
 # PREFIX_NAME_PARTS to the libraries it is made of, those that only it holds
 # first, so that static ones can be linked in that order. HOST_INCLUDES are
 # the host's header folders, for the sources of its own lines. The AVX2
-# unit gets the options of its instruction set; a part that only ensemble
+# and AVX-512 units get the options of their instruction sets; a part that only ensemble
 # modules hold links the system's threads, which the ensembles start.
 function(velsift_add_module_parts prefix host)
   cmake_parse_arguments(ARG "STATIC" "" "HOST_INCLUDES" ${ARGN})
@@ -166,6 +169,9 @@ function(velsift_add_module_parts prefix host)
       list(APPEND paths ${path})
       if(avx2 IN_LIST VELSIFT_CONDITIONS_OF_${source})
         set_source_files_properties(${path} PROPERTIES COMPILE_OPTIONS "${VELSIFT_AVX2_OPTIONS}")
+      endif()
+      if(avx512 IN_LIST VELSIFT_CONDITIONS_OF_${source})
+        set_source_files_properties(${path} PROPERTIES COMPILE_OPTIONS "${VELSIFT_AVX512_OPTIONS}")
       endif()
       if(host IN_LIST VELSIFT_CONDITIONS_OF_${source})
         set(host_sources TRUE)

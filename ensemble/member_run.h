@@ -142,6 +142,7 @@ private:
     static const int kBatch = 8;
 
     static int chunkCount(int n, int threads);
+    void startWorkers();
     size_t entry(int i) const;
     int readyChunk(int mine) const;
     void serve(int t);

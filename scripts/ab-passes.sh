@@ -4,9 +4,10 @@
 # Times the sifting passes of two revisions against each other in one
 # process (bench/ab_passes.cpp). Each revision's passes are built by that
 # revision's own CMake description, the unit of the processor's best build
-# (passes_avx2.cpp where it has AVX2, else passes_sse2.cpp), and the unit's
-# only external symbol, its entry, is renamed in the object; the rest of the
-# program comes from the build folder. On a shared machine this is the fair
+# that the revision has (passes_avx512.cpp where the processor has AVX-512,
+# else passes_avx2.cpp where it has AVX2, else passes_sse2.cpp), and the
+# unit's only external symbol, its entry, is renamed in the object; the rest
+# of the program comes from the build folder. On a shared machine this is the fair
 # comparison: separate runs can differ by half while other tenants come and
 # go. REV_B may be "." for the working tree. Both revisions must still fit
 # the working tree's SiftCall.
@@ -16,6 +17,10 @@
 #   AB_PIN         CPU to pin to (default 1; empty: not pinned)
 #   AB_LENGTHS     signal lengths (default "10000 100000 1000000")
 #   AB_JOBS        parallel jobs of each revision's build (default 4)
+#   AB_UNIT_A, AB_UNIT_B
+#                  the unit of each side instead (e.g. passes_avx2.cpp and
+#                  passes_avx512.cpp with REV_A = REV_B = . to compare two
+#                  builds of one tree)
 #
 # Fails when the two revisions' columns differ in a single bit.
 set -euo pipefail
@@ -38,10 +43,8 @@ type=$(cached CMAKE_BUILD_TYPE)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-unit=passes_sse2.cpp
-if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
-  unit=passes_avx2.cpp
-fi
+flags=$(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null || true)
+has() { printf '%s\n' "$flags" | grep -qw "$1"; }
 for side in A B; do
   rev=$1
   [ "$side" = B ] && rev=$2
@@ -51,6 +54,14 @@ for side in A B; do
     mkdir -p "$src"
     git -C "$root" archive "$rev" | tar -x -C "$src"
   fi
+  unit=passes_sse2.cpp
+  if has avx512f && has avx512dq && has avx512vl && [ -f "$src/core/passes/passes_avx512.cpp" ]; then
+    unit=passes_avx512.cpp
+  elif has avx2; then
+    unit=passes_avx2.cpp
+  fi
+  override=AB_UNIT_$side
+  unit=${!override:-$unit}
   out=$work/$side/build
   if ! { cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_COMPILER="$cxx" \
            -DCMAKE_C_COMPILER="$cc" -DVELSIFT_BUILD_TESTS=OFF -DVELSIFT_BUILD_BENCH=OFF \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [TARGET...]
 #
-# Builds the fuzz targets (core, cli, mex, ensemble_mex, sift_mex; all of them when none
+# Builds the fuzz targets (core, hht, cli, mex, ensemble_mex, sift_mex; all of them when none
 # is named) with clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/, and runs each for a bounded time, starting from the seed corpus
 # in tests/fuzz/corpus/<target>/. Fails when any target finds an input that
@@ -28,7 +28,7 @@ seconds=${FUZZ_SECONDS:-60}
 dir=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=$(nproc 2>/dev/null || echo 2)
 parallel=${FUZZ_PARALLEL:-$([ "$jobs" -ge 4 ] && echo 1 || echo 0)}
-all_targets=(core cli mex ensemble_mex sift_mex)
+all_targets=(core hht cli mex ensemble_mex sift_mex)
 targets=("$@")
 [ "${#targets[@]}" -eq 0 ] && targets=("${all_targets[@]}")
 for t in "${targets[@]}"; do

@@ -74,17 +74,25 @@ struct SiftCall {
 int siftColumns(const SiftCall &call);
 
 // The builds of the passes, bit for bit the same: the scalar one (the
-// baseline where there is no SSE2), the SSE2 one (the baseline on x86) and
-// the AVX2 one. A build the library lacks runs the baseline instead.
+// baseline where there is no SSE2), the SSE2 one (the baseline on x86), the
+// AVX2 one and the AVX-512 one. A build the library lacks runs the baseline
+// instead.
 typedef int (*PassesEntry)(const SiftCall &call);
 int siftPassesScalar(const SiftCall &call);
 int siftPassesSse2(const SiftCall &call);
 int siftPassesAvx2(const SiftCall &call);
-// The build siftColumns runs where the processor has no AVX2.
+int siftPassesAvx512(const SiftCall &call);
+// The build siftColumns runs where the processor has neither AVX2 nor AVX-512.
 int siftPassesBaseline(const SiftCall &call);
 
 // 1 when siftPassesAvx2 is a real AVX2 build and this processor can run it.
 int siftHasAvx2();
+// 1 when siftPassesAvx512 is a real AVX-512 build and this processor and
+// its operating system can run it.
+int siftHasAvx512();
+
+// The build siftColumns runs in this process (for the tests of the choice).
+PassesEntry siftChosenPasses();
 
 // runEmd with the passes of `kernel` (for the tests that compare the builds).
 int runEmdWithKernel(PassesEntry kernel, int32_t callGuard, int toModifyBC, int typeSpline,

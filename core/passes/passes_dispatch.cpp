@@ -1,5 +1,6 @@
-// The choice of the build of the passes, made once per process: the AVX2 one
-// where the library has it and the processor runs it, else the baseline one.
+// The choice of the build of the passes, made once per process: the widest
+// one the library has and the processor runs (AVX-512, then AVX2), else the
+// baseline one.
 #include <atomic>
 
 #include "core/passes/passes.h"
@@ -7,9 +8,9 @@
 
 namespace velsift {
 
-// The builds this library leaves out run the baseline (VELSIFT_WITH_SSE2 and
-// VELSIFT_WITH_AVX2 come from the build, which compiles only the units the
-// target has).
+// The builds this library leaves out run the baseline (VELSIFT_WITH_SSE2,
+// VELSIFT_WITH_AVX2 and VELSIFT_WITH_AVX512 come from the build, which
+// compiles only the units the target has).
 #if !defined(VELSIFT_WITH_SSE2)
 int siftPassesSse2(const SiftCall &call)
 {
@@ -18,6 +19,12 @@ int siftPassesSse2(const SiftCall &call)
 #endif
 #if !defined(VELSIFT_WITH_AVX2)
 int siftPassesAvx2(const SiftCall &call)
+{
+    return siftPassesBaseline(call);
+}
+#endif
+#if !defined(VELSIFT_WITH_AVX512)
+int siftPassesAvx512(const SiftCall &call)
 {
     return siftPassesBaseline(call);
 }
@@ -39,31 +46,55 @@ namespace {
 // static's first initialisation. The answers are the same for the life of
 // the process, so threads that ask at the same time may each store them.
 std::atomic<int> g_hasAvx2{-1};
+std::atomic<int> g_hasAvx512{-1};
 std::atomic<PassesEntry> g_entry{nullptr};
+
+#if defined(VELSIFT_WITH_AVX2) || defined(VELSIFT_WITH_AVX512)
+int askOnce(std::atomic<int> &answer, bool (*ask)())
+{
+    int has = answer.load(std::memory_order_relaxed);
+    if (has < 0) {
+        has = ask() ? 1 : 0;
+        answer.store(has, std::memory_order_relaxed);
+    }
+    return has;
+}
+#endif
 }  // namespace
 
 int siftHasAvx2()
 {
 #if defined(VELSIFT_WITH_AVX2)
-    int has = g_hasAvx2.load(std::memory_order_relaxed);
-    if (has < 0) {
-        has = processorHasAvx2() ? 1 : 0;
-        g_hasAvx2.store(has, std::memory_order_relaxed);
-    }
-    return has;
+    return askOnce(g_hasAvx2, processorHasAvx2);
 #else
     return 0;
 #endif
 }
 
-int siftColumns(const SiftCall &call)
+int siftHasAvx512()
+{
+#if defined(VELSIFT_WITH_AVX512)
+    return askOnce(g_hasAvx512, processorHasAvx512);
+#else
+    return 0;
+#endif
+}
+
+PassesEntry siftChosenPasses()
 {
     PassesEntry entry = g_entry.load(std::memory_order_relaxed);
     if (entry == nullptr) {
-        entry = siftHasAvx2() ? siftPassesAvx2 : siftPassesBaseline;
+        entry = siftHasAvx512() ? siftPassesAvx512
+                : siftHasAvx2() ? siftPassesAvx2
+                                : siftPassesBaseline;
         g_entry.store(entry, std::memory_order_relaxed);
     }
-    return entry(call);
+    return entry;
+}
+
+int siftColumns(const SiftCall &call)
+{
+    return siftChosenPasses()(call);
 }
 
 }  // namespace velsift

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +134,7 @@ std::vector<std::pair<const char *, EmdFunction>> fastPaths()
         {"scalar", runWith<velsift::siftPassesScalar>},
         {"sse2", runWith<velsift::siftPassesSse2>}};
     if (velsift::siftHasAvx2()) paths.push_back({"avx2", runWith<velsift::siftPassesAvx2>});
+    if (velsift::siftHasAvx512()) paths.push_back({"avx512", runWith<velsift::siftPassesAvx512>});
     return paths;
 }
 
@@ -150,6 +154,9 @@ std::vector<std::pair<const char *, EmdFunction>> pchipPaths()
         {"scalar", runPchipWith<velsift::siftPassesScalar>},
         {"sse2", runPchipWith<velsift::siftPassesSse2>}};
     if (velsift::siftHasAvx2()) paths.push_back({"avx2", runPchipWith<velsift::siftPassesAvx2>});
+    if (velsift::siftHasAvx512()) {
+        paths.push_back({"avx512", runPchipWith<velsift::siftPassesAvx512>});
+    }
     return paths;
 }
 
@@ -523,6 +530,46 @@ TEST(SiftPaths, PchipMatchesThePlainLoop)
                     << "signal " << s << " bc " << bc << " " << path.first;
             }
         }
+    }
+}
+
+// Whether the kernel reports each of `names` among this processor's flags:
+// it leaves out a feature whose register state it does not save.
+bool cpuinfoHasAll(const std::vector<std::string> &names)
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 5, "flags") != 0) continue;
+        std::istringstream words(line);
+        std::set<std::string> flags;
+        for (std::string w; words >> w;) flags.insert(w);
+        for (const std::string &name : names) {
+            if (flags.count(name) == 0) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// runEmd runs the widest build that this processor and its system run; the
+// AVX-512 one where the kernel reports AVX-512F, DQ and VL.
+TEST(SiftPaths, DispatchTakesTheWidestBuildThisMachineRuns)
+{
+#if defined(VELSIFT_WITH_AVX512) && defined(__linux__) && defined(__x86_64__)
+    EXPECT_EQ(velsift::siftHasAvx512() == 1, cpuinfoHasAll({"avx512f", "avx512dq", "avx512vl"}));
+#endif
+    const velsift::PassesEntry chosen = velsift::siftChosenPasses();
+    if (velsift::siftHasAvx512()) {
+        EXPECT_EQ(chosen, &velsift::siftPassesAvx512);
+    } else if (velsift::siftHasAvx2()) {
+        EXPECT_EQ(chosen, &velsift::siftPassesAvx2);
+    } else {
+        EXPECT_EQ(chosen, &velsift::siftPassesBaseline);
+    }
+    if (!velsift::siftHasAvx512()) {
+        GTEST_SKIP() << "no AVX-512 build or no AVX-512F, DQ and VL here: "
+                        "the AVX-512 passes were not compared with the others";
     }
 }
 

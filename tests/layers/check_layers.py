@@ -27,8 +27,10 @@ LAYERS = [
     ["core/spline", "core/passes/lanes"],     # envelope systems; the per-ISA operations
     ["core/passes"],                          # the kernel: stage headers, units, dispatcher
     ["core"],                                 # runEmd and the workspace
-    ["include/velsift/velsift_ensemble.h"],   # the ensembles' calls
-    ["ensemble"],                             # EEMD and CEEMDAN over the core's calls
+    ["include/velsift/velsift_ensemble.h", "include/velsift/velsift_hht.h"],
+                                              # the ensembles' calls; the Hilbert-Huang layer's
+    ["ensemble", "hht"],                      # EEMD and CEEMDAN over the core's calls; Hilbert-Huang
+                                              # analysis over the core's envelope code
     ["arguments"],                            # the rules every front end shares
     ["gateway", "cli", "bench", "python"],    # the MEX entries, the command line, benchmarks, the Python module
     ["hosts"],                                # providers of the MEX operations

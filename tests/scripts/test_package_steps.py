@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-CORE = "cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev python3 pkg-config".split()
+CORE = "cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev python3 pkg-config".split()
 BUILD = "cmake g++ make".split()
 OCTAVE = "octave octave-dev gnuplot-nox".split()
 HOSTS = ("octave octave-dev octave-parallel gnuplot-nox valgrind"

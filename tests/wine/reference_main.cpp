@@ -3,7 +3,8 @@
 // mexFunction; "eemd" and "ceemdan": the ensemble entries' cases through the
 // body of velsift_eemd's or velsift_ceemdan's mexFunction; "sift":
 // velsift_sift's cases through its mexFunction, which has its own name
-// here), and the ensemble library's cases (section "ensemble_library").
+// here), the ensemble library's cases (section "ensemble_library") and the
+// Hilbert-Huang library's (section "hht_library").
 //
 //   velsift_wine_reference SECTION REPORT [CO2_CSV]
 //
@@ -17,6 +18,7 @@
 #include "gateway/ensemble_mex.h"
 #include "tests/wine/ensemble_library_cases.h"
 #include "tests/wine/ensemble_mex_cases.h"
+#include "tests/wine/hht_library_cases.h"
 #include "tests/wine/mex_cases.h"
 #include "tests/wine/sift_mex_cases.h"
 
@@ -66,7 +68,9 @@ int main(int argc, char **argv)
     const char *co2 = argc > 3 ? argv[3] : nullptr;
     const char *section = argv[1];
     int failures;
-    if (std::strcmp(section, "ensemble_library") == 0) {
+    if (std::strcmp(section, "hht_library") == 0) {
+        failures = runHhtLibraryCases(report, stderr);
+    } else if (std::strcmp(section, "ensemble_library") == 0) {
         failures = runEnsembleLibraryCases(co2, countProcessThreads, report, stderr);
     } else if (std::strcmp(section, "eemd") == 0 || std::strcmp(section, "ceemdan") == 0) {
         failures = runEnsembleMexCases(std::strcmp(section, "eemd") == 0 ? eemdEntry : ceemdanEntry, co2,
