@@ -13,6 +13,7 @@
 
 #include "core/core_internal.h"
 #include "core/passes/passes.h"
+#include "core/sift/sift_kernel.h"
 #include "core/sift/sift_settings.h"
 #include "core/sift/stop_measures.h"
 
@@ -181,6 +182,14 @@ bool callRefused(int32_t callGuard, const SiftSettings *s, int n, const double *
 int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, double *signal,
             double **imfColumns, SiftReport *report, EmdWorkspace *workspace)
 {
+    return velsift::runSiftWithKernel(velsift::siftColumns, callGuard, settings, signalLength,
+                                      signal, imfColumns, report, workspace);
+}
+
+int velsift::runSiftWithKernel(PassesEntry kernel, int32_t callGuard,
+                               const SiftSettings *settings, int signalLength, double *signal,
+                               double **imfColumns, SiftReport *report, EmdWorkspace *workspace)
+{
     using namespace velsift;
     if (callRefused(callGuard, settings, signalLength, signal, imfColumns, report, workspace)) {
         return VELSIFT_STATUS_REFUSED;
@@ -188,7 +197,7 @@ int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, d
     const SiftSettings &s = *settings;
     if (siftIsPlainRunEmd(s)) {
         int written = 0;
-        const int status = runPassesWithKernel(siftColumns, callGuard, s.toModifyBC,
+        const int status = runPassesWithKernel(kernel, callGuard, s.toModifyBC,
                                                s.typeSpline, s.numIMF, s.numIteration, s.autoIMF,
                                                signalLength, signal, &written, imfColumns,
                                                workspace);
@@ -232,7 +241,7 @@ int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, d
                      imfColumns,
                      ws};
     call.rule = &rule;
-    const int written = siftColumns(call);
+    const int written = kernel(call);
     report->columnsWritten = written;
     report->reason = sifter.end != 0            ? sifter.end
                      : written < s.numIMF ? VELSIFT_END_FEW_KNOTS

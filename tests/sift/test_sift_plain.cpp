@@ -3,13 +3,15 @@
 // one workspace), each rule and decomposition-level rule decided after each
 // pass from whole arrays by the header's sums and counts. Every column, the
 // residue and every report field must match to the bit, on signals longer
-// than the kernel's blocks and into the late modes whose knots run out.
+// than the kernel's blocks and into the late modes whose knots run out, in
+// every build of the passes this processor runs.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/sift/sift_kernel.h"
 #include "core/sift/stop_measures.h"
 #include "tests/plain/plain_steps.h"
 #include "tests/sift/sift_call.h"
@@ -125,6 +127,25 @@ PlainSift plainSift(const std::vector<double> &x, const SiftSettings &s)
     return out;
 }
 
+template <PassesEntry kEntry>
+int siftWith(int32_t guard, const SiftSettings *s, int n, double *signal, double **columns,
+             SiftReport *report, EmdWorkspace *ws)
+{
+    return runSiftWithKernel(kEntry, guard, s, n, signal, columns, report, ws);
+}
+
+// runSift as shipped and each build of the passes this processor runs.
+std::vector<std::pair<const char *, SiftFunction>> builds()
+{
+    std::vector<std::pair<const char *, SiftFunction>> b = {
+        {"runSift", runSift},
+        {"scalar", siftWith<siftPassesScalar>},
+        {"sse2", siftWith<siftPassesSse2>}};
+    if (siftHasAvx2()) b.push_back({"avx2", siftWith<siftPassesAvx2>});
+    if (siftHasAvx512()) b.push_back({"avx512", siftWith<siftPassesAvx512>});
+    return b;
+}
+
 TEST(SiftPlain, EveryRuleGivesThePlainLoopsModesToTheBit)
 {
     // 9000 samples: three of the kernel's blocks, so every sum and count
@@ -177,27 +198,30 @@ TEST(SiftPlain, EveryRuleGivesThePlainLoopsModesToTheBit)
             s.tolerance = 0.05;
             s.sNumber = 3;
             const PlainSift want = plainSift(x, s);
-            const SiftResult got = siftOf(x, s);
-            ASSERT_EQ(got.status, 1) << c.name;
             EXPECT_GE(want.columnsWritten, 5) << c.name;
-            ASSERT_EQ(got.report.columnsWritten, want.columnsWritten) << c.name;
-            EXPECT_EQ(got.report.reason, want.reason) << c.name;
-            EXPECT_TRUE(sameBits(got.residue, want.residue)) << c.name;
-            for (int k = 0; k < s.numIMF; ++k) {
-                EXPECT_TRUE(sameBits(got.columns[(size_t)k], want.columns[(size_t)k]))
-                    << c.name << ", column " << k;
-            }
-            for (int k = 0; k < want.columnsWritten - 1; ++k) {
-                const SiftModeReport &g = got.modes[(size_t)k], &w = want.modes[(size_t)k];
-                const std::string at = std::string(c.name) + ", IMF " + std::to_string(k);
-                EXPECT_EQ(g.passes, w.passes) << at;
-                EXPECT_EQ(g.reason, w.reason) << at;
-                EXPECT_EQ(g.extrema, w.extrema) << at;
-                EXPECT_EQ(g.crossings, w.crossings) << at;
-                // Bits: a residue of zeros makes 0 / 0.
-                EXPECT_TRUE(sameBits({g.meanEnvelopeEnergy, g.relativeTolerance},
-                                     {w.meanEnvelopeEnergy, w.relativeTolerance}))
-                    << at;
+            for (const auto &build : builds()) {
+                const std::string what = std::string(c.name) + ", " + build.first;
+                const SiftResult got = siftOf(x, s, nullptr, build.second);
+                ASSERT_EQ(got.status, 1) << what;
+                ASSERT_EQ(got.report.columnsWritten, want.columnsWritten) << what;
+                EXPECT_EQ(got.report.reason, want.reason) << what;
+                EXPECT_TRUE(sameBits(got.residue, want.residue)) << what;
+                for (int k = 0; k < s.numIMF; ++k) {
+                    EXPECT_TRUE(sameBits(got.columns[(size_t)k], want.columns[(size_t)k]))
+                        << what << ", column " << k;
+                }
+                for (int k = 0; k < want.columnsWritten - 1; ++k) {
+                    const SiftModeReport &g = got.modes[(size_t)k], &w = want.modes[(size_t)k];
+                    const std::string at = what + ", IMF " + std::to_string(k);
+                    EXPECT_EQ(g.passes, w.passes) << at;
+                    EXPECT_EQ(g.reason, w.reason) << at;
+                    EXPECT_EQ(g.extrema, w.extrema) << at;
+                    EXPECT_EQ(g.crossings, w.crossings) << at;
+                    // Bits: a residue of zeros makes 0 / 0.
+                    EXPECT_TRUE(sameBits({g.meanEnvelopeEnergy, g.relativeTolerance},
+                                         {w.meanEnvelopeEnergy, w.relativeTolerance}))
+                        << at;
+                }
             }
         }
     }
