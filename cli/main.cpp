@@ -207,6 +207,8 @@ int run(int argc, char **argv)
         settings.noise = noise.empty() ? nullptr : noise.data();
         settings.pairs = options.pairs ? 1 : 0;
         settings.numThreads = options.threads;
+        // The members are runSift's wherever the plain run would be.
+        if (throughSift) settings.sift = &sift;
         // All the run will hold (the tool's signal, matrix, column pointers
         // and writer's buffers, and what the library allocates) must fit
         // before the matrix is made: past that the system would end the

@@ -405,8 +405,7 @@ Options:
                     (default 2), or 4 pchip, the shape-preserving piecewise
                     cubic Hermite interpolant of MATLAB's pchip; or by name:
                     clamped, not-a-knot (or notaknot, or spline as MATLAB
-                    names it), natural, pchip. pchip is refused with
-                    --method eemd or ceemdan, which draw splines only
+                    names it), natural, pchip
   --imfs K          number of output columns, the IMFs and the residue
                     (default 0). 0 or negative: automatic, the largest k with
                     2^k <= N for N samples; a notice then goes to standard
@@ -484,9 +483,10 @@ are whole, in the syntax of strtod (10, 1e1 and 0xa are the same), at most
 --max-energy-ratio, which may be fractions. File names may not be empty; '-'
 is standard input or standard output. The options from --ensemble to
 --threads need --method eemd or ceemdan. The options from --stop to
---max-energy-ratio are refused with --method eemd or ceemdan; a rule's
-parameters need its --stop, and --iterations is refused beside a --stop
-other than fixed.
+--max-energy-ratio, and pchip, decide each member's decomposition of an
+ensemble as they decide emd's (ceemdan's stages end by --max-extrema and
+--max-energy-ratio too); a rule's parameters need its --stop, and
+--iterations is refused beside a --stop other than fixed.
 
 Ensembles: while one runs and standard error is a terminal, a progress bar
 there shows the members (eemd) or member decompositions (ceemdan) done,
@@ -529,9 +529,9 @@ last), its RMS, its zero crossings and its mean period 2N / crossings in samples
 sample to the next nonzero sample: exact zeros and NaNs are skipped, so 1, 0, -1
 crosses once and 1, 0, 1 not at all. An ensemble's K columns are all
 written; where its decomposition stopped early, the first line says which
-IMFs are zeros and why. With any option from --stop to --max-energy-ratio, a
-second line says why the decomposition ended, and each IMF's line the passes
-its sifting took and why it stopped.
+IMFs are zeros and why. With any option from --stop to --max-energy-ratio, the
+summary of emd has a second line that says why the decomposition ended, and
+each IMF's line the passes its sifting took and why it stopped.
 
 Exit status: 0 on success; 2 on any error, with the message on standard error,
 nothing on standard output, and FILE left as it was.

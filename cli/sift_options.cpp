@@ -113,19 +113,7 @@ bool checkSiftOptions(Options &options, const std::vector<std::string> &given, s
         if (first == nullptr) first = &g;
         stopGiven = stopGiven || g == "--stop";
     }
-    if (options.typeSpline == VELSIFT_SPLINE_PCHIP && options.method != Options::Method::Emd) {
-        error = std::string("--spline pchip cannot be given with --method ") +
-                (options.method == Options::Method::Eemd ? "eemd" : "ceemdan") +
-                ": the ensembles draw clamped, not-a-knot or natural splines only";
-        return false;
-    }
     if (first == nullptr) return true;
-    if (options.method != Options::Method::Emd) {
-        error = *first + " cannot be given with --method " +
-                (options.method == Options::Method::Eemd ? "eemd" : "ceemdan") +
-                ": the ensembles take no stop rules yet";
-        return false;
-    }
     if (iterationsGiven && options.stopRule != VELSIFT_STOP_FIXED) {
         error = std::string("--iterations cannot be given with --stop ") + rule +
                 ": it counts the fixed rule's passes (--max-passes caps the others')";

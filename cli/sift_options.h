@@ -19,8 +19,7 @@ bool readSiftValue(const std::string &name, const std::string &value, Options &o
                    std::string &error);
 
 // The combinations, once all options are read; `given` lists the stop rules'
-// options and --iterations in the order typed. Refuses pchip with an
-// ensemble. Sets options.sift.
+// options and --iterations in the order typed. Sets options.sift.
 bool checkSiftOptions(Options &options, const std::vector<std::string> &given,
                       std::string &error);
 

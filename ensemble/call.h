@@ -6,16 +6,21 @@
 #include <stdint.h>
 
 #include <velsift/velsift_ensemble.h>
+#include <velsift/velsift_sift.h>
 
 namespace velsift {
 
-// The settings of one accepted call (entries.cpp checks them).
+// The settings of one accepted call (entries.cpp checks them). With a sift
+// record, bc, spline, columns and autoIMF are the record's.
 struct Call {
     int bc;
     int spline;
     int columns;  // K
     int passes;
     int autoIMF;
+    bool sifted;       // the members are runSift's, by `sift`
+    SiftSettings sift; // the record, unmeasured (measureModes 0)
+    double ratio;      // tenToThe(maxEnergyRatio / 10), 0 with that rule off
     int n;
     int members;  // E
     double strength;

@@ -11,7 +11,11 @@
 // reuses the envelope left by the IMF before, where the short call, as any
 // runEmd call's first IMF, has 0.0 throughout. That case is told from the
 // running residue's extrema (firstPassReusesEnvelope), and then
-// D(w_i, k + 1) is redone from w_i (regenerated or supplied) instead.
+// D(w_i, k + 1) is redone from w_i (regenerated or supplied) instead: mode
+// by mode in the worker's own buffers, each kernel call going on from the
+// envelopes of the one before, as runEmd's passes do; a member under a
+// record with a stop rule or a decomposition-level rule in one runSift call
+// of k + 1 columns, in buffers made when first needed.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,8 +27,11 @@
 #include <vector>
 
 #include <velsift/velsift.h>
+#include "core/core_internal.h"
+#include "core/passes/passes.h"
 #include "ensemble/buffers.h"
 #include "ensemble/call.h"
+#include "ensemble/decomposition.h"
 #include "ensemble/deviation.h"
 #include "ensemble/member_run.h"
 
@@ -67,6 +74,24 @@ struct CeemdanStage : MemberJob {
     double *sharedRedo;     // K columns for a thread that cannot make its own
     double **sharedRedoColumns;
     std::mutex *sharedRedoMutex;
+    double *noiseEnergies;  // S(w_i), with the energy ratio rule and K >= 3; else NULL
+    SiftModeReport *reports;  // with a record: K - 1 entries per worker
+    std::atomic<bool> outOfMemory{false};  // a member's runSift ran out of scratch
+
+    SiftModeReport *modes(int t) const { return reports + (size_t)t * (size_t)(c->columns - 1); }
+
+    // decompose() on worker t's buffers; a failure ends the call as out of
+    // memory, and counts as a stop before the first IMF meanwhile.
+    int decomposeOn(int t, int columns, int autoIMF, double *y, double **cols)
+    {
+        int written = 0;
+        if (decompose(*c, columns, autoIMF, y, cols, threads[t].ws, modes(t), &written) != 1) {
+            outOfMemory.store(true, std::memory_order_relaxed);
+            memcpy(cols[0], y, (size_t)c->n * sizeof(double));
+            return 1;
+        }
+        return written;
+    }
 
     bool prepare(int t) override { return makeThreadBuffers(threads[t], c->n, c->bc, 2); }
 
@@ -87,8 +112,9 @@ struct CeemdanStage : MemberJob {
     }
 
     // E_k(w_i) into b.first.
-    void noiseMode(ThreadBuffers &b, int i)
+    void noiseMode(int t, int i)
     {
+        ThreadBuffers &b = threads[t];
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
         double *e = b.first;
@@ -101,14 +127,21 @@ struct CeemdanStage : MemberJob {
         bool reuses = false;
         if (stage == 1) {
             memberNoise(*c, i, b.input);
+            if (noiseEnergies != nullptr) {
+                noiseEnergies[i] = energyOf(b.input, n);
+            }
         } else {
+            // The energy ratio compares with w_i, which the short call does not see.
+            if (noiseEnergies != nullptr && endsByEnergyRatio(*c, noiseEnergies[i], residue(i))) {
+                markExhausted(i);
+                memset(e, 0, bytes);
+                return;
+            }
             reuses = firstPassReusesEnvelope(c->bc, residue(i), n);
             memcpy(b.input, residue(i), bytes);
         }
         double *cols[2] = {e, b.second};
-        int written = 0;
-        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, c->autoIMF, n, b.input,
-               &written, cols, b.ws);
+        const int written = decomposeOn(t, 2, c->autoIMF, b.input, cols);
         // A stop before the first pass reads no envelope; it is the whole
         // decomposition's stop too, and cheaper told by the short call.
         if (written < 2) {
@@ -117,7 +150,7 @@ struct CeemdanStage : MemberJob {
             return;
         }
         if (reuses) {
-            redo(b, i);
+            redo(t, i);
             return;
         }
         if (residues != nullptr) {
@@ -127,8 +160,37 @@ struct CeemdanStage : MemberJob {
 
     // D(w_i, k + 1) from w_i: its column k - 1 into b.first, column k (the
     // residue after it) into the member's residue.
-    void redo(ThreadBuffers &b, int i)
+    void redo(int t, int i)
     {
+        if (modeByMode(*c)) {
+            redoByModes(t, i);
+        } else {
+            redoWhole(t, i);
+        }
+    }
+
+    // Modes 0 .. k - 1 of w_i, each a kernel call of two columns on what is
+    // left (b.input), the last one's residue straight into the member's.
+    void redoByModes(int t, int i)
+    {
+        ThreadBuffers &b = threads[t];
+        memberNoise(*c, i, b.input);
+        const bool mayStopEarly = !(c->bc == VELSIFT_BC_EXTRAPOLATE && c->autoIMF == 0);
+        for (int k = 0; k < stage; ++k) {
+            double *cols[2] = {b.first, k + 1 == stage ? residue(i) : b.second};
+            const SiftCall call = {c->bc, c->spline, 2, c->passes, mayStopEarly,
+                                   earlyStopThreshold(c->bc), c->n, b.input, cols, b.ws, k > 0};
+            if (siftColumns(call) < 2) {
+                markExhausted(i);
+                memset(b.first, 0, (size_t)c->n * sizeof(double));
+                return;
+            }
+        }
+    }
+
+    void redoWhole(int t, int i)
+    {
+        ThreadBuffers &b = threads[t];
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
         std::unique_lock<std::mutex> lock;
@@ -147,9 +209,7 @@ struct CeemdanStage : MemberJob {
             pc[k] = base + (size_t)k * (size_t)n;
         }
         memberNoise(*c, i, b.input);
-        int written = 0;
-        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, stage + 1, c->passes, c->autoIMF, n,
-               b.input, &written, pc, b.ws);
+        const int written = decomposeOn(t, stage + 1, c->autoIMF, b.input, pc);
         if (written < stage + 1) {
             markExhausted(i);
             memset(b.first, 0, bytes);
@@ -163,7 +223,7 @@ struct CeemdanStage : MemberJob {
     {
         ThreadBuffers &b = threads[t];
         const int n = c->n;
-        noiseMode(b, i);
+        noiseMode(t, i);
         const double *e = b.first;
         double beta = scale;
         if (stage == 1) {
@@ -180,8 +240,7 @@ struct CeemdanStage : MemberJob {
         }
         // M(y): the last written column of two, with autoIMF 0.
         double *cols[2] = {b.first, slots[slot]};
-        int written = 0;
-        runEmd(VELSIFT_CALL_GUARD, c->bc, c->spline, 2, c->passes, 0, n, y, &written, cols, b.ws);
+        const int written = decomposeOn(t, 2, 0, y, cols);
         if (written < 2) {
             memcpy(slots[slot], b.first, (size_t)n * sizeof(double));
         }
@@ -199,8 +258,20 @@ struct CeemdanStage : MemberJob {
 };
 
 // The blocks CEEMDAN's Resources hold: the residues, the ring, r_{k-1},
-// r_k and the shared redo buffer.
+// r_k and the shared redo buffer; and the noise energies, for the energy
+// ratio rule.
 const int kCeemdanBlocks = 5;
+
+bool keepsNoiseEnergies(const Call &c)
+{
+    return c.ratio > 0.0 && c.columns >= 3;
+}
+
+int ceemdanBlocks(const Call &c)
+{
+    return kCeemdanBlocks + (keepsNoiseEnergies(c) ? 1 : 0);
+}
+
 
 size_t exhaustedWords(int members)
 {
@@ -219,13 +290,17 @@ RunShape ceemdanRunShape(const EnsembleSettings *s, const Call &c)
 
 // Whether a decomposition of r with the call's settings stops before the
 // first pass of its first IMF: one pass of a two-column call tells.
-bool stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r)
+// With a record, its extrema rule tells too, and its energy ratio rule
+// from stage 2 on (stage 1's r is x). 1 when it stops, 0 when it does not,
+// -1 when memory ran out.
+int stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r, double signalEnergy)
 {
+    if (endsByEnergyRatio(c, signalEnergy, r)) {
+        return 1;
+    }
     memcpy(b.input, r, (size_t)c.n * sizeof(double));
     double *cols[2] = {b.first, b.second};
-    int written = 0;
-    runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n, b.input, &written, cols, b.ws);
-    return written < 2;
+    return stopsBeforeFirstImf(c, b.input, cols, b.ws);
 }
 
 // stopsAtOnce on x before anything of the call is made: 1 when it stops,
@@ -236,10 +311,7 @@ int signalStopsAtOnce(const Call &c, const double *x)
     std::vector<double> scratch(3 * n);
     memcpy(scratch.data(), x, n * sizeof(double));
     double *cols[2] = {scratch.data() + n, scratch.data() + 2 * n};
-    int written = 0;
-    const int status = runEmd(VELSIFT_CALL_GUARD, c.bc, c.spline, 2, 1, c.autoIMF, c.n,
-                              scratch.data(), &written, cols, nullptr);
-    return status == 1 ? (written < 2 ? 1 : 0) : -1;
+    return stopsBeforeFirstImf(c, scratch.data(), cols, nullptr);
 }
 
 }  // namespace
@@ -256,19 +328,26 @@ long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
         return -1;
     }
     const long long n = c.n;
-    long long bytes = resourceBytes(h.threads, kCeemdanBlocks) + doublesBytes((long long)h.slots * n) +
+    long long bytes = resourceBytes(h.threads, ceemdanBlocks(c)) + doublesBytes((long long)h.slots * n) +
                       (long long)h.slots * (long long)sizeof(double *) +
                       (long long)h.threads * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
                       (long long)K * (long long)sizeof(double *) +
-                      MemberRun::bookkeepingBytes(h.threads, h.slots, c.n);
+                      MemberRun::bookkeepingBytes(h.threads, h.slots, c.n) +
+                      workerSiftBytes(c) * h.threads;
+    if (keepsNoiseEnergies(c)) {
+        bytes += doublesBytes(c.members);
+    }
     if (K >= 3) {
-        const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
         bytes += doublesBytes((long long)c.members * n) +
-                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t) +
-                 doublesBytes((long long)K * n) + (long long)h.threads * redo;
+                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t);
+    }
+    if (K >= 3 && !modeByMode(c)) {
+        const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
+        bytes += doublesBytes((long long)K * n) + (long long)h.threads * redo;
     }
     // The first check, on buffers of its own, is over before the rest is made.
-    const long long check = workspaceBytes(c.n, c.bc != VELSIFT_BC_NONE) + 3 * n * (long long)sizeof(double);
+    const long long check = workspaceBytes(c.n, c.bc != VELSIFT_BC_NONE) + 3 * n * (long long)sizeof(double) +
+                            firstCheckScratchBytes(c);
     return bytes > check ? bytes : check;
 }
 
@@ -304,7 +383,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     }
     // The big blocks first: a call that cannot fit fails at once.
     Resources r;
-    r.blocks.reserve(kCeemdanBlocks);
+    r.blocks.reserve((size_t)ceemdanBlocks(c));
     double *residueBlock = keepResidues ? r.largeBlock((size_t)c.members * (size_t)n) : nullptr;
     double *slotBlock = r.largeBlock((size_t)slots * (size_t)n);
     if ((keepResidues && residueBlock == nullptr) || slotBlock == nullptr) {
@@ -323,12 +402,19 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     }
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
-    double *sharedRedo = keepResidues ? r.block((size_t)K * (size_t)n) : nullptr;
-    if (bufA == nullptr || bufB == nullptr || (keepResidues && sharedRedo == nullptr)) {
+    // Runs of runSift's members redo in K columns, the others in a worker's buffers.
+    const bool redoBuffers = keepResidues && !modeByMode(c);
+    double *sharedRedo = redoBuffers ? r.block((size_t)K * (size_t)n) : nullptr;
+    if (bufA == nullptr || bufB == nullptr || (redoBuffers && sharedRedo == nullptr)) {
         return -1;
     }
     std::vector<double *> sharedRedoColumns((size_t)K);
     std::mutex sharedRedoMutex;
+    double *noiseEnergies = keepsNoiseEnergies(c) ? r.block((size_t)c.members) : nullptr;
+    if (keepsNoiseEnergies(c) && noiseEnergies == nullptr) {
+        return -1;
+    }
+    std::vector<SiftModeReport> reports(c.sifted ? (size_t)threads * (size_t)(K - 1) : 0);
 
     CeemdanStage job;
     job.c = &c;
@@ -339,6 +425,8 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     job.sharedRedo = sharedRedo;
     job.sharedRedoColumns = sharedRedoColumns.data();
     job.sharedRedoMutex = &sharedRedoMutex;
+    job.noiseEnergies = noiseEnergies;
+    job.reports = reports.data();
 
     Progress progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1));
     MemberRun run(job, c.members, threads, slots, n, progress);
@@ -347,8 +435,13 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     double *rCur = bufA;
     double *rSpare = bufB;
     int modes = 0;
+    const double signalEnergy = c.ratio > 0.0 ? energyOf(x, n) : 0.0;
     for (int k = 1; k <= K - 1; ++k) {
-        if (k > 1 && stopsAtOnce(c, r.threads[0], rPrev)) {
+        const int stops = k > 1 ? stopsAtOnce(c, r.threads[0], rPrev, signalEnergy) : 0;
+        if (stops < 0) {
+            return VELSIFT_STATUS_OUT_OF_MEMORY;
+        }
+        if (stops == 1) {
             break;
         }
         job.stage = k;
@@ -361,6 +454,9 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
         progress.base = (long long)(k - 1) * c.members;
         if (!run.run()) {
             return VELSIFT_STATUS_CANCELLED;
+        }
+        if (job.outOfMemory.load()) {
+            return VELSIFT_STATUS_OUT_OF_MEMORY;
         }
         double *d = out[k - 1];
         for (int i = 0; i < n; ++i) {

@@ -1,14 +1,15 @@
 // The C entries of velsift_ensemble.h: the checks, then a method.
 //
-// Peak memory, in doubles, with T threads (at most E), K columns, N samples,
-// the ring's S slots (member_run.h) and W = workspaceBytes(N, ...) / 8,
-// about 11 N, for one workspace:
-//   EEMD:    S K N (the ring) + T (N + W); the output columns hold the sums.
+// Peak memory, in doubles, with T threads (at most E), K columns, N samples
+// and W = workspaceBytes(N, ...) / 8, about 11 N, for one workspace:
+//   EEMD:    T (N + W + 7 N) (each worker's input, workspace and pool of
+//            columns, column_run.h); the output columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
-//            + S N (the ring) + T (3N + W) + (K + 2) N (r_{k-1}, r_k and
-//            one spare redo buffer), plus K N per thread that has to redo a
-//            noise decomposition (ceemdan.cpp), made when first needed; a bit
-//            per member marks the members whose noise ran out of extrema.
+//            + S N (a ring of S slots, member_run.h) + T (3N + W) + 2 N
+//            (r_{k-1} and r_k); a bit per member marks the members whose
+//            noise ran out of extrema. With runSift's members, K N more per
+//            thread that has to redo a noise decomposition (ceemdan.cpp), made
+//            when first needed, and one spare.
 // eemdBytes and ceemdanBytes add the bookkeeping to the byte (eemdPeakBytes
 // and ceemdanPeakBytes, beside the code that allocates).
 #include <stddef.h>
@@ -20,7 +21,9 @@
 
 #include <velsift/velsift.h>
 #include <velsift/velsift_ensemble.h>
+#include <velsift/velsift_sift.h>
 #include "ensemble/call.h"
+#include "ensemble/decomposition.h"
 
 namespace velsift {
 namespace {
@@ -32,9 +35,14 @@ bool settingsServe(const EnsembleSettings *s, int n)
     if (s == nullptr || n < 0) {
         return false;
     }
-    if (s->toModifyBC < VELSIFT_BC_NONE || s->toModifyBC > VELSIFT_BC_MIRROR ||
-        s->typeSpline < VELSIFT_SPLINE_CLAMPED || s->typeSpline > VELSIFT_SPLINE_NATURAL ||
-        s->numIMF < 1 || s->numIteration < 1 || n > maxSignalLength(s->toModifyBC)) {
+    if (s->sift != nullptr) {
+        // runSift's own checks, for any length it serves; then this one.
+        if (siftBytes(s->sift, 1) < 0 || (n > 0 && siftBytes(s->sift, n) < 0)) {
+            return false;
+        }
+    } else if (s->toModifyBC < VELSIFT_BC_NONE || s->toModifyBC > VELSIFT_BC_MIRROR ||
+               s->typeSpline < VELSIFT_SPLINE_CLAMPED || s->typeSpline > VELSIFT_SPLINE_NATURAL ||
+               s->numIMF < 1 || s->numIteration < 1 || n > maxSignalLength(s->toModifyBC)) {
         return false;
     }
     if (s->ensembleSize < 1 || !(s->noiseStrength >= 0.0) || !std::isfinite(s->noiseStrength)) {
@@ -44,6 +52,12 @@ bool settingsServe(const EnsembleSettings *s, int n)
         return false;
     }
     return true;
+}
+
+// K: the record's numIMF with one.
+int columnCount(const EnsembleSettings *s)
+{
+    return s->sift != nullptr ? s->sift->numIMF : s->numIMF;
 }
 
 // The checks of both calls. Returns 1 to run, 0 to refuse.
@@ -59,7 +73,7 @@ int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double 
     if (signal == nullptr || imfColumns == nullptr) {
         return 0;
     }
-    for (int k = 0; k < s->numIMF; ++k) {
+    for (int k = 0; k < columnCount(s); ++k) {
         if (imfColumns[k] == nullptr) {
             return 0;
         }
@@ -84,11 +98,27 @@ int checkCall(int32_t callGuard, const EnsembleSettings *s, int n, const double 
 Call makeCall(const EnsembleSettings *s, int n)
 {
     Call c;
-    c.bc = s->toModifyBC;
-    c.spline = s->typeSpline;
-    c.columns = s->numIMF;
-    c.passes = s->numIteration;
-    c.autoIMF = s->autoIMF;
+    c.sifted = s->sift != nullptr;
+    c.ratio = 0.0;
+    if (c.sifted) {
+        c.sift = *s->sift;
+        c.sift.measureModes = 0;
+        c.bc = c.sift.toModifyBC;
+        c.spline = c.sift.typeSpline;
+        c.columns = c.sift.numIMF;
+        c.passes = c.sift.numIteration;
+        c.autoIMF = c.sift.autoIMF;
+        if (c.sift.maxEnergyRatio > 0.0) {
+            c.ratio = powerOfTen(c.sift.maxEnergyRatio / 10.0);
+        }
+    } else {
+        initSiftSettings(&c.sift);
+        c.bc = s->toModifyBC;
+        c.spline = s->typeSpline;
+        c.columns = s->numIMF;
+        c.passes = s->numIteration;
+        c.autoIMF = s->autoIMF;
+    }
     c.n = n;
     c.members = s->ensembleSize;
     c.strength = s->noiseStrength;
@@ -150,6 +180,7 @@ void initEnsembleSettings(EnsembleSettings *settings)
     settings->numThreads = 0;
     settings->progress = NULL;
     settings->progressContext = NULL;
+    settings->sift = NULL;
 }
 
 int runEemd(int32_t callGuard, const EnsembleSettings *settings, int signalLength,

@@ -1,5 +1,5 @@
-// The ensembles' member scheduler: members on worker threads, their results
-// added up in member order.
+// CEEMDAN's member scheduler: a stage's members on worker threads, their
+// results added up in member order (EEMD's is column_run.h).
 //
 // Reproducibility for any thread count: a member's result depends only on
 // its index, and the sums over members are taken in member order, whatever

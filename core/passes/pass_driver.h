@@ -315,7 +315,7 @@ struct PassDriver {
             for (int pass = 1; pass <= call.numIteration; ++pass) {
                 EnvelopeCursor<L> eu;
                 EnvelopeCursor<L> el;
-                beginPass(eu, el, imf == 0 && pass == 1);
+                beginPass(eu, el, imf == 0 && pass == 1 && !call.arraysCarryOver);
                 if (pass < call.numIteration) {
                     innerPass(eu, el);
                 } else {
@@ -369,7 +369,7 @@ struct PassDriver {
                 const int plan = rule.plan(rule.context, imf, pass);
                 EnvelopeCursor<L> eu;
                 EnvelopeCursor<L> el;
-                beginPass(eu, el, imf == 0 && pass == 1);
+                beginPass(eu, el, imf == 0 && pass == 1 && !call.arraysCarryOver);
                 if ((plan & kPassLast) != 0) {
                     finalPass(eu, el, imf);
                     break;

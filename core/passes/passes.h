@@ -61,6 +61,13 @@ struct SiftCall {
     double *signal;     // overwritten with what is left
     double **imfColumns;
     EmdWorkspace *ws;   // made for signalLength and the end condition
+    // Whether upper and lower hold what the passes of this decomposition drew
+    // before this call, which then goes on from them: an envelope of fewer
+    // than two knots reads its array as it stands, even in the call's first
+    // pass. The ensembles sift a member's decomposition in several calls;
+    // runEmd's call is the whole decomposition, whose first pass reads zeros
+    // there.
+    bool arraysCarryOver = false;
     const PassRule *rule = nullptr;  // runSift's; runEmd's call has none
 };
 

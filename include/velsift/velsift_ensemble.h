@@ -2,8 +2,9 @@
  * velsift ensembles: EEMD and CEEMDAN on the velsift decomposition.
  *
  * A layer above the core (libvelsift_ensemble, target velsift::ensemble):
- * it calls runEmd with workspaces of its own, on worker threads inside each
- * call, and gives the same bits for any number of threads, on every build.
+ * it calls runEmd, or runSift for a settings record of velsift_sift.h, with
+ * workspaces of its own, on worker threads inside each call, and gives the
+ * same bits for any number of threads, on every build.
  * Unlike the core it needs the C++ runtime and the system's threads, which
  * the CMake target and velsift-ensemble.pc bring along.
  *
@@ -16,9 +17,13 @@
  *     int status = runEemd(VELSIFT_CALL_GUARD, &s, n, signal, columns);
  *
  * Definitions, with D(y, K) the velsift decomposition of y into K columns
- * (runEmd with the settings' end condition, spline kind, passes and autoIMF),
- * normalized: when fewer than K columns were written, the residue moves to
- * column K - 1 and the columns between it and the last IMF are +0.0.
+ * (runEmd with the settings' end condition, spline kind, passes and autoIMF;
+ * with a `sift` record, runSift with that record and numIMF K), normalized:
+ * when fewer than K columns were written (an early stop, or one of the
+ * record's decomposition-level rules), the residue moves to column K - 1 and
+ * the columns between it and the last IMF are +0.0, so that a member's
+ * missing IMFs add +0.0 to the sums while its residue column takes what is
+ * left.
  *   EEMD: a = noiseStrength * std(x); member i decomposes x + a * w_i; column
  *         k is the mean over members (in member order) of D(x + a w_i, K)
  *         column k.
@@ -34,6 +39,7 @@
 #include <stdint.h>
 
 #include <velsift/velsift.h>
+#include <velsift/velsift_sift.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -71,11 +77,36 @@ typedef struct EnsembleSettings {
                               VELSIFT_MAX_THREADS, are used */
     EnsembleProgress progress;  /* NULL: none */
     void *progressContext;
+    const SiftSettings *sift;   /* NULL: the members are runEmd's, from the fields above;
+                                   else the record of the members' decompositions (below) */
 } EnsembleSettings;
+
+/*
+ * The members' stop rules. A pointer rather than a record inside, so that
+ * a caller that does not set it (initEnsembleSettings leaves NULL) keeps
+ * every bit and byte of runEmd's members. With `sift` set, the record alone
+ * decides the members' decompositions: its end condition, spline kind
+ * (pchip too), numIMF (K, the columns), autoIMF and rules; the settings'
+ * toModifyBC, typeSpline, numIMF, numIteration and autoIMF are not read. The
+ * record is read during the call only; its measureModes does not matter
+ * (the members are not measured). A record runSift refuses is refused.
+ *   EEMD:    member i is D(x + a w_i, K) above, each member's own
+ *            decomposition-level rules deciding its IMF count.
+ *   CEEMDAN: E_k(w) is column k - 1 of D(w, K) and M(y) the last column of
+ *            D(y, 2) with autoIMF 0, both under the record's rules. Before
+ *            stage k it stops, as runSift does before an IMF, when r_{k-1}
+ *            has at most maxNumExtrema extrema (maxNumExtrema >= 0), when
+ *            S(x) > S(r_{k-1}) * tenToThe(maxEnergyRatio / 10.0)
+ *            (maxEnergyRatio > 0; S and tenToThe as velsift_sift.h defines
+ *            them), or when the first pass of D(r_{k-1}, 2) finds too few
+ *            knots.
+ * The fixed rule with both decomposition-level rules off gives the bits of
+ * the same settings without the record.
+ */
 
 /* The defaults: mirror ends, not-a-knot splines, numIMF 1, 10 passes,
  * autoIMF 0, strength 0.2, E = 100, seed 0, generated noise, no pairs, all
- * cores, no progress. */
+ * cores, no progress, no sift record. */
 void initEnsembleSettings(EnsembleSettings *settings);
 
 /*
@@ -86,14 +117,15 @@ void initEnsembleSettings(EnsembleSettings *settings);
  * Returns VELSIFT_STATUS_OK (1) when it ran; VELSIFT_STATUS_REFUSED (0) when
  * refused (nothing written): a NULL settings, signal, imfColumns or entry of
  * imfColumns, a signal with a sample that is not finite, a wrong call guard,
- * anything runEmd refuses, E below 1, pairs with an odd E or with supplied
- * noise, a strength that is negative or not finite, supplied noise that is
- * not finite; VELSIFT_STATUS_OUT_OF_MEMORY (-1) when memory ran out (nothing
- * written); VELSIFT_STATUS_CANCELLED (-2) when the progress callback asked
- * to stop; VELSIFT_STATUS_NOT_FINITE (-3) when the input was finite but a
- * member's decomposition, a standard deviation or the result overflowed
- * (the columns then hold no result). Never 1 with a column that is not
- * finite.
+ * anything runEmd refuses (runSift, with a sift record), E below 1, pairs
+ * with an odd E or with supplied noise, a strength that is negative or not
+ * finite, supplied noise that is not finite; VELSIFT_STATUS_OUT_OF_MEMORY
+ * (-1) when memory ran out (nothing written; but when a member's runSift
+ * runs out of its own scratch, the columns' contents are unspecified);
+ * VELSIFT_STATUS_CANCELLED (-2) when the progress callback asked to stop;
+ * VELSIFT_STATUS_NOT_FINITE (-3) when the input was finite but a member's
+ * decomposition, a standard deviation or the result overflowed (the columns
+ * then hold no result). Never 1 with a column that is not finite.
  * The buffers must not overlap.
  *
  * Safe range. The standard deviations (of x, of CEEMDAN's residues r_k and
@@ -119,25 +151,40 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
 
 /*
  * The peak bytes runEemd and runCeemdan allocate themselves for these
- * settings and length, all of their blocks (workspaces, the ring of results,
- * the workers' buffers, the bookkeeping) at the most they hold at once,
- * counting as made the buffers some calls make only when first needed. Not
- * counted: the caller's signal, supplied noise and columns, and the threads'
+ * settings and length, all of their blocks (workspaces, the workers' pools
+ * and buffers, CEEMDAN's ring of results, the bookkeeping) at the most
+ * they hold at once, counting as made the buffers some calls make only when
+ * first needed. Not counted: the caller's signal, supplied noise and columns, and the threads'
  * stacks and records that the system and the C++ runtime keep for each
  * worker. 0 for N = 0; -1 when the call would be refused for its settings or
  * length (the samples are not read), or its size cannot be addressed.
  *
- * With T = min(E, numThreads or the cores, VELSIFT_MAX_THREADS) workers, a
- * ring of S = min(E, T + max(2, ceil(T / 4))) slots, C = min(4T,
- * max(1, floor(N / 512))) chunks of samples, W = workspaceBytes(N, toModifyBC
- * != VELSIFT_BC_NONE), and p, r, t the sizes of a pointer, of a worker's
- * record of buffers and of a std::thread (8, 48 and 8 on 64-bit systems):
- *   B (bookkeeping) = 5 (S + 1) + 4 S + 5 C + t T
- *   eemdBytes    = 8 S K N + T (W + 8 N) + r T + p (1 + S K) + 4 S + B
- *   ceemdanBytes = 0 for K = 1; otherwise
+ * With T = min(E, numThreads or the cores, VELSIFT_MAX_THREADS) workers,
+ * W = workspaceBytes(N, toModifyBC != VELSIFT_BC_NONE), and p, r, t, q the
+ * sizes of a pointer, of a worker's record of buffers, of a std::thread and
+ * of a parked column's entry (8, 48, 8 and 24 on 64-bit systems):
+ *   eemdBytes    = T (W + 8 N (1 + P)) + r T + p T (1 + 2 P) + 4 K + 4 T
+ *                  + 2 q T P + t T,
+ *                  each worker a pool of P = 7 columns of N doubles (K with a
+ *                  record whose rule is not the fixed one without
+ *                  decomposition-level rules, whose members are one runSift
+ *                  call of K columns; p T K more then for their pointers):
+ *                  beyond the output, independent of E and, but for 4 bytes
+ *                  a column, of K;
+ *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E, T +
+ *                  max(2, ceil(T / 4))) slots, C = min(4T, max(1, floor(N /
+ *                  512))) chunks of samples and B = 5 (S + 1) + 4 S + 5 C + t T,
  *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
  *                  and, for K >= 3, 8 E N (the noise residues)
- *                  + 8 ceil(E / 64) + 8 K N + T (8 K N + p K) (redo buffers).
+ *                  + 8 ceil(E / 64): beyond E N independent of E and K but
+ *                  for p K bytes of pointers and a bit a member. With a
+ *                  record whose members are one runSift call each, also,
+ *                  for K >= 3, 8 K N + T (8 K N + p K) (buffers to redo a
+ *                  noise decomposition in).
+ * With a sift record both add T (siftBytes(record, N) + m (K - 1)), each
+ * worker's runSift scratch and report (m = sizeof(SiftModeReport), 32), and
+ * ceemdanBytes, for K >= 3 with maxEnergyRatio > 0, 8 E + p (each member's
+ * noise energy S(w_i)).
  */
 long long eemdBytes(const EnsembleSettings *settings, int signalLength);
 long long ceemdanBytes(const EnsembleSettings *settings, int signalLength);

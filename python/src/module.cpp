@@ -17,7 +17,9 @@
 #include "arguments/emd_arguments.h"
 #include "arguments/ensemble_arguments.h"
 #include "python/src/ensemble_channels.h"
+#include "python/src/hht_bindings.h"
 #include "python/src/overflow_message.h"
+#include "python/src/raise.h"
 #include "python/src/sift_channels.h"
 
 namespace py = pybind11;
@@ -25,27 +27,6 @@ namespace py = pybind11;
 namespace {
 
 using Signals = py::array_t<double, py::array::c_style>;
-
-// A library message without the "ERROR : " of the MEX modules.
-std::string reason(const char *message)
-{
-    const char *prefix = "ERROR : ";
-    const size_t length = std::strlen(prefix);
-    return std::strncmp(message, prefix, length) == 0 ? message + length : message;
-}
-
-[[noreturn]] void raiseValue(const std::string &text)
-{
-    throw py::value_error(text);
-}
-
-// MemoryError with the library's message: the engine's own allocations
-// failed (those of numpy raise numpy's).
-[[noreturn]] void raiseOutOfMemory()
-{
-    PyErr_SetString(PyExc_MemoryError, reason(kMessageOutOfMemory).c_str());
-    throw py::error_already_set();
-}
 
 // The settings tuple the package makes (_emd.py, _ensembles.py), in
 // SiftSettings' order.
@@ -191,7 +172,7 @@ std::vector<double> siftSeconds(const Signals &signals, const py::tuple &setting
 }
 
 py::tuple ensemble(int method, const Signals &signals, const py::tuple &settingsTuple,
-                   double noiseStrength, int ensembleSize, unsigned long long seed,
+                   bool record, double noiseStrength, int ensembleSize, unsigned long long seed,
                    py::object noise, bool pairs, int threads)
 {
     const SiftSettings sift = siftSettingsOf(settingsTuple);
@@ -210,6 +191,9 @@ py::tuple ensemble(int method, const Signals &signals, const py::tuple &settings
     settings.seed = seed;
     settings.pairs = pairs ? 1 : 0;
     settings.numThreads = threads;
+    // Only a record that asks for more than runEmd's fixed passes goes in,
+    // so that the plain members keep the scheduler of runEmd's.
+    settings.sift = record ? &sift : nullptr;
     Signals members;
     if (!noise.is_none()) {
         members = noise.cast<Signals>();
@@ -258,7 +242,7 @@ PYBIND11_MODULE(_velsift, m)
     // sift()'s report of each IMF, a structured array with the record's fields.
     PYBIND11_NUMPY_DTYPE(SiftModeReport, passes, reason, extrema, crossings, meanEnvelopeEnergy,
                          relativeTolerance);
-    m.doc() = "velsift's engine for the velsift package; call velsift.emd, eemd and ceemdan.";
+    m.doc() = "velsift's engine for the velsift package; call velsift.emd, eemd, ceemdan and hht.";
     m.attr("version") = VELSIFT_VERSION;
     m.attr("max_threads") = VELSIFT_MAX_THREADS;
     m.attr("max_signal_length") = py::make_tuple(maxSignalLength(VELSIFT_BC_NONE),
@@ -270,7 +254,9 @@ PYBIND11_MODULE(_velsift, m)
           py::arg("threads"), py::arg("repeats"),
           "The seconds of each of `repeats` runs of sift()'s engine work alone.");
     m.def("ensemble", &ensemble, py::arg("method"), py::arg("signals"), py::arg("settings"),
+          py::arg("record"),
           py::arg("noise_strength"), py::arg("ensemble_size"), py::arg("seed"),
           py::arg("noise"), py::arg("pairs"), py::arg("threads"),
           "runEemd (method 0) or runCeemdan (1) on each row: (imfs, residual).");
+    defineHht(m);
 }

@@ -16,13 +16,16 @@ def tones(n, seed=3):
 
 @pytest.fixture
 def tool():
-    """run(x, *options) -> the columns the command line writes, (N, K)."""
+    """run(x, *options) -> the columns the command line writes, (N, K); x
+    one column (N,), or K columns given as rows (K, N)."""
     path = os.environ.get("VELSIFT_TOOL", "")
     if not path:
         pytest.skip("the command line tool is not built (VELSIFT_TOOL unset)")
 
     def run(x, *options):
-        text = "".join(repr(float(v)) + "\n" for v in x)
+        columns = np.asarray(x, dtype=np.float64)
+        lines = columns.reshape(-1, 1) if columns.ndim == 1 else columns.T
+        text = "".join(",".join(repr(float(v)) for v in line) + "\n" for line in lines)
         done = subprocess.run([path, "--quiet", *options], input=text, capture_output=True,
                               text=True, check=True)
         return np.loadtxt(done.stdout.splitlines(), delimiter=",", ndmin=2)

@@ -4,7 +4,8 @@
 The docs' pip commands on a copy of the checkout: a wheel built with
 `pip wheel --no-build-isolation`, installed with `pip install` into a
 virtual environment that sees the system's numpy, gives the bits of the
-package in the build tree. Exit status 1 with what failed.
+package in the build tree, a decomposition's and hht's. Exit status 1
+with what failed.
 """
 import os
 import shutil
@@ -12,12 +13,16 @@ import subprocess
 import sys
 import tempfile
 
-# A decomposition's bits as hex on standard output, where velsift came from on standard error.
+# A decomposition's bits and its IMFs' Hilbert spectrum as hex on standard
+# output, where velsift came from on standard error.
 PROBE = ("import sys, numpy, velsift\n"
          "x = numpy.sin(numpy.arange(500) / 7.0) + numpy.arange(500) / 99\n"
          "i, r, info = velsift.ceemdan(x, ensemble_size=3)\n"
+         "h = velsift.hht(i, 10.0)\n"
          "print(velsift.__file__, file=sys.stderr)\n"
-         "sys.stdout.write(numpy.concatenate([i.ravel(), r]).tobytes().hex())\n")
+         "sys.stdout.write(numpy.concatenate([i.ravel(), r, h.amplitude.ravel(),\n"
+         "                                    h.inst_freq.ravel(), h.spectrum.ravel()])\n"
+         "                 .tobytes().hex())\n")
 
 
 def run(command, **options):

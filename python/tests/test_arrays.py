@@ -86,7 +86,8 @@ def test_many_calls_keep_no_memory():
     rows = np.stack([tones(2000, seed=s) for s in range(4)])
     calls = [lambda: velsift.emd(rows), lambda: velsift.eemd(rows[0], ensemble_size=2),
              lambda: velsift.emd(np.tile([0.0, 1.5e308, 0.0, -1.5e308], 500)),
-             lambda: velsift.emd(rows[0], stop="x")]
+             lambda: velsift.emd(rows[0], stop="x"), lambda: velsift.hht(rows, method="dq"),
+             lambda: velsift.hht(np.ones(2000))]
 
     def run(times):
         for _ in range(times):

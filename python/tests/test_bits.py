@@ -54,6 +54,13 @@ ENSEMBLE_CASES = [
     ("ceemdan", {"ensemble_size": 4, "pairs": True, "end_condition": "mirror",
                  "sift_iterations": 6},
      ["--ensemble", "4", "--pairs", "--bc", "2", "--iterations", "6"]),
+    ("eemd", {"ensemble_size": 5, "seed": 2, "stop": "cauchy", "max_num_extrema": 1,
+              "max_energy_ratio": 20},
+     ["--ensemble", "5", "--seed", "2", "--bc", "1", "--stop", "cauchy", "--max-extrema", "1",
+      "--max-energy-ratio", "20"]),
+    ("ceemdan", {"ensemble_size": 4, "interpolation": "pchip", "stop": "snumber", "s_number": 3},
+     ["--ensemble", "4", "--bc", "1", "--spline", "pchip", "--stop", "snumber",
+      "--s-number", "3"]),
 ]
 
 

@@ -50,7 +50,7 @@ REFUSALS = [
     (lambda: velsift.emd(SPIKES), ValueError, "signal magnitude too large for the envelope arithmetic"),
     (lambda: velsift.emd(np.stack([SPIKES / 1e300, SPIKES])), ValueError,
      "Keep every |sample| below 1e200. (channel 1)"),
-    (lambda: velsift.eemd(X, interpolation="pchip"), ValueError, "draw clamped, not-a-knot or natural splines only"),
+    (lambda: velsift.eemd(X, stop="cauchy", sift_iterations=3), ValueError, "sift_iterations cannot be given with stop='cauchy'"),
     (lambda: velsift.eemd(X, ensemble_size=0), ValueError, "ensemble_size must be a whole number from 1"),
     (lambda: velsift.eemd(X, noise_strength=-0.1), ValueError, "noise_strength must be at least 0"),
     (lambda: velsift.eemd(X, noise_strength=float("inf")), ValueError, "noise_strength must be finite"),

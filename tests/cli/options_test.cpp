@@ -7,6 +7,7 @@
 #include <velsift/velsift_ensemble.h>
 #include <velsift/velsift_sift.h>
 #include "cli/options.h"
+#include "cli/sift_options.h"
 
 namespace {
 
@@ -242,18 +243,10 @@ TEST(cliOptions, RefusesStopRulesOutOfRangeOrInConflict)
         {{"--alpha", "0.1", "--stop", "fixed"}, "--alpha needs --stop threshold, not --stop fixed"},
         {{"--max-passes", "5"}, "--max-passes needs --stop cauchy, snumber or threshold"},
         {{"--stop", "threshold", "--theta1", "0.6"}, "--theta1 0.6 must be at most --theta2 0.5"},
-        // The ensembles take no stop rules.
-        {{"--method", "eemd", "--stop", "cauchy"},
-         "--stop cannot be given with --method eemd: the ensembles take no stop rules yet"},
-        {{"--max-extrema", "1", "--method", "ceemdan"},
-         "--max-extrema cannot be given with --method ceemdan: the ensembles take no stop rules yet"},
-        // Nor pchip, however it is spelled.
-        {{"--method", "eemd", "--spline", "pchip"},
-         "--spline pchip cannot be given with --method eemd: the ensembles draw clamped, "
-         "not-a-knot or natural splines only"},
-        {{"--spline", "4", "--method", "ceemdan", "--stop", "cauchy"},
-         "--spline pchip cannot be given with --method ceemdan: the ensembles draw clamped, "
-         "not-a-knot or natural splines only"},
+        // A rule's conflicts are the same with an ensemble.
+        {{"--method", "ceemdan", "--stop", "cauchy", "--iterations", "5"},
+         "--iterations cannot be given with --stop cauchy: it counts the fixed rule's passes "
+         "(--max-passes caps the others')"},
     };
     for (const Refused &c : cases) {
         SCOPED_TRACE(std::string(c.args[0]) + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -263,6 +256,14 @@ TEST(cliOptions, RefusesStopRulesOutOfRangeOrInConflict)
     }
     EXPECT_EQ(parseArgs({"--method", "eemd", "--iterations", "5"}).action, Action::Run);
     EXPECT_EQ(parseArgs({"--method", "eemd", "--spline", "natural"}).action, Action::Run);
+    // The ensembles take the rules and pchip, for their members.
+    const Parsed eemd = parseArgs({"--method", "eemd", "--stop", "snumber", "--max-extrema", "1"});
+    EXPECT_EQ(eemd.action, Action::Run) << eemd.error;
+    EXPECT_TRUE(eemd.options.sift);
+    EXPECT_EQ(eemd.options.stopRule, VELSIFT_STOP_SNUMBER);
+    const Parsed ceemdan = parseArgs({"--method", "ceemdan", "--spline", "pchip"});
+    EXPECT_EQ(ceemdan.action, Action::Run) << ceemdan.error;
+    EXPECT_TRUE(runsThroughRunSift(ceemdan.options));
 }
 
 // An empty name would silently mean standard input or output.

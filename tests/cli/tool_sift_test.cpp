@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <velsift/velsift_ensemble.h>
 #include <velsift/velsift_sift.h>
 #include "cli/summary.h"
 #include "tests/cli/tool_runner.h"
@@ -180,26 +181,55 @@ TEST(cliToolSift, PchipAloneGivesRunSiftsFixedRule)
     }
 }
 
-TEST(cliToolSift, RefusesStopRulesWithAnEnsemble)
+// The rules and pchip decide an ensemble's members: its CSV holds the
+// library's columns for the same record, bit for bit.
+TEST(cliToolSift, EnsemblesTakeTheRulesForTheirMembers)
 {
+    struct EnsembleCase {
+        bool ceemdan;
+        std::vector<std::string> args;
+        void (*set)(SiftSettings &);
+    };
+    const EnsembleCase cases[] = {
+        {false, {"--stop", "cauchy", "--max-extrema", "1"},
+         [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_CAUCHY, s.maxNumExtrema = 1; }},
+        {true, {"--spline", "pchip"}, [](SiftSettings &s) { s.typeSpline = VELSIFT_SPLINE_PCHIP; }},
+        {true, {"--stop", "threshold", "--max-energy-ratio", "20", "--bc", "1"},
+         [](SiftSettings &s) { s.stopRule = VELSIFT_STOP_THRESHOLD, s.maxEnergyRatio = 20.0, s.toModifyBC = 1; }},
+    };
+    const std::vector<double> x = testSignal(240);
     ScratchDir dir;
-    const ToolRun run =
-        runTool(dir, {"--method", "eemd", "--stop", "cauchy", "-o", dir.path("out.csv")}, "1 2 3\n");
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "velsift: --stop cannot be given with --method eemd: the ensembles take no stop "
-              "rules yet\n");
-    EXPECT_FALSE(dir.exists("out.csv"));
-
-    const ToolRun pchip = runTool(
-        dir, {"--method", "ceemdan", "--spline", "pchip", "-o", dir.path("out.csv")}, "1 2 3\n");
-    EXPECT_EQ(pchip.exitCode, 2);
-    EXPECT_EQ(pchip.out, "");
-    EXPECT_EQ(pchip.err,
-              "velsift: --spline pchip cannot be given with --method ceemdan: the ensembles draw "
-              "clamped, not-a-knot or natural splines only\n");
-    EXPECT_FALSE(dir.exists("out.csv"));
+    for (const EnsembleCase &c : cases) {
+        std::string trace = c.ceemdan ? "ceemdan " : "eemd ";
+        for (const std::string &a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        SiftSettings record;
+        initSiftSettings(&record);
+        record.numIMF = 6;
+        record.stopRule = VELSIFT_STOP_FIXED;
+        record.maxNumExtrema = -1;
+        record.maxEnergyRatio = 0.0;
+        c.set(record);
+        EnsembleSettings s;
+        initEnsembleSettings(&s);
+        s.sift = &record;
+        s.ensembleSize = 8;
+        s.seed = 3;
+        Direct d;
+        d.columns.assign(6, std::vector<double>(x.size(), -1.0));
+        d.report.columnsWritten = 6;
+        std::vector<double *> columns;
+        for (auto &col : d.columns) columns.push_back(col.data());
+        ASSERT_EQ((c.ceemdan ? runCeemdan : runEemd)(VELSIFT_CALL_GUARD, &s, (int)x.size(), x.data(),
+                                                      columns.data()),
+                  1);
+        std::vector<std::string> args = {"--method", c.ceemdan ? "ceemdan" : "eemd", "--imfs", "6",
+                                         "--ensemble", "8", "--seed", "3", "--quiet"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = runTool(dir, args, oneColumn(x));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        expectColumns(run.out, d, 6, x.size());
+    }
 }
 
 }  // namespace

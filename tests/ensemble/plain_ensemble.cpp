@@ -5,7 +5,8 @@
 
 namespace {
 
-// One runEmd call on a copy of y; the columns it did not write stay +0.0.
+// One runEmd call on a copy of y, or runSift's with the settings' record
+// (which has its own passes); the columns it did not write stay +0.0.
 int emdCall(const EnsembleSettings &s, int numIMF, int numIteration, int autoIMF,
             const std::vector<double> &y, Columns &columns, int &written)
 {
@@ -14,8 +15,38 @@ int emdCall(const EnsembleSettings &s, int numIMF, int numIteration, int autoIMF
     std::vector<double *> pointers;
     for (auto &c : columns) pointers.push_back(c.data());
     written = 0;
+    if (s.sift != nullptr) {
+        SiftSettings r = *s.sift;
+        r.numIMF = numIMF;
+        r.autoIMF = autoIMF;
+        std::vector<SiftModeReport> modes((size_t)numIMF);
+        SiftReport report = {0, 0, numIMF, modes.data()};
+        const int status = runSift(VELSIFT_CALL_GUARD, &r, (int)y.size(), copy.data(),
+                                   pointers.data(), &report, nullptr);
+        written = report.columnsWritten;
+        return status;
+    }
     return runEmd(VELSIFT_CALL_GUARD, s.toModifyBC, s.typeSpline, numIMF, numIteration, autoIMF,
                   (int)y.size(), copy.data(), &written, pointers.data(), nullptr);
+}
+
+// tenToThe of velsift_sift.h: the product of 10.0s, then the series.
+double tenToThe(double y)
+{
+    const int whole = (int)y;
+    double power = 1.0;
+    for (int i = 0; i < whole; ++i) power = power * 10.0;
+    const double z = (y - (double)whole) * 2.302585092994046;
+    double e = 1.0;
+    for (int j = 27; j >= 1; --j) e = 1.0 + e * z / (double)j;
+    return power * e;
+}
+
+double energy(const std::vector<double> &y)
+{
+    double sum = 0.0;
+    for (double v : y) sum = sum + v * v;
+    return sum;
 }
 
 // M(y): the last written column of a 2-column decomposition with autoIMF 0.
@@ -31,15 +62,24 @@ int localMean(const EnsembleSettings &s, const std::vector<double> &y, std::vect
 
 // Whether a decomposition of r with the call's autoIMF stops at the first
 // pass of its first IMF. That test is made on pass 1, so one pass shows it;
-// two columns let the call reach its first IMF at all.
-int endsAtFirstPass(const EnsembleSettings &s, const std::vector<double> &r, bool &ends)
+// two columns let the call reach its first IMF at all. With a record: before
+// its first IMF, by the record's rules (the energy ratio against x's).
+int endsAtFirstPass(const EnsembleSettings &s, const std::vector<double> &x,
+                    const std::vector<double> &r, bool &ends)
 {
+    if (s.sift != nullptr && s.sift->maxEnergyRatio > 0.0 &&
+        energy(x) > energy(r) * tenToThe(s.sift->maxEnergyRatio / 10.0)) {
+        ends = true;
+        return 1;
+    }
     Columns columns;
     int written = 0;
-    int status = emdCall(s, 2, 1, s.autoIMF, r, columns, written);
+    int status = emdCall(s, 2, 1, s.sift != nullptr ? s.sift->autoIMF : s.autoIMF, r, columns, written);
     ends = (written == 1);
     return status;
 }
+
+int columnCount(const EnsembleSettings &s) { return s.sift != nullptr ? s.sift->numIMF : s.numIMF; }
 
 }  // namespace
 
@@ -57,9 +97,10 @@ double plainStd(const std::vector<double> &y)
 
 int plainDecomposition(const EnsembleSettings &s, const std::vector<double> &y, Columns &out)
 {
-    const int K = s.numIMF;
+    const int K = columnCount(s);
     int written = 0;
-    int status = emdCall(s, K, s.numIteration, s.autoIMF, y, out, written);
+    int status = emdCall(s, K, s.numIteration, s.sift != nullptr ? s.sift->autoIMF : s.autoIMF, y,
+                         out, written);
     if (status != 1) return status;
     if (written < K) {
         out[(size_t)K - 1] = out[(size_t)written - 1];
@@ -84,7 +125,7 @@ std::vector<double> plainMemberNoise(const EnsembleSettings &s, int n, int membe
 
 int plainEemd(const EnsembleSettings &s, const std::vector<double> &x, Columns &out)
 {
-    const size_t N = x.size(), K = (size_t)s.numIMF;
+    const size_t N = x.size(), K = (size_t)columnCount(s);
     const int E = s.ensembleSize;
     const double a = s.noiseStrength * plainStd(x);
     Columns sum(K, std::vector<double>(N, 0.0));
@@ -107,7 +148,7 @@ int plainEemd(const EnsembleSettings &s, const std::vector<double> &x, Columns &
 int plainCeemdan(const EnsembleSettings &s, const std::vector<double> &x, Columns &out)
 {
     const size_t N = x.size();
-    const int K = s.numIMF, E = s.ensembleSize;
+    const int K = columnCount(s), E = s.ensembleSize;
     // D(w_i, K) whole for each member; E_k(w_i) is its column k - 1.
     std::vector<Columns> noiseModes((size_t)E);
     for (int i = 0; i < E; ++i) {
@@ -118,7 +159,7 @@ int plainCeemdan(const EnsembleSettings &s, const std::vector<double> &x, Column
     std::vector<double> r = x;  // r_0 = x
     for (int k = 1; k <= K - 1; ++k) {
         bool ends = false;
-        int status = endsAtFirstPass(s, r, ends);
+        int status = endsAtFirstPass(s, x, r, ends);
         if (status != 1) return status;
         if (ends) break;
         std::vector<double> beta((size_t)E);

@@ -1,5 +1,5 @@
 // EEMD and CEEMDAN written out as their definitions read: one member after
-// another on one thread, through the public runEmd only, every sum in the
+// another on one thread, through the public runEmd (runSift with a record) only, every sum in the
 // order written from +0.0. The threaded library must give the same bits.
 #ifndef VELSIFT_PLAIN_ENSEMBLE_H
 #define VELSIFT_PLAIN_ENSEMBLE_H
@@ -14,7 +14,7 @@ using Columns = std::vector<std::vector<double>>;
 double plainStd(const std::vector<double> &y);
 
 // D(y, K): runEmd with the settings' end condition, spline, passes and
-// autoIMF, normalized so that the residue is in column K - 1 and the columns
+// autoIMF (runSift with the settings' record, K its numIMF), normalized so that the residue is in column K - 1 and the columns
 // between it and the last IMF are +0.0. Returns runEmd's status.
 int plainDecomposition(const EnsembleSettings &s, const std::vector<double> &y, Columns &out);
 

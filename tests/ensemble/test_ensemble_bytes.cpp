@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -110,18 +111,141 @@ TEST(EnsembleBytes, AreThePeakTheCallsHold)
             EXPECT_GE(predicted, ceemdan.peak);
             continue;
         }
-        // The prediction counts every worker's redo buffers (K columns and
-        // their pointers), made only by the workers that need them.
-        const long long redo = h.K >= 3 ? (long long)h.K * h.n * 8 + (long long)h.K * 8 : 0;
+        // A noise decomposition is redone in the worker's own buffers.
         const long long unused = predicted - ceemdan.peak;
         EXPECT_GE(unused, -workers * kThreadRecordMost) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
-        EXPECT_LE(unused, workers * redo) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
+        EXPECT_LE(unused, 0) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
         if (workers == 1) {
-            const long long missing = unused + oneRecord;
-            EXPECT_TRUE(missing == 0 || missing == redo)
-                << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
+            EXPECT_EQ(unused + oneRecord, 0) << "CEEMDAN predicted " << predicted << ", held " << ceemdan.peak;
         }
     }
+}
+
+// A record's members take runSift's scratch and report, and CEEMDAN's
+// energy ratio rule a double per member: a call with a record holds, beyond
+// the same call without one, what the size calls add for it.
+TEST(EnsembleBytes, CountWhatARecordAdds)
+{
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    struct Rule { const char *what; int stopRule, maxNumExtrema; double ratio; int spline; };
+    const Rule rules[] = {{"cauchy", VELSIFT_STOP_CAUCHY, -1, 0.0, 2}, {"fixed, 1 extremum", VELSIFT_STOP_FIXED, 1, 0.0, 2},
+                          {"threshold, 20 dB", VELSIFT_STOP_THRESHOLD, -1, 20.0, 2}, {"pchip", VELSIFT_STOP_FIXED, -1, 0.0, 4}};
+    const int n = 700, K = 4, E = 5;
+    const std::vector<double> x = signalOf(n);
+    std::vector<double> block((size_t)K * n);
+    std::vector<double *> columns;
+    for (int k = 0; k < K; ++k) columns.push_back(block.data() + (size_t)k * n);
+    EnsembleSettings plain;
+    initEnsembleSettings(&plain);
+    plain.toModifyBC = 1;  // extrapolated ends: no noise decomposition is redone
+    plain.numIMF = K;
+    plain.numIteration = 10;
+    plain.ensembleSize = E;
+    plain.numThreads = 1;
+    for (const Rule &rule : rules) {
+        SCOPED_TRACE(rule.what);
+        SiftSettings record;
+        initSiftSettings(&record);
+        record.toModifyBC = 1;
+        record.typeSpline = rule.spline;
+        record.numIMF = K;
+        record.stopRule = rule.stopRule;
+        record.numIteration = 10;
+        record.maxNumExtrema = rule.maxNumExtrema;
+        record.maxEnergyRatio = rule.ratio;
+        EnsembleSettings sifted = plain;
+        sifted.sift = &record;
+        for (bool ceemdan : {false, true}) {
+            auto bytes = ceemdan ? ceemdanBytes : eemdBytes;
+            const Held without = count(ceemdan, plain, n, x.data(), columns.data());
+            const Held with = count(ceemdan, sifted, n, x.data(), columns.data());
+            ASSERT_EQ(without.status, VELSIFT_STATUS_OK);
+            ASSERT_EQ(with.status, VELSIFT_STATUS_OK);
+            EXPECT_EQ(with.left, 0);
+            const long long added = bytes(&sifted, n) - bytes(&plain, n);
+            // runSift's members would redo a noise decomposition in a
+            // worker's K columns, made when first needed, which the size
+            // calls count and extrapolated ends never need.
+            const bool wholeMembers = rule.stopRule != VELSIFT_STOP_FIXED || rule.maxNumExtrema >= 0 || rule.ratio > 0.0;
+            const long long redo = ceemdan && wholeMembers ? 8LL * K * n + 8LL * K : 0;
+            EXPECT_EQ(with.peak - without.peak, added - redo) << (ceemdan ? "CEEMDAN" : "EEMD");
+            // (EEMD's pool differs with the record's members as well.)
+            if (ceemdan && rule.stopRule != VELSIFT_STOP_FIXED) {
+                EXPECT_GE(added, 3LL * n * 8);
+            }
+        }
+    }
+}
+
+// Beyond the output, EEMD holds each worker's workspace and a pool of a few
+// columns, whatever the members and the columns: the counted peak does not
+// grow with E, nor with K but for its 4 bytes of bookkeeping a column.
+TEST(EnsembleBytes, EemdPeakGrowsNeitherWithTheEnsembleNorWithTheColumns)
+{
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    const int n = 3000, threads = 3;
+    const std::vector<double> x = signalOf(n);
+    const int kinds[2] = {3, 12}, sizes[2] = {6, 60};
+    long long peak[2][2];
+    for (int k = 0; k < 2; ++k) {
+        for (int e = 0; e < 2; ++e) {
+            std::vector<double> block((size_t)kinds[k] * n);
+            std::vector<double *> columns;
+            for (int j = 0; j < kinds[k]; ++j) columns.push_back(block.data() + (size_t)j * n);
+            EnsembleSettings s;
+            initEnsembleSettings(&s);
+            s.numIMF = kinds[k];
+            s.numIteration = 2;
+            s.ensembleSize = sizes[e];
+            s.numThreads = threads;
+            const Held h = count(false, s, n, x.data(), columns.data());
+            ASSERT_EQ(h.status, VELSIFT_STATUS_OK);
+            peak[k][e] = h.peak;
+            // A few columns of N per worker beside its workspace.
+            EXPECT_LE(h.peak, threads * (workspaceBytes(n, 1) + 8LL * n * 8) + 16384)
+                << "K " << kinds[k] << " E " << sizes[e];
+        }
+    }
+    // The C++ runtime's record of a worker may be held or not at the peak.
+    const long long records = threads * kThreadRecordMost;
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_LE(std::llabs(peak[k][1] - peak[k][0]), records) << "K " << kinds[k] << ": E " << sizes[0]
+                                                                 << " holds " << peak[k][0] << " bytes, E "
+                                                                 << sizes[1] << " " << peak[k][1];
+    }
+    for (int e = 0; e < 2; ++e) {
+        EXPECT_LE(peak[1][e] - peak[0][e], 4LL * (kinds[1] - kinds[0]) + records)
+            << "E " << sizes[e] << ": K " << kinds[0] << " holds " << peak[0][e] << " bytes, K " << kinds[1] << " "
+            << peak[1][e];
+    }
+}
+
+// Nor does CEEMDAN's beyond its E x N noise residues: a noise decomposition
+// that must be redone from its start is redone in its worker's buffers,
+// whatever K; the columns add a pointer each.
+TEST(EnsembleBytes, CeemdanPeakDoesNotGrowWithTheColumns)
+{
+    if (!kByteCounting) GTEST_SKIP() << "bytes are not counted on this platform";
+    const int n = 3000, threads = 3, E = 6;
+    const std::vector<double> x = signalOf(n);
+    const int kinds[2] = {3, 12};
+    long long peak[2];
+    for (int k = 0; k < 2; ++k) {
+        std::vector<double> block((size_t)kinds[k] * n);
+        std::vector<double *> columns;
+        for (int j = 0; j < kinds[k]; ++j) columns.push_back(block.data() + (size_t)j * n);
+        EnsembleSettings s;
+        initEnsembleSettings(&s);
+        s.numIMF = kinds[k];
+        s.numIteration = 2;
+        s.ensembleSize = E;
+        s.numThreads = threads;
+        const Held h = count(true, s, n, x.data(), columns.data());
+        ASSERT_EQ(h.status, VELSIFT_STATUS_OK);
+        peak[k] = h.peak;
+    }
+    EXPECT_LE(peak[1] - peak[0], 8LL * (kinds[1] - kinds[0]) + threads * kThreadRecordMost)
+        << "K " << kinds[0] << " holds " << peak[0] << " bytes, K " << kinds[1] << " " << peak[1];
 }
 
 TEST(EnsembleBytes, AreMinusOneForRefusedSettingsAndUnaddressableSizes)
@@ -209,9 +333,28 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         const long long W = workspaceBytes(c.n, c.bc != 0);
         const long long B = 5 * (S + 1) + 4 * S + 5 * C + t * T;
         SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
-        EXPECT_EQ(eemdBytes(&s, c.n), 8 * S * K * N + T * (W + 8 * N) + r * T + p * (1 + S * K) + 4 * S + B);
+        const long long P = 7, q = 24;
+        EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
+                                          2 * q * T * P + t * T);
         long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;
-        if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64) + 8 * K * N + T * (8 * K * N + p * K);
+        if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64);
         EXPECT_EQ(ceemdanBytes(&s, c.n), ceemdan);
+
+        // A record adds each worker's runSift scratch and report, and for
+        // CEEMDAN's energy ratio rule a double per member and a block.
+        SiftSettings record;
+        initSiftSettings(&record);
+        record.toModifyBC = c.bc;
+        record.numIMF = c.K;
+        EnsembleSettings sifted = s;
+        sifted.sift = &record;
+        sifted.numIMF = 1;
+        const long long perThread = siftBytes(&record, c.n) + 32 * (K - 1);
+        // The Cauchy rule's members are one runSift call each: a pool of K.
+        EXPECT_EQ(eemdBytes(&sifted, c.n), T * (W + 8 * N * (1 + K)) + r * T + p * T * (1 + 2 * K) + 4 * K +
+                                               4 * T + 2 * q * T * K + t * T + T * perThread + p * T * K);
+        // Its members redo a noise decomposition in K columns.
+        const long long redo = K >= 3 ? 8 * K * N + T * (8 * K * N + p * K) + 8 * E + p : 0;
+        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + redo);
     }
 }

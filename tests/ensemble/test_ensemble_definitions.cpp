@@ -340,6 +340,116 @@ TEST(EnsembleDefinitions, MembersAreSummedInMemberOrderForAnySharing)
     }
 }
 
+// A record of the fixed rule with both decomposition-level rules off is
+// runEmd's members: the bits without a record, whatever the settings' own
+// decomposition fields say (they are not read) and whether it measures.
+TEST(EnsembleDefinitions, AFixedRuleRecordGivesTheBitsWithoutOne)
+{
+    std::vector<Case> cases = makeCases(60, 15);
+    for (Case &t : cases) {
+        bindNoise(t);
+        SCOPED_TRACE(t.describe());
+        SiftSettings record;
+        initSiftSettings(&record);
+        record.toModifyBC = t.s.toModifyBC;
+        record.typeSpline = t.s.typeSpline;
+        record.numIMF = t.s.numIMF;
+        record.autoIMF = t.s.autoIMF;
+        record.stopRule = VELSIFT_STOP_FIXED;
+        record.numIteration = t.s.numIteration;
+        record.maxNumExtrema = -1;
+        record.maxEnergyRatio = 0.0;
+        record.measureModes = (int)(t.signalSeed & 1);
+        EnsembleSettings s = t.s;
+        s.sift = &record;
+        s.toModifyBC = (t.s.toModifyBC + 1) % 3;
+        s.typeSpline = 1 + t.s.typeSpline % 3;
+        s.numIMF = 1;
+        s.numIteration = t.s.numIteration + 3;
+        s.autoIMF = 1 - t.s.autoIMF;
+        for (Method method : {kEemd, kCeemdan}) {
+            Columns expected;
+            ASSERT_EQ((method == kEemd ? plainEemd : plainCeemdan)(t.s, t.x, expected), 1);
+            for (int threads : {1, 3}) {
+                s.numThreads = threads;
+                const LibraryRun run = runLibrary(method, s, t.x, VELSIFT_CALL_GUARD, record.numIMF);
+                ASSERT_EQ(run.status, 1) << methodName(method) << " threads " << threads;
+                ASSERT_EQ(firstDifference(expected, run.columns), "") << methodName(method) << " threads " << threads;
+            }
+        }
+    }
+}
+
+// Members under the stop rules and the decomposition-level rules are the
+// plain loop over runSift, whose members may end at different IMF counts.
+TEST(EnsembleDefinitions, StopRuleMembersAreThePlainLoopOverRunSift)
+{
+    struct Rule { const char *what; void (*set)(SiftSettings &); };
+    const std::vector<Rule> rules = {
+        {"cauchy", [](SiftSettings &r) { r.stopRule = VELSIFT_STOP_CAUCHY; r.tolerance = 0.2; r.maxPasses = 40; }},
+        {"cauchy 0.05, 20 dB", [](SiftSettings &r) { r.stopRule = VELSIFT_STOP_CAUCHY; r.tolerance = 0.05;
+                                                     r.maxEnergyRatio = 20.0; }},
+        {"snumber 3, 2 extrema", [](SiftSettings &r) { r.stopRule = VELSIFT_STOP_SNUMBER; r.sNumber = 3;
+                                                       r.maxPasses = 30; r.maxNumExtrema = 2; }},
+        {"threshold", [](SiftSettings &r) { r.stopRule = VELSIFT_STOP_THRESHOLD; r.maxPasses = 25; }},
+        {"fixed 3, 4 extrema", [](SiftSettings &r) { r.stopRule = VELSIFT_STOP_FIXED; r.numIteration = 3;
+                                                     r.maxNumExtrema = 4; }},
+        {"fixed 2, 6 dB", [](SiftSettings &r) { r.stopRule = VELSIFT_STOP_FIXED; r.numIteration = 2;
+                                                r.maxEnergyRatio = 6.0; }},
+        {"pchip cauchy", [](SiftSettings &r) { r.typeSpline = VELSIFT_SPLINE_PCHIP; r.stopRule = VELSIFT_STOP_CAUCHY; }},
+        {"pchip fixed", [](SiftSettings &r) { r.typeSpline = VELSIFT_SPLINE_PCHIP; r.stopRule = VELSIFT_STOP_FIXED;
+                                              r.numIteration = 4; r.maxNumExtrema = -1; r.maxEnergyRatio = 0.0; }},
+    };
+    struct Shape { int n, bc, K, autoIMF, E, supplied, pairs; };
+    const std::vector<Shape> shapes = {{200, 2, 6, 0, 5, 0, 0}, {64, 1, 6, 1, 4, 1, 0}, {31, 0, 5, 0, 4, 0, 1},
+                                       {130, 1, 7, 0, 3, 0, 0}};
+    bool anyDiffersFromFixed = false;
+    for (const Rule &rule : rules) {
+        for (const Shape &h : shapes) {
+            const std::vector<double> x = makeSignal(4, h.n, (uint64_t)h.n);
+            const std::vector<double> noise = whiteNoise(h.E * h.n, 17);
+            SiftSettings record;
+            initSiftSettings(&record);
+            record.toModifyBC = h.bc;
+            record.numIMF = h.K;
+            record.autoIMF = h.autoIMF;
+            record.maxNumExtrema = -1;
+            record.maxEnergyRatio = 0.0;
+            rule.set(record);
+            EnsembleSettings s = defaults();
+            s.sift = &record;
+            s.ensembleSize = h.E;
+            s.noiseStrength = 0.3;
+            s.seed = 5;
+            s.pairs = h.pairs;
+            s.noise = h.supplied ? noise.data() : nullptr;
+            SCOPED_TRACE(testing::Message() << rule.what << ", N " << h.n << " bc " << h.bc << " K " << h.K
+                                            << " auto " << h.autoIMF << " E " << h.E);
+            for (Method method : {kEemd, kCeemdan}) {
+                Columns expected;
+                ASSERT_EQ((method == kEemd ? plainEemd : plainCeemdan)(s, x, expected), 1);
+                for (int threads : {1, 3}) {
+                    s.numThreads = threads;
+                    const LibraryRun run = runLibrary(method, s, x, VELSIFT_CALL_GUARD, h.K);
+                    ASSERT_EQ(run.status, 1) << methodName(method) << " threads " << threads;
+                    ASSERT_EQ(firstDifference(expected, run.columns), "")
+                        << methodName(method) << " threads " << threads;
+                }
+                // The record is what decides: runEmd's members give other bits.
+                EnsembleSettings plain = s;
+                plain.sift = nullptr;
+                plain.toModifyBC = h.bc;
+                plain.numIMF = h.K;
+                plain.autoIMF = h.autoIMF;
+                const LibraryRun fixed = runLibrary(method, plain, x);
+                ASSERT_EQ(fixed.status, 1);
+                anyDiffersFromFixed = anyDiffersFromFixed || firstDifference(expected, fixed.columns) != "";
+            }
+        }
+    }
+    EXPECT_TRUE(anyDiffersFromFixed);
+}
+
 TEST(EnsembleDefinitions, RepeatedRunsGiveTheSameBits)
 {
     std::vector<Case> cases = makeCases(12, 13);
@@ -415,6 +525,20 @@ TEST(EnsembleDefinitions, RefusalsWriteNothing)
         {"noise -inf", guard, [](EnsembleSettings &) {}, &minusInfNoise},
         // Non-finite noise is refused even where a strength of 0 would not use it.
         {"noise NaN, strength 0", guard, [](EnsembleSettings &s) { s.noiseStrength = 0.0; }, &nanNoise},
+        // A record runSift refuses, the settings' own fields being good.
+        {"record tolerance 0", guard, [](EnsembleSettings &s) {
+             static SiftSettings r;
+             initSiftSettings(&r);
+             r.numIMF = 4;
+             r.tolerance = 0.0;
+             s.sift = &r;
+         }, nullptr},
+        {"record numIMF 0", guard, [](EnsembleSettings &s) {
+             static SiftSettings r;
+             initSiftSettings(&r);
+             r.numIMF = 0;
+             s.sift = &r;
+         }, nullptr},
     };
     for (const Refusal &r : refusals) {
         EnsembleSettings s = base;

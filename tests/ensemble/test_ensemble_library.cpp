@@ -279,6 +279,7 @@ struct StopLog {
     long long stopAt;  // the first call with done >= stopAt asks to stop
     long long calls = 0, last = -1, total = 0;
     bool calledAfterStop = false, asked = false;
+    std::chrono::steady_clock::time_point askedAt;
 };
 
 int stopWhenReached(void *context, long long done, long long total)
@@ -289,6 +290,7 @@ int stopWhenReached(void *context, long long done, long long total)
     log->last = done;
     log->total = total;
     log->asked = done >= log->stopAt;
+    if (log->asked) log->askedAt = std::chrono::steady_clock::now();
     return log->asked ? 1 : 0;
 }
 
@@ -351,16 +353,20 @@ TEST(EnsembleLibrary, AProgressCallbackStopsTheCall)
                 s.progress = stopWhenReached;
                 s.progressContext = &log;
                 Columns got(5, n);
-                const double seconds = secondsOf(run, s, x, got, status);
+                secondsOf(run, s, x, got, status);
+                const double lag = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                 log.askedAt)
+                                       .count();
                 SCOPED_TRACE(testing::Message() << "method " << method << " threads " << threads
                                                 << " stop at " << stopAt);
                 EXPECT_EQ(status, VELSIFT_STATUS_CANCELLED);
                 EXPECT_TRUE(log.asked);
                 EXPECT_FALSE(log.calledAfterStop);
                 EXPECT_LT(log.last, log.total);
-                // A quarter of the work at most; the whole call's time as the bound
-                // leaves room for a machine loaded by other tests.
-                EXPECT_LT(seconds, wholeSeconds) << seconds << " s of " << wholeSeconds;
+                // From the stop request to the return: the members in flight, far
+                // below the quarter of the call that is left at the least when
+                // the request is ignored.
+                EXPECT_LT(lag, wholeSeconds / (4.0 * threads)) << lag << " s of " << wholeSeconds;
             }
         }
     }

@@ -69,6 +69,9 @@ function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
   clear velsift velsift_eemd velsift_ceemdan velsift_sift;
   pkg('unload', 'velsift');
   pkg('uninstall', 'velsift');
+  % Octave notices a changed folder by its time stamp, to the second: a
+  % folder removed within the second it was last read can stay cached.
+  rehash();
   velsift_check(isempty(listed('velsift')), 'velsift is still listed after pkg uninstall');
   for k = 1:numel(modules)
     velsift_check(exist(modules{k}) == 0, '%s is still found after pkg uninstall: %s', modules{k}, which(modules{k}));
