@@ -40,6 +40,7 @@
 
 #include <velsift/velsift.h>
 #include "arguments/emd_arguments.h"
+#include "bench/bench_sift.h"
 #include "bench/bench_signals.h"
 
 namespace {
@@ -336,7 +337,9 @@ void registerAll(bool userMinTime)
 
 int main(int argc, char **argv)
 {
-    registerAll(hasFlag(argc, argv, "--benchmark_min_time"));
+    const bool userMinTime = hasFlag(argc, argv, "--benchmark_min_time");
+    registerAll(userMinTime);
+    registerSiftBenchmarks(userMinTime);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -31,8 +31,8 @@ shared machine the other tenants only ever add time, so the minimum is the
 figure that repeats from run to run.
 
 The benchmark's own console output goes to standard error while it runs; the
-Markdown (machine line, the decomposition table, the floor/copy table and the
-small-call overhead table) goes
+Markdown (machine line, the decomposition table, the floor/copy table, the
+small-call overhead table and the table of runSift's stop rules) goes
 to standard output. Each decomposition row shows ns per sample and sifting
 pass and its ratio to the streaming floor of the same N.
 
@@ -151,7 +151,7 @@ def fmt(x, digits=2):
 # The figure each kind of benchmark is judged by; of several repetitions the
 # one with the smallest is kept.
 KEY_FIGURE = {"floor": "ns_per_sample_pass", "emd": "ns_per_sample_pass",
-              "copy": "ns_per_sample", "overhead": "ns_per_call"}
+              "copy": "ns_per_sample", "overhead": "ns_per_call", "sift": "ns_per_sample_pass"}
 
 
 def fastest_runs(benchmarks):
@@ -176,7 +176,70 @@ def make_report(data, compiler="", build_type="", live=False, pin=None):
     lines += case_table(rows, floors)
     lines += floor_table(floors, copies)
     lines += overhead_table(overheads)
+    lines += sift_table(collect_sift(data))
     return "\n".join(lines) + "\n"
+
+
+def collect_sift(data):
+    """The fastest run of each of runSift's cases, as (n, fields, run)."""
+    rows = []
+    for b in fastest_runs(data.get("benchmarks", [])):
+        kind, fields = parse_name(b.get("run_name", b["name"]))
+        if kind == "sift":
+            rows.append((int(fields.get("n", "0")), fields, b))
+    return rows
+
+
+SIFT_RULES = ["plain", "fixed", "fixed_meas", "cauchy", "snumber", "threshold"]
+SIFT_RULE_TEXT = {"plain": "fixed, nothing else (runEmd's call)",
+                  "fixed": "fixed, MaxNumExtrema 1, MaxEnergyRatio 20",
+                  "fixed_meas": "the same, measured",
+                  "cauchy": "Cauchy", "snumber": "S-number", "threshold": "threshold"}
+SIFT_PASSES_TEXT = {"fixed": "", "forced": ", out of reach, at most 10 passes",
+                    "defaults": ", defaults"}
+
+
+def sift_table(sifts):
+    """runSift per rule against runEmd into as many columns, timed in the same iterations."""
+    if not sifts:
+        return []
+    lines = ["", "runSift's stop rules (`bench/bench_sift.cpp`: not-a-knot, mirror ends) against "
+             "runEmd of 10 passes per IMF into as many columns, each figure per sample and pass, "
+             "both timed in the same iterations:", "",
+             "| N | signal | rule | passes | runSift ns/sample/pass | runEmd ns/sample/pass | ratio |",
+             "| ---: | --- | --- | ---: | ---: | ---: | ---: |"]
+    sifts.sort(key=lambda r: (r[0], SIGNAL_ORDER.get(r[1].get("signal"), 9),
+                              r[1].get("passes") == "defaults",
+                              SIFT_RULES.index(r[1].get("rule")) if r[1].get("rule") in SIFT_RULES
+                              else 9))
+    for n, fields, b in sifts:
+        rule = SIFT_RULE_TEXT.get(fields.get("rule"), fields.get("rule", "?"))
+        rule += SIFT_PASSES_TEXT.get(fields.get("passes"), "")
+        lines.append(f"| {n} | {fields.get('signal', '?')} | {rule} | {int(b.get('passes', 0))} "
+                     f"| {fmt(b['ns_per_sample_pass'])} | {fmt(b['emd_ns_per_sample_pass'])} "
+                     f"| {fmt(b['ratio'])} |")
+    return lines
+
+
+def sift_sentence(sifts):
+    """runSift's cost per pass over runEmd's at the largest N, over both signals."""
+    if not sifts:
+        return ""
+    n = max(r[0] for r in sifts)
+    parts = []
+    for rule, passes, text in (("plain", "fixed", "the fixed rule alone"),
+                               ("fixed", "fixed", "with MaxNumExtrema and MaxEnergyRatio"),
+                               ("fixed_meas", "fixed", "measured too"),
+                               ("cauchy", "forced", "Cauchy"),
+                               ("snumber", "forced", "S-number"),
+                               ("threshold", "forced", "threshold")):
+        ratios = [b["ratio"] for m, f, b in sifts
+                  if m == n and f.get("rule") == rule and f.get("passes") == passes]
+        if ratios:
+            low, high = fmt(min(ratios)), fmt(max(ratios))
+            parts.append(f"{text} {low}" if low == high else f"{text} {low} to {high}")
+    return (f"runSift per pass over runEmd per pass, N = {n:,}, both signals, each adaptive rule "
+            f"kept out of reach for at most 10 passes per IMF: " + "; ".join(parts) + ".")
 
 
 def collect(data):
@@ -346,6 +409,9 @@ def docs_block(data, compiler, build_type, live, pin, command, seconds):
     sentence = overhead_sentence(overheads)
     if sentence:
         lines.append(sentence)
+    sentence = sift_sentence(collect_sift(data))
+    if sentence:
+        lines.append(sentence)
     made = f"Made by `{command}`"
     if seconds is not None:
         made += f" ({duration_text(seconds)})"
@@ -364,7 +430,8 @@ def results_page(data, compiler, build_type, live, pin, command, seconds):
              "sifting pass; the floor is a loop that only streams through the same arrays",
              "(read `work`, write `upper` and `lower`, update `work`) in the same run. With",
              "repetitions, each figure is the fastest of them, run in random order: on a",
-             "shared machine the other tenants only ever add time.", "",
+             "shared machine the other tenants only ever add time. The last table times",
+             "runSift under each stop rule beside runEmd.", "",
              "Made by this command, from the source folder, with a Release build of the",
              "`velsift_bench` target; it rewrites this file and the table in docs/benchmarks.md." + took,
              "", "```sh", command, "```", "",
@@ -373,6 +440,9 @@ def results_page(data, compiler, build_type, live, pin, command, seconds):
     lines += summary_table(rows, floors)
     lines += ["", machine_line(data, compiler, build_type, live, pin)]
     sentence = overhead_sentence(overheads)
+    if sentence:
+        lines += ["", sentence]
+    sentence = sift_sentence(collect_sift(data))
     if sentence:
         lines += ["", sentence]
     lines += ["", "## Every case", ""]

@@ -10,6 +10,7 @@
 #include "core/passes/blocks.h"
 #include "core/passes/draw.h"
 #include "core/passes/mean_update.h"
+#include "core/passes/pass_tally.h"
 #include "core/passes/scan.h"
 #include "core/passes/sparse_mean.h"
 #include "core/platform/portability.h"
@@ -24,10 +25,11 @@ namespace {
 // signal-long arrays. An envelope with fewer than two knots draws nothing and
 // its mean update reads the array as it stands, as the plain loop does; the
 // caller keeps that array holding the last envelope drawn (LastDrawn).
-// With `ahead`, the rows of the next pass's systems run under the drawing.
+// With `ahead`, the rows of the next pass's systems run under the drawing;
+// with `tally`, a stop rule's measures of each block.
 template <class L, class Ahead>
 void siftPass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> &el,
-              Scanner<L> &scan, Ahead *ahead)
+              Scanner<L> &scan, Ahead *ahead, PassTally *tally)
 {
     double scratchU[kBlock];
     double scratchL[kBlock];
@@ -46,7 +48,13 @@ void siftPass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> 
             el.draw(s, e, scratchL, s, ahead);
             lower = scratchL;
         }
+        if (tally != NULL) {
+            tally->before(b.work, s, e);
+        }
         updateBlock<L>(update, s, e - s, lower, upper);
+        if (tally != NULL) {
+            tally->after(b.work, s, e, lower, upper);
+        }
         scan.advance(e);
         if (ahead != NULL) {
             ahead->found(scan.a, scan.b);
@@ -65,15 +73,21 @@ inline bool sparseCubics(const EnvelopeCursor<L> &eu, const EnvelopeCursor<L> &e
 // A pass of sparse cubic envelopes (meanOfCubics), block by block, each block
 // scanned for the next pass once it is final. Without a column it is a pass
 // that is not the last of its mode; with one, the last pass of a mode that is
-// not the last mode.
+// not the last mode. A tally takes no envelopes here (no kPassThreshold).
 template <class L>
 void sparsePass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> &el,
-                Scanner<L> &scan, double *signal, double *column)
+                Scanner<L> &scan, double *signal, double *column, PassTally *tally)
 {
     for (int s = 0; s < n; s += kBlock) {
         const int e = (n - s > kBlock) ? s + kBlock : n;
         if (column == NULL) {
+            if (tally != NULL) {
+                tally->before(b.work, s, e);
+            }
             meanOfCubics(eu, el, s, e, UpdateWork{b.work, kHalfAtRunTime});
+            if (tally != NULL) {
+                tally->after(b.work, s, e, NULL, NULL);
+            }
         } else {
             meanOfCubics(eu, el, s, e, UpdateResidue<false>{b.work, signal, column, NULL, kHalfAtRunTime});
         }
@@ -168,6 +182,30 @@ void lastPass(const Buffers &b, int n, EnvelopeCursor<L> &eu, EnvelopeCursor<L> 
             scan->advance(e);
         } else {
             updateBlock<L>(toResidue, s, e - s, lower, upper);
+        }
+    }
+}
+
+// The end of a mode whose last pass ran as an inner one, a rule deciding
+// after it: work holds the IMF. It goes to `column`, and the residue update
+// of lastPass follows from it (the same operation on the same values): to
+// work, scanned for the next mode, or with no scan to `residueColumn`.
+template <class L>
+void endModeFromWork(const Buffers &b, int n, double *signal, double *column, Scanner<L> *scan,
+                     double *residueColumn)
+{
+    double *to = (scan != NULL) ? b.work : residueColumn;
+    for (int s = 0; s < n; s += kBlock) {
+        const int e = (n - s > kBlock) ? s + kBlock : n;
+        for (int k = s; k < e; ++k) {
+            const double w = b.work[k];
+            const double rest = signal[k] - w;
+            column[k] = w;
+            signal[k] = rest;
+            to[k] = rest;
+        }
+        if (scan != NULL) {
+            scan->advance(e);
         }
     }
 }

@@ -49,6 +49,11 @@
 //   envelopes are not stored at all: the mean update evaluates both segment
 //   polynomials itself, a stretch between two knots of either set at a time
 //   (sparse_mean.h).
+// - Under runSift's rules (SiftCall::rule) a pass after which its mode may
+//   end runs as one that is not the last, the rule's measures taken block
+//   by block (pass_tally.h); when the rule ends the mode there, the column
+//   and the residue follow from work in one sweep that scans the residue,
+//   and the rows begun for a next pass on h are dropped (endModeAfterPass).
 // - The segment polynomials of the general path take 1.0 / h from a table
 //   for short segments; the table holds the same correctly rounded quotients
 //   the division gives.
@@ -201,26 +206,34 @@ struct PassDriver {
         last.keep(maxCount < 2, minCount < 2, drawn, mU, mL, n, buf);
     }
 
-    // A pass that is not the last of its mode. The next pass's systems are
-    // eliminated under its drawing when both envelopes go through the block
+    // A pass that is not the last of its mode, up to its complete scan; true
+    // when the next pass's systems were begun under its drawing (takeScan
+    // finishes them). They are when both envelopes go through the block
     // scratch (upper and lower then hold the rows); sparse passes have too
-    // few rows to gain from it.
-    void innerPass(EnvelopeCursor<L> &eu, EnvelopeCursor<L> &el)
+    // few rows to gain from it, and a tally of the envelopes needs the
+    // drawn blocks.
+    bool innerPassOnly(EnvelopeCursor<L> &eu, EnvelopeCursor<L> &el, PassTally *tally)
     {
         const KnotHome &other = homes[1 - cur];
         scan.begin(buf.work, n, other, firstInteriorSlot(kEnds),
                    denseExtrema(maxCount, minCount, n));
-        const bool sparse = sparseCubics(eu, el, n);
+        const bool envelopes = tally != NULL && (tally->plan & kPassThreshold) != 0;
+        const bool sparse = !envelopes && sparseCubics(eu, el, n);
         const bool rowsAhead = !kSlopes && !sparse && eu.kind == 4 && el.kind == 4;
         if (sparse) {
-            sparsePass(buf, n, eu, el, scan, NULL, NULL);
+            sparsePass(buf, n, eu, el, scan, NULL, NULL, tally);
         } else if (rowsAhead) {
             rows.begin(other, buf.upper, buf.lower, n, kEnds, buf.work, capacity);
-            siftPass(buf, n, eu, el, scan, &rows);
+            siftPass(buf, n, eu, el, scan, &rows, tally);
         } else {
-            siftPass<L, Rows>(buf, n, eu, el, scan, NULL);
+            siftPass<L, Rows>(buf, n, eu, el, scan, NULL, tally);
         }
-        takeScan(eu, el, rowsAhead);
+        return rowsAhead;
+    }
+
+    void innerPass(EnvelopeCursor<L> &eu, EnvelopeCursor<L> &el)
+    {
+        takeScan(eu, el, innerPassOnly(eu, el, NULL));
     }
 
     // The last pass of a mode that is not the last: the column, the residue,
@@ -230,7 +243,7 @@ struct PassDriver {
         scan.begin(buf.work, n, homes[1 - cur], firstInteriorSlot(kEnds),
                    denseExtrema(maxCount, minCount, n));
         if (sparseCubics(eu, el, n)) {
-            sparsePass(buf, n, eu, el, scan, call.signal, column);
+            sparsePass(buf, n, eu, el, scan, call.signal, column, (PassTally *)NULL);
         } else {
             lastPass(buf, n, eu, el, call.signal, column, &scan, (double *)NULL);
         }
@@ -265,8 +278,34 @@ struct PassDriver {
         }
     }
 
+    // The last pass of mode imf, known before it runs.
+    void finalPass(EnvelopeCursor<L> &eu, EnvelopeCursor<L> &el, int imf)
+    {
+        if (imf + 1 < call.numIMF - 1) {
+            modeEndPass(eu, el, call.imfColumns[imf]);
+        } else {
+            lastPass(buf, n, eu, el, call.signal, call.imfColumns[imf], (Scanner<L> *)NULL,
+                     call.imfColumns[imf + 1]);
+        }
+    }
+
+    // The cursors of this pass's envelopes, its systems solved.
+    void beginPass(EnvelopeCursor<L> &eu, EnvelopeCursor<L> &el, bool first)
+    {
+        solveSystems();
+        const KnotHome &home = homes[cur];
+        eu.begin(maxCount, home.maxX, home.maxY, mU, n, kSlopes);
+        el.begin(minCount, home.minX, home.minY, mL, n, kSlopes);
+        if (first) {
+            clearUnreadArrays(eu, el);
+        }
+    }
+
     int run()
     {
+        if (call.rule != NULL) {
+            return runRule(*call.rule);
+        }
         setUp();
         const int modes = call.numIMF;
         for (int imf = 0; imf < modes - 1; ++imf) {
@@ -274,24 +313,77 @@ struct PassDriver {
                 return imf + 1;
             }
             for (int pass = 1; pass <= call.numIteration; ++pass) {
-                solveSystems();
-                const KnotHome &home = homes[cur];
                 EnvelopeCursor<L> eu;
                 EnvelopeCursor<L> el;
-                eu.begin(maxCount, home.maxX, home.maxY, mU, n, kSlopes);
-                el.begin(minCount, home.minX, home.minY, mL, n, kSlopes);
-                if (imf == 0 && pass == 1 && !call.arraysCarryOver) {
-                    clearUnreadArrays(eu, el);
-                }
+                beginPass(eu, el, imf == 0 && pass == 1 && !call.arraysCarryOver);
                 if (pass < call.numIteration) {
                     innerPass(eu, el);
-                } else if (imf + 1 < modes - 1) {
-                    modeEndPass(eu, el, call.imfColumns[imf]);
                 } else {
-                    lastPass(buf, n, eu, el, call.signal, call.imfColumns[imf],
-                             (Scanner<L> *)NULL, call.imfColumns[imf + 1]);
+                    finalPass(eu, el, imf);
                 }
             }
+        }
+        return modes;
+    }
+
+    // The end of mode imf after a pass run as an inner one, its scan of h
+    // unused: the column and residue from work, the residue scanned for the
+    // next mode, the state as modeEndPass leaves it. The rows begun under
+    // the pass are dropped unfinished, so mU and mL still hold the
+    // derivatives of the envelopes just drawn, which a redraw may need.
+    void endModeAfterPass(const EnvelopeCursor<L> &eu, const EnvelopeCursor<L> &el, int imf)
+    {
+        const KnotHome &drawn = homes[cur];
+        last.drewThrough(eu, el, maxCount, minCount);
+        cur = 1 - cur;
+        if (imf + 1 == call.numIMF - 1) {
+            endModeFromWork<L>(buf, n, call.signal, call.imfColumns[imf], (Scanner<L> *)NULL,
+                               call.imfColumns[imf + 1]);
+            return;
+        }
+        scan.begin(buf.work, n, homes[cur], firstInteriorSlot(kEnds),
+                   denseExtrema(maxCount, minCount, n));
+        endModeFromWork<L>(buf, n, call.signal, call.imfColumns[imf], &scan, (double *)NULL);
+        finishScan(kEnds, n, buf.work, scan.a, scan.b, homes[cur], capacity, &maxCount,
+                   &minCount);
+        last.keep(maxCount < 2, minCount < 2, drawn, mU, mL, n, buf);
+    }
+
+    // The decomposition under a rule: runEmd's passes, each mode as long as
+    // the rule has it, and its end where the rule or the knots put it.
+    int runRule(const PassRule &rule)
+    {
+        setUp();
+        const int modes = call.numIMF;
+        PassTally tally;
+        for (int imf = 0; imf < modes - 1; ++imf) {
+            if (rule.modeBegins(rule.context, imf, call.signal, scan.a + scan.b)) {
+                memcpy(call.imfColumns[imf], call.signal, (size_t)n * sizeof(double));
+                return imf + 1;
+            }
+            if (stopsEarly(imf)) {
+                return imf + 1;
+            }
+            int pass = 1;
+            for (;; ++pass) {
+                const int plan = rule.plan(rule.context, imf, pass);
+                EnvelopeCursor<L> eu;
+                EnvelopeCursor<L> el;
+                beginPass(eu, el, imf == 0 && pass == 1 && !call.arraysCarryOver);
+                if ((plan & kPassLast) != 0) {
+                    finalPass(eu, el, imf);
+                    break;
+                }
+                tally.start(plan, rule);
+                const bool rowsAhead = innerPassOnly(eu, el, &tally);
+                tally.m.extrema = scan.a + scan.b;
+                if (rule.modeEnds(rule.context, imf, pass, tally.m)) {
+                    endModeAfterPass(eu, el, imf);
+                    break;
+                }
+                takeScan(eu, el, rowsAhead);
+            }
+            rule.modeDone(rule.context, imf, pass, call.imfColumns[imf]);
         }
         return modes;
     }

@@ -9,12 +9,52 @@
 
 namespace velsift {
 
+// What a pass measures for a stop rule (PassRule::plan), bits as
+// velsift_sift.h defines them.
+enum PassPlan {
+    kPassLast = 1,       // the mode's last pass, known before it runs: runEmd's own
+    kPassSums = 2,       // S(h_prev - h) and S(h_prev)
+    kPassCrossings = 4,  // Z(h)
+    kPassThreshold = 8,  // the samples whose envelopes pass each threshold test
+    kPassKeepPrev = 16,  // h_prev copied to PassRule::prev
+};
+
+// The measures of one pass that took h_prev to h; those its plan left out
+// are 0. `extrema` is E(h) always: the scan for the next pass counts it.
+struct PassMeasures {
+    double difference;  // S(h_prev - h)
+    double previous;    // S(h_prev)
+    int extrema;
+    int crossings;
+    int above1;         // samples not below theta1
+    int above2;         // ... not below theta2
+};
+
+// runSift's rules over one decomposition: the kernel asks before each pass
+// what to measure and, unless the plan says the pass is the mode's last,
+// after it whether the mode ends there. Such a pass runs as one that is not
+// the last of its mode; its mode's column and the residue are then taken
+// from its result, with the bits the fused last pass would give.
+struct PassRule {
+    void *context;
+    double theta1;  // for kPassThreshold
+    double theta2;
+    double *prev;   // N doubles, for kPassKeepPrev
+    // Before mode imf, whose signal r has E(r) = extrema: whether the
+    // decomposition ends there, r its residue.
+    bool (*modeBegins)(void *context, int imf, const double *r, int extrema);
+    int (*plan)(void *context, int imf, int pass);  // kPass* flags
+    bool (*modeEnds)(void *context, int imf, int pass, const PassMeasures &measures);
+    // Mode imf took `passes` passes; its IMF is in `column`.
+    void (*modeDone)(void *context, int imf, int passes, const double *column);
+};
+
 // The settings of one decomposition, as runEmd has checked them.
 struct SiftCall {
     int toModifyBC;     // end condition, 0 .. 2
     int typeSpline;     // 1 clamped, 2 not-a-knot, 3 natural, 4 pchip
     int numIMF;         // columns to write, the residue last
-    int numIteration;   // sifting passes per mode
+    int numIteration;   // sifting passes per mode, unless a rule decides
     bool mayStopEarly;  // a mode may end the decomposition before its first pass
     int threshold;      // ... when its knots, end knots included, are at most this many
     int signalLength;
@@ -24,16 +64,19 @@ struct SiftCall {
     // Whether upper and lower hold what the passes of this decomposition drew
     // before this call, which then goes on from them: an envelope of fewer
     // than two knots reads its array as it stands, even in the call's first
-    // pass. runSift sifts one decomposition in several calls; runEmd's call
-    // is the whole decomposition, whose first pass reads zeros there.
+    // pass. The ensembles sift a member's decomposition in several calls;
+    // runEmd's call is the whole decomposition, whose first pass reads zeros
+    // there.
     bool arraysCarryOver = false;
+    const PassRule *rule = nullptr;  // runSift's; runEmd's call has none
 };
 
 /*
  * Runs the decomposition of runEmd in call.ws. Writes the columns and the
  * residue exactly as the one-step-at-a-time loop would, and leaves ws->upper
  * and ws->lower holding what that loop leaves there. Returns the number of
- * columns written.
+ * columns written. With call.rule, the passes of each mode and the end of
+ * the decomposition are the rule's, and ws->upper and ws->lower are scratch.
  */
 int siftColumns(const SiftCall &call);
 

@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include "core/passes/crossings.h"
+
 namespace velsift {
 
 double sumOfSquares(const double *x, int n)
@@ -11,6 +13,20 @@ double sumOfSquares(const double *x, int n)
         s = s + x[k] * x[k];
     }
     return s;
+}
+
+void differenceSums(const double *a, const double *b, int n, double *difference,
+                    double *energyOfA)
+{
+    double sd = 0.0;
+    double sa = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const double d = a[k] - b[k];
+        sd = sd + d * d;
+        sa = sa + a[k] * a[k];
+    }
+    *difference = sd;
+    *energyOfA = sa;
 }
 
 int countExtrema(const double *x, int n)
@@ -28,15 +44,8 @@ int countExtrema(const double *x, int n)
 
 int countZeroCrossings(const double *x, int n)
 {
-    int count = 0;
-    int sign = 0;  // of the last sample that had one
-    for (int k = 0; k < n; ++k) {
-        const int s = (int)(x[k] > 0.0) - (int)(x[k] < 0.0);
-        // A change is a product of -1; a zero keeps the sign before it.
-        count += (int)(s * sign < 0);
-        sign = (s != 0) ? s : sign;
-    }
-    return count;
+    int sign = 0;
+    return crossingsOf(x, n, &sign);
 }
 
 bool thresholdMet(const double *upper, const double *lower, int n, double theta1,

@@ -8,6 +8,10 @@ namespace velsift {
 // S(x): the sum of x[k] * x[k] in index order from +0.0.
 double sumOfSquares(const double *x, int n);
 
+// S(a - b) and S(a) in one walk, each sum in index order from +0.0.
+void differenceSums(const double *a, const double *b, int n, double *difference,
+                    double *energyOfA);
+
 // E(x): strict interior maxima plus strict interior minima.
 int countExtrema(const double *x, int n);
 

@@ -74,13 +74,16 @@
  *   everywhere.
  *
  * Bits and cost. Each pass has the bits of a pass of runEmd, an envelope of
- * fewer than two knots reusing the last one drawn, as there; so an IMF of p
- * passes is the one runEmd computes from the same r with numIteration p.
- * With the fixed rule, maxNumExtrema -1, maxEnergyRatio 0 and measureModes
- * 0, runSift is runEmd's own call: its bits (columns, residue, count) at its speed; with
- * pchip, the same passes with pchip envelopes. The
- * adaptive rules run the kernel one pass per call, about 2.5 times the cost
- * of a pass inside runEmd, plus their sums and counts (docs/stop-rules.md).
+ * fewer than two knots reusing the last one drawn, as there: the
+ * decomposition is runEmd's with each IMF sifted for its own number of
+ * passes. With the fixed rule, maxNumExtrema -1, maxEnergyRatio 0 and
+ * measureModes 0, runSift is runEmd's own call: its bits (columns, residue,
+ * count) at its speed; with pchip, the same passes with pchip envelopes.
+ * Otherwise the kernel runs the whole decomposition in one call, as for
+ * runEmd, and asks the rule after each pass: a pass costs what a pass of
+ * runEmd costs plus the rule's sums and counts, which it takes block by
+ * block as it goes, and a decomposition-level rule adds S(r) once per IMF
+ * (E(r) is the scan's count). docs/stop-rules.md gives the measured costs.
  */
 #ifndef VELSIFT_SIFT_H
 #define VELSIFT_SIFT_H
@@ -178,9 +181,9 @@ void initSiftSettings(SiftSettings *settings);
  *   meanEnvelopeEnergy  S(d)        MATLAB's MeanEnvelopeEnergy
  *   relativeTolerance   S(d) / S(h_{p-1})   MATLAB's RelativeTolerance
  * measured when settings->measureModes is 1; with 0 they are written as -1
- * (never a measured value). Measuring costs the sums of S over the last
- * pass and, for the rules other than Cauchy, S(h) after every pass; under
- * the fixed rule the last pass runs as a kernel call of its own.
+ * (never a measured value). Measuring costs, once per IMF, the sums of S
+ * over its last pass (the Cauchy rule has them anyway) and Z(h); the
+ * S-number and threshold rules keep h_{p-1} of every pass for them.
  */
 typedef struct SiftModeReport {
     int passes;                /* passes taken, at least 1 */
@@ -214,8 +217,8 @@ typedef struct SiftReport {
  *               one written are not touched.
  *   workspace   NULL, or one from createWorkspace that serves the call as
  *               runEmd's would; the result does not depend on what it held.
- * The adaptive rules, and the fixed one with a decomposition-level rule on,
- * allocate scratch of their own (up to 3 N doubles) besides a workspace.
+ * The S-number and threshold rules with measureModes 1 allocate N doubles
+ * of scratch of their own besides a workspace, the other settings none.
  * No two buffers may overlap (as runEmd's).
  *
  * Returns 1 when the decomposition ran; 0 when refused: a NULL settings,
@@ -234,9 +237,8 @@ int runSift(int32_t callGuard, const SiftSettings *settings, int signalLength, d
 
 /*
  * The bytes runSift allocates for these settings and length beside a
- * workspace: its scratch of 0, N or 3 N doubles (none for runEmd's own
- * call, N for the fixed rule with a decomposition-level rule on, 3 N for the
- * adaptive rules). A call without a workspace makes one too, of
+ * workspace: its scratch of N doubles for the S-number and threshold rules
+ * with measureModes 1, else 0. A call without a workspace makes one too, of
  * workspaceBytes(N, toModifyBC != VELSIFT_BC_NONE). -1 for settings runSift
  * refuses or N outside 1 .. maxSignalLength(toModifyBC).
  */

@@ -249,13 +249,14 @@ TEST(coreLimits, EveryFailedAllocationOfRunSiftChangesNothing)
 {
     if (!kAllocationCounting) GTEST_SKIP() << "allocations are not counted on this platform";
     const std::vector<double> signal = twoTones(300);
-    // The three ways through the entry: runEmd's call, a kernel call per
-    // IMF (scratch of its own), a kernel call per pass (more scratch).
+    // The three ways through the entry: runEmd's call, the kernel under a
+    // rule with no scratch, and with scratch of its own (h_prev for the
+    // threshold rule's measures).
     for (const int way : {0, 1, 2}) {
         SiftSettings s;
         initSiftSettings(&s);
         s.numIMF = 5;
-        s.stopRule = way == 2 ? VELSIFT_STOP_CAUCHY : VELSIFT_STOP_FIXED;
+        s.stopRule = way == 2 ? VELSIFT_STOP_THRESHOLD : VELSIFT_STOP_FIXED;
         s.maxNumExtrema = way == 0 ? -1 : 1;
         s.maxEnergyRatio = 0.0;
         for (const bool supplied : {false, true}) {
@@ -291,7 +292,7 @@ TEST(coreLimits, EveryFailedAllocationOfRunSiftChangesNothing)
                 return std::make_pair(r, attempts);
             };
             const long needed = attempt(0).second;
-            ASSERT_GE(needed, supplied ? (way == 0 ? 0 : 1) : 5) << what;
+            ASSERT_GE(needed, supplied ? (way == 2 ? 1 : 0) : 5) << what;
             for (long nth = 1; nth <= needed; ++nth) {
                 const EmdResult r = attempt(nth).first;
                 EXPECT_EQ(r.status, -1) << what << ", allocation " << nth;

@@ -21,8 +21,12 @@ struct SiftResult {
     std::vector<std::vector<double>> columns;  // numIMF columns, kUnwritten where not written
 };
 
+// runSift, or an entry of the same arguments.
+typedef int (*SiftFunction)(int32_t, const SiftSettings *, int, double *, double **, SiftReport *,
+                            EmdWorkspace *);
+
 inline SiftResult siftOf(const std::vector<double> &signal, const SiftSettings &s,
-                         EmdWorkspace *workspace = nullptr)
+                         EmdWorkspace *workspace = nullptr, SiftFunction sift = runSift)
 {
     SiftResult r;
     r.residue = signal;
@@ -33,8 +37,8 @@ inline SiftResult siftOf(const std::vector<double> &signal, const SiftSettings &
     for (auto &c : r.columns) pointers.push_back(c.data());
     r.report.capacity = (int)r.modes.size();
     r.report.modes = r.modes.data();
-    r.status = runSift(VELSIFT_CALL_GUARD, &s, (int)signal.size(), r.residue.data(),
-                       pointers.empty() ? nullptr : pointers.data(), &r.report, workspace);
+    r.status = sift(VELSIFT_CALL_GUARD, &s, (int)signal.size(), r.residue.data(),
+                    pointers.empty() ? nullptr : pointers.data(), &r.report, workspace);
     return r;
 }
 

@@ -181,6 +181,8 @@ TEST(SiftSettings, BytesAreTheScratchOfEachWay)
     initSiftSettings(&cauchy);
     SiftSettings threshold = cauchy;
     threshold.stopRule = VELSIFT_STOP_THRESHOLD;
+    SiftSettings thresholdUnmeasured = threshold;
+    thresholdUnmeasured.measureModes = 0;
     SiftSettings refused = cauchy;
     refused.tolerance = 0.0;
     const struct {
@@ -189,10 +191,11 @@ TEST(SiftSettings, BytesAreTheScratchOfEachWay)
         long long bytes;
     } cases[] = {
         {"runEmd's own call", &plain, 0},
-        {"fixed with MaxNumExtrema", &withExtrema, doubles},
-        {"fixed, measured", &measured, 3 * doubles},
-        {"cauchy", &cauchy, 3 * doubles},
-        {"threshold", &threshold, 3 * doubles},
+        {"fixed with MaxNumExtrema", &withExtrema, 0},
+        {"fixed, measured", &measured, 0},
+        {"cauchy, measured", &cauchy, 0},
+        {"threshold, measured", &threshold, doubles},
+        {"threshold", &thresholdUnmeasured, 0},
         {"refused", &refused, -1},
     };
     for (const auto &c : cases) {
