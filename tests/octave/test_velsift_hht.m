@@ -95,6 +95,13 @@ function test_velsift_hht(cli, work)
   [~, expected] = velsift_hht_mex(emdImf, fs, 3, info.EndConditionCode, 3);
   velsift_same_bits(natural, expected, 'an option after INFO');
 
+  % The help files stand alone: the front end's and the engine's.
+  text = evalc('help velsift_hht');
+  velsift_check(~isempty(strfind(text, 'VELSIFT_HHT  Hilbert spectrum')) && ~isempty(strfind(text, 'MinThreshold')), ...
+                'help velsift_hht: %s', text);
+  text = evalc('help velsift_hht_mex');
+  velsift_check(~isempty(strfind(text, 'engine of VELSIFT_HHT')), 'help velsift_hht_mex: %s', text);
+
   % Refusals, each with its identifier.
   cases = {
     @() velsift_hht(),                                           'velsift:hht:badImf',     'IMFs are needed'
