@@ -189,7 +189,9 @@ mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prh
     }
     const size_t n = mxGetNumberOfElements(x);
     mxArray *y = testHostCreateArray(kTestHostDouble, mxGetM(x), mxGetN(x), 1, 0);
-    if (y == NULL) return hostCallError(kTestHostOutOfMemory);
+    // (The arrays half's kTestHostOutOfMemory is data, which the Wine
+    // host's stand-in DLLs do not share.)
+    if (y == NULL) return hostCallError("testhost: out of memory in a host call");
     if (n > 0) {
         plainDft(n, mxGetPr(x), mxGetPi(x), forward ? -1 : 1, forward ? 1.0 : 1.0 / (double)n,
                  mxGetPr(y), mxGetPi(y));
@@ -202,7 +204,7 @@ mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prh
     if (!imaginary) {
         mxArray *real = testHostCreateDoubles(mxGetM(x), mxGetN(x), n > 0 ? mxGetPr(y) : NULL);
         mxDestroyArray(y);
-        if (real == NULL) return hostCallError(kTestHostOutOfMemory);
+        if (real == NULL) return hostCallError("testhost: out of memory in a host call");
         y = real;
     }
     plhs[0] = y;
