@@ -143,7 +143,8 @@ extern "C" void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *
     if (samples > (size_t)maxSignalLength(settings.toModifyBC)) {
         refuse("tooLong", "the IMFs are longer than this end condition takes");
     }
-    if (count > (size_t)2147483647) refuse("tooManyImfs", "too many IMFs");
+    // The pointer table's three pointers an IMF must fit in an int's rows.
+    if (count > (size_t)(2147483647 / 3)) refuse("tooManyImfs", "too many IMFs");
     checkColumns(mxGetPr(imf), samples, count);
     const int n = (int)samples;
     const int k = (int)count;

@@ -21,7 +21,7 @@ function varargout = velsift_hht_mex(varargin)
 %   Errors carry identifiers velsift:hht:NAME for try/catch:
 %     argumentCount, outputCount, badImf, badSampleRate, badMethod,
 %     badEndCondition, badInterpolation, tooShort (N < 3), tooLong,
-%     notFinite, constantColumn, hostFft (the host's fft or ifft failed),
+%     tooManyImfs (more than 715827882), notFinite, constantColumn, hostFft (the host's fft or ifft failed),
 %     outOfMemory, and overflow (IMFs or a sample rate near the end of the
 %     double range).
 %

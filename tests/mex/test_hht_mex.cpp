@@ -262,5 +262,10 @@ TEST_F(HhtMex, RefusalsHaveIdentifiers)
     EXPECT_STREQ(testHostErrorIdentifier(), "velsift:hht:argumentCount");
     EXPECT_EQ(testHostCall(3, plhs, 5, complexCall, nullptr, 0), 1);
     EXPECT_STREQ(testHostErrorIdentifier(), "velsift:hht:outputCount");
-    for (mxArray *a : {complexImf, realImf, text, fs, code}) testHostDestroyArray(a);
+    // More IMFs than the pointer table's int rows hold: refused by the shape alone.
+    mxArray *wide = testHostCreateUnbackedDoubles(3, (size_t)2147483647 / 3 + 1);
+    const mxArray *wideCall[5] = {wide, fs, code, code, code};
+    EXPECT_EQ(testHostCall(2, plhs, 5, wideCall, nullptr, 0), 1);
+    EXPECT_STREQ(testHostErrorIdentifier(), "velsift:hht:tooManyImfs");
+    for (mxArray *a : {complexImf, realImf, text, fs, code, wide}) testHostDestroyArray(a);
 }
