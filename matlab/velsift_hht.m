@@ -232,8 +232,8 @@ function drawSpectrum(spectrum, frequencies, times, inHertz)
   figure;
   imagesc(times, frequencies, decibels);
   axis('xy');
-  bar = colorbar;
-  ylabel(bar, 'Instantaneous energy (dB)');
+  colourBar = colorbar;
+  ylabel(colourBar, 'Instantaneous energy (dB)');
   if inHertz
     xlabel('Time (s)');
     ylabel('Frequency (Hz)');
