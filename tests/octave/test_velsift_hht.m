@@ -95,6 +95,30 @@ function test_velsift_hht(cli, work)
   [~, expected] = velsift_hht_mex(emdImf, fs, 3, info.EndConditionCode, 3);
   velsift_same_bits(natural, expected, 'an option after INFO');
 
+  % The host's fft failing, or giving something of another length (an fft
+  % of the user's in front on the path): velsift:hht:hostFft, and the
+  % split methods, which need none, still run.
+  shadow = fullfile(work, 'hht_shadowed_fft');
+  mkdir(shadow);
+  warned = warning('off', 'Octave:shadowed-function');
+  for body = {'error(''mine:fft'', ''no fft here'');', 'y = x(1:end - 1);'}
+    handle = fopen(fullfile(shadow, 'fft.m'), 'w');
+    fprintf(handle, 'function y = fft(x)\n  %s\nend\n', body{1});
+    fclose(handle);
+    addpath(shadow);
+    clear('fft');
+    velsift_expect_id(@() velsift_hht(imf, fs), 'velsift:hht:hostFft', 'fft', ['a shadowed fft: ' body{1}]);
+    velsift_expect_id(@() velsift_hht(imf, fs, 'Method', 'nht'), 'velsift:hht:hostFft', 'fft', 'nht, shadowed');
+    [~, ~, ~, insf] = velsift_hht(imf, fs, 'Method', 'gzc');
+    velsift_check(isequal(size(insf), size(imf)), 'gzc with a shadowed fft');
+    rmpath(shadow);
+    clear('fft');
+  end
+  delete(fullfile(shadow, 'fft.m'));
+  rmdir(shadow);
+  warning(warned);
+  velsift_check(nnz(velsift_hht(imf, fs)) > 0, 'hilbert with the host''s own fft again');
+
   % The help files stand alone: the front end's and the engine's.
   text = evalc('help velsift_hht');
   velsift_check(~isempty(strfind(text, 'VELSIFT_HHT  Hilbert spectrum')) && ~isempty(strfind(text, 'MinThreshold')), ...
