@@ -37,7 +37,7 @@ core_packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-
 host_groups=(
   "^octave_|octave octave-dev|the Octave tests"
   "^octave_(ensemble_)?demo\$|octave octave-dev gnuplot-nox|the Octave demos' figure tests"
-  "^octave_emd_front_end_plot\$|octave octave-dev gnuplot-nox|the Octave figure test of velsift_emd"
+  "^octave_.*_plot\$|octave octave-dev gnuplot-nox|the Octave figure tests of velsift_emd and velsift_hht"
   "^octave_parcellfun\$|octave octave-dev octave-parallel|the Octave parallel test"
   "^valgrind_octave\$|octave octave-dev valgrind|the Valgrind test of the Octave module"
   "^wine\\.|mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix unzip wine wine64 wine32:i386|the Windows tests under Wine"

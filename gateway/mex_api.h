@@ -48,6 +48,8 @@ typedef enum mxComplexity { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
 /* Address of the first real double of a double array. */
 double *mxGetPr(const mxArray *array);
+/* Address of the first imaginary double of a complex double array; NULL for a real one. */
+double *mxGetPi(const mxArray *array);
 /* Number of rows. */
 size_t mxGetM(const mxArray *array);
 /* Number of columns (for more than two dimensions: the product of all but the first). */
@@ -66,6 +68,9 @@ double mxGetScalar(const mxArray *array);
 
 /* A new m x n double matrix, all zeros; the host raises an error when it cannot make it. */
 mxArray *mxCreateDoubleMatrix_700(int m, int n, mxComplexity flag);
+
+/* Frees an array the entry made or got from mexCallMATLABWithTrap and holds nowhere else. */
+void mxDestroyArray(mxArray *array);
 
 /* Struct arrays: fields are numbered from 0 in the order the array holds them. */
 bool mxIsStruct(const mxArray *array);
@@ -103,6 +108,15 @@ VELSIFT_MEX_NORETURN void mexErrMsgTxt(const char *message);
 VELSIFT_MEX_NORETURN void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
 /* printf-style output to the host's command window. */
 int mexPrintf(const char *format, ...);
+/*
+ * Calls the host's function `name` with the inputs prhs (not changed) and
+ * nlhs outputs into plhs. An error of the function comes back as the
+ * returned array (non-NULL, an exception object to be left alone), with
+ * plhs unspecified; NULL when it succeeded. Unlike mexCallMATLAB, which
+ * leaves the entry on an error, it never jumps over the entry's frames.
+ */
+mxArray *mexCallMATLABWithTrap(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[],
+                               const char *name);
 
 /* The entry every MEX module exports. */
 VELSIFT_MEX_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);

@@ -1,14 +1,13 @@
 function build_velsift(outputFolder)
 %BUILD_VELSIFT  Compile the MEX modules of velsift with the host's mex command.
-%   BUILD_VELSIFT compiles velsift, velsift_eemd, velsift_ceemdan and
-%   velsift_sift from the C++ sources of this source tree into
-%   velsift.<mexext>, velsift_eemd.<mexext>, velsift_ceemdan.<mexext> and
-%   velsift_sift.<mexext> in the folder of this file, beside their help files
-%   velsift.m, velsift_eemd.m, velsift_ceemdan.m and velsift_sift.m. It runs in MATLAB
-%   and in GNU Octave alike.
+%   BUILD_VELSIFT compiles velsift, velsift_eemd, velsift_ceemdan,
+%   velsift_sift and velsift_hht_mex from the C++ sources of this source
+%   tree into NAME.<mexext> in the folder of this file, beside their help
+%   files NAME.m. It runs in MATLAB and in GNU Octave alike.
 %
 %   BUILD_VELSIFT(OUTPUTFOLDER) writes the modules into OUTPUTFOLDER and
-%   copies their help files and the front end velsift_emd.m beside them.
+%   copies their help files and the front ends velsift_emd.m and
+%   velsift_hht.m beside them.
 %
 %   The modules and their sources are those listed in
 %   cmake/module_sources.txt, the list CMake and the Octave package build
@@ -154,10 +153,13 @@ for m = 1:numel(modules)
     fprintf('Built %s\n', fullfile(outputFolder, [name '.' mexext]));
 end
 
-% The front end over the modules goes beside them.
-frontEnd = fullfile(here, 'velsift_emd.m');
-if ~strcmp(fullfile(outputFolder, 'velsift_emd.m'), frontEnd)
-    copyfile(frontEnd, outputFolder);
+% The front ends over the modules go beside them.
+frontEnds = {'velsift_emd.m', 'velsift_hht.m'};
+for k = 1:numel(frontEnds)
+    frontEnd = fullfile(here, frontEnds{k});
+    if ~strcmp(fullfile(outputFolder, frontEnds{k}), frontEnd)
+        copyfile(frontEnd, outputFolder);
+    end
 end
 end
 

@@ -3,9 +3,9 @@
 # same sources as every other build:
 #
 #   build/win64/velsift.mexw64          64-bit x86 Windows
-#   build/win64/velsift_eemd.mexw64     (and velsift_ceemdan.mexw64, velsift_sift.mexw64)
+#   build/win64/velsift_eemd.mexw64     (and velsift_ceemdan, velsift_sift, velsift_hht_mex)
 #   build/win32/velsift.mexw32          32-bit x86 Windows (SSE2 arithmetic)
-#   build/win32/velsift_eemd.mexw32     (and velsift_ceemdan.mexw32, velsift_sift.mexw32)
+#   build/win32/velsift_eemd.mexw32     (and velsift_ceemdan, velsift_sift, velsift_hht_mex)
 #
 # each with its help file (velsift.m, ...) beside it.
 #
@@ -49,7 +49,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   exit 1
 fi
 
-targets=(velsift_mexw velsift_eemd_mexw velsift_ceemdan_mexw velsift_sift_mexw)
+targets=(velsift_mexw velsift_eemd_mexw velsift_ceemdan_mexw velsift_sift_mexw velsift_hht_mex_mexw)
 if [ "$with_test_host" = 1 ]; then
   targets+=(velsift_wine_harness)
 fi
@@ -70,7 +70,7 @@ build() {
     -DVELSIFT_BUILD_TESTS=OFF -DVELSIFT_BUILD_BENCH=OFF -DVELSIFT_BUILD_CLI=OFF \
     -DVELSIFT_WITH_OCTAVE=OFF -DVELSIFT_WITH_MATLAB=OFF >/dev/null
   cmake --build "$out/$folder" -j"$jobs" --target "${targets[@]}"
-  for module in velsift velsift_eemd velsift_ceemdan velsift_sift; do
+  for module in velsift velsift_eemd velsift_ceemdan velsift_sift velsift_hht_mex; do
     echo "build-windows.sh: $out/$folder/$module.$suffix"
   done
 }

@@ -10,7 +10,7 @@
 #          lists (velsift.mex, velsift_eemd.mex, velsift_ceemdan.mex,
 #          velsift_sift.mex) with mkoctfile
 #   inst/  each module's help file (velsift.m, the text of `help velsift`, and
-#          so on), the front end velsift_emd.m, the demos velsift_demo.m and
+#          so on), the front ends velsift_emd.m and velsift_hht.m, the demos velsift_demo.m and
 #          velsift_ensemble_demo.m, and the CO2 demo's data/co2_weekly.csv with
 #          data/README.md
 #
@@ -63,7 +63,7 @@ for source in $(sed -e 's/#.*//' "$root/cmake/module_sources.txt" | awk 'NF && $
   mkdir -p "$src/$(dirname "$source")"
   cp "$root/$source" "$src/$source"
 done
-(cd "$root" && find arguments gateway core ensemble include \( -name '*.h' -o -name '*.inc' \) -type f) |
+(cd "$root" && find arguments gateway core ensemble hht include \( -name '*.h' -o -name '*.inc' \) -type f) |
   while read -r header; do
     mkdir -p "$src/$(dirname "$header")"
     cp "$root/$header" "$src/$header"
@@ -76,7 +76,7 @@ for module in $modules; do
   [ -f "$root/matlab/$module.m" ] || fail "module $module has no help file matlab/$module.m"
   cp "$root/matlab/$module.m" "$package/inst/"
 done
-cp "$root/matlab/velsift_emd.m" "$root/matlab/velsift_demo.m" "$root/matlab/velsift_ensemble_demo.m" "$package/inst/"
+cp "$root/matlab/velsift_emd.m" "$root/matlab/velsift_hht.m" "$root/matlab/velsift_demo.m" "$root/matlab/velsift_ensemble_demo.m" "$package/inst/"
 cp "$root/data/co2_weekly.csv" "$root/data/README.md" "$package/inst/data/"
 
 mkdir -p "$out"

@@ -3,14 +3,14 @@
 # holding one folder velsift/ (the name MATLAB's `ver velsift` looks for) with
 #
 #   velsift.mexw64  velsift.mexw32  the MEX modules (scripts/build-windows.sh):
-#   velsift_eemd.mexw64 ...         velsift, velsift_eemd, velsift_ceemdan and
-#   velsift_sift.mexw32             velsift_sift, 64- and 32-bit
+#   velsift_eemd.mexw64 ...         velsift, velsift_eemd, velsift_ceemdan,
+#   velsift_hht_mex.mexw32          velsift_sift and velsift_hht_mex, 64- and 32-bit
 #   velsift.m  velsift_eemd.m       their help texts, which `help NAME` prints
-#   velsift_ceemdan.m  velsift_sift.m
-#   velsift_emd.m                   the front end with name-value options
+#   velsift_ceemdan.m  velsift_sift.m  velsift_hht_mex.m
+#   velsift_emd.m  velsift_hht.m    the front ends with name-value options
 #   Contents.m                      the toolbox name and version that `ver` shows
 #   README.md  LICENSE
-#   SHA256SUMS                      checksums of the sixteen files above (sha256sum -c)
+#   SHA256SUMS                      checksums of the twenty files above (sha256sum -c)
 #
 # Usage: scripts/make-release.sh [--out DIR] [--no-build]
 #
@@ -45,7 +45,7 @@ fail() {
 if [ "$build" = 1 ]; then
   bash "$root/scripts/build-windows.sh" --out "$out"
 fi
-modules=(velsift velsift_eemd velsift_ceemdan velsift_sift)
+modules=(velsift velsift_eemd velsift_ceemdan velsift_sift velsift_hht_mex)
 for module in "${modules[@]}"; do
   for path in "$out/win64/$module.mexw64" "$out/win32/$module.mexw32"; do
     [ -f "$path" ] || fail "$path is missing (run scripts/build-windows.sh --out $out)"
@@ -76,8 +76,8 @@ for module in "${modules[@]}"; do
   files+=("$module.mexw64" "$module.mexw32" "$module.m")
   cp "$out/win64/$module.mexw64" "$out/win32/$module.mexw32" "$root/matlab/$module.m" "$stage/$name/"
 done
-files+=(velsift_emd.m Contents.m README.md LICENSE)
-cp "$root/matlab/velsift_emd.m" "$contents" "$root/README.md" "$root/LICENSE" "$stage/$name/"
+files+=(velsift_emd.m velsift_hht.m Contents.m README.md LICENSE)
+cp "$root/matlab/velsift_emd.m" "$root/matlab/velsift_hht.m" "$contents" "$root/README.md" "$root/LICENSE" "$stage/$name/"
 (cd "$stage/$name" && chmod 644 "${files[@]}" && sha256sum "${files[@]}" > SHA256SUMS)
 
 rm -f "$zip"

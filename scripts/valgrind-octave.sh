@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/valgrind-octave.sh [MEX_FOLDER [WORK_FOLDER]]
 #
-# Runs a set of velsift, velsift_eemd, velsift_ceemdan and velsift_sift calls in GNU Octave
+# Runs a set of velsift, velsift_eemd, velsift_ceemdan, velsift_sift and velsift_hht_mex calls in GNU Octave
 # (tests/valgrind/velsift_memcheck_calls.m: good and bad inputs, early stops,
 # every option) under Valgrind's memcheck, and fails when memcheck finds an
 # invalid read or write, an invalid free, a use of an uninitialised value or a
@@ -19,7 +19,7 @@ work=${2:-$root/build/valgrind}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-for module in velsift velsift_eemd velsift_ceemdan velsift_sift; do
+for module in velsift velsift_eemd velsift_ceemdan velsift_sift velsift_hht_mex; do
   if [ ! -f "$mex_folder/$module.mex" ]; then
     echo "valgrind-octave.sh: no $module.mex in $mex_folder (build with Octave's development files)" >&2
     exit 2

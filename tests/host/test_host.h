@@ -120,7 +120,17 @@ const char *testHostErrorIdentifier(void);
  */
 void testHostRequestInterrupt(long polls);
 long testHostInterruptPolls(void);
-/* Back to the initial settings: no failure or stop request armed, default memory limit, output cleared. */
+/*
+ * The host's functions (mexCallMATLABWithTrap): y = fft(x) and y = ifft(x)
+ * of a double vector by the DFT's definition, for tests only (O(n^2)); a
+ * result with no imaginary part comes back real, as in Octave. Any other
+ * call fails. testHostFailHostCall makes the nth host call from now on (1 =
+ * the next) fail, once; 0 disarms. testHostHostCalls counts them since the
+ * last reset.
+ */
+void testHostFailHostCall(int nth);
+size_t testHostHostCalls(void);
+/* Back to the initial settings: no failure, failing host call or stop request armed, default memory limit, output cleared. */
 void testHostReset(void);
 
 typedef void (*TestHostEntry)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);

@@ -463,6 +463,24 @@ double *mxGetPr(const mxArray *array)
     return (double *)array->real;
 }
 
+double *mxGetPi(const mxArray *array)
+{
+    if (!testHostCheckArray(array)) return NULL;
+    if (array->classId != kTestHostDouble || array->unbacked) testHostCountMisuse();
+    return (double *)array->imaginary;
+}
+
+void mxDestroyArray(mxArray *array)
+{
+    // Only a top-level array: one a struct or cell holds goes with its holder.
+    if (!testHostCheckArray(array)) return;
+    if (array->parent != NULL) {
+        testHostCountMisuse();
+        return;
+    }
+    destroyArray(array);
+}
+
 size_t mxGetM(const mxArray *array)
 {
     if (!testHostCheckArray(array)) return 0;

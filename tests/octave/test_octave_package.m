@@ -2,7 +2,7 @@ function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
 % scripts/make-octave-package.sh writes velsift-VERSION.tar.gz in Octave's
 % package layout; pkg install builds it (every compile line with C++17 and
 % the floating-point options) into a throw-away package prefix; after pkg
-% load, velsift, velsift_eemd, velsift_ceemdan and velsift_sift are the package's modules, help prints each one's help, the modules give the
+% load, velsift, velsift_eemd, velsift_ceemdan, velsift_sift and velsift_hht_mex are the package's modules, help prints each one's help, the modules give the
 % command-line tool's bits, and (RUNDEMO) the demo finds its data in the
 % package; pkg uninstall removes it all.
   folder = tempname(workFolder);
@@ -17,9 +17,9 @@ function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
   [status, listing] = system(sprintf('tar -tzf "%s"', tarball));
   velsift_check(status == 0, 'tar -t failed: %s', listing);
   top = sprintf('velsift-%s/', version);
-  modules = {'velsift', 'velsift_eemd', 'velsift_ceemdan', 'velsift_sift'};
+  modules = {'velsift', 'velsift_eemd', 'velsift_ceemdan', 'velsift_sift', 'velsift_hht_mex'};
   for name = [{'DESCRIPTION', 'COPYING', 'INDEX', 'src/Makefile', 'src/module_sources.txt', ...
-               'inst/velsift_emd.m', 'inst/velsift_demo.m', 'inst/velsift_ensemble_demo.m', ...
+               'inst/velsift_emd.m', 'inst/velsift_hht.m', 'inst/velsift_demo.m', 'inst/velsift_ensemble_demo.m', ...
                'inst/data/co2_weekly.csv'}, strcat('inst/', modules, '.m')]
     velsift_check(any(strcmp(strsplit(listing, "\n"), [top name{1}])), 'the tarball lacks %s%s', top, name{1});
   end
@@ -42,7 +42,8 @@ function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
   pkg('load', 'velsift');
   helpLines = {'VELSIFT  Empirical mode decomposition', 'VELSIFT_EEMD  Ensemble empirical mode decomposition', ...
                'VELSIFT_CEEMDAN  Complete ensemble EMD with adaptive noise', ...
-               'VELSIFT_SIFT  Empirical mode decomposition with a stop rule and a report'};
+               'VELSIFT_SIFT  Empirical mode decomposition with a stop rule and a report', ...
+               'VELSIFT_HHT_MEX  Instantaneous amplitude and frequency of IMFs'};
   for k = 1:numel(modules)
     text = evalc(['help ' modules{k}]);
     velsift_check(~isempty(strfind(text, helpLines{k})), 'help %s: %s', modules{k}, text);
@@ -53,6 +54,10 @@ function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
   [imf, residual] = velsift_emd(signal', 'MaxNumIMF', 2, 'EndCondition', 'extrapolation', 'SiftIterations', 10, ...
                                 'MaxNumExtrema', [], 'MaxEnergyRatio', []);
   velsift_same_bits([imf residual], velsift(signal, 1, 2, 3, 10), 'velsift_emd of the package');
+  velsift_check(strncmp(which('velsift_hht'), prefix, numel(prefix)), 'velsift_hht is %s', which('velsift_hht'));
+  [~, ~, ~, frequency] = velsift_hht(imf, 1, 'Method', 'dq');
+  [~, expected] = velsift_hht_mex(imf, 1, 3, 2, 2);
+  velsift_same_bits(frequency, expected, 'velsift_hht of the package');
   velsift_match_cli(cli, fullfile(sourceRoot, 'tests', 'golden', 'decompositions.golden'), ...
                     fullfile(sourceRoot, 'data'), folder, fullfile(prefix, 'arch', ['velsift-' version]));
   if runDemo
@@ -66,7 +71,7 @@ function test_octave_package(sourceRoot, version, cli, workFolder, runDemo)
     velsift_check(numel(stats) == 2 && exist(pngFile, 'file') == 2, 'the ensemble demo made no figure');
   end
 
-  clear velsift velsift_eemd velsift_ceemdan velsift_sift;
+  clear velsift velsift_eemd velsift_ceemdan velsift_sift velsift_hht_mex;
   pkg('unload', 'velsift');
   pkg('uninstall', 'velsift');
   % Octave notices a changed folder by its time stamp, to the second: a

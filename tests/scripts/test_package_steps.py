@@ -141,7 +141,8 @@ def main():
     expected = [
         "skipped: the Octave tests (sudo apt-get install octave octave-dev)",
         "skipped: the Octave demos' figure tests (sudo apt-get install octave octave-dev gnuplot-nox)",
-        "skipped: the Octave figure test of velsift_emd (sudo apt-get install octave octave-dev gnuplot-nox)",
+        "skipped: the Octave figure tests of velsift_emd and velsift_hht (sudo apt-get install octave"
+        " octave-dev gnuplot-nox)",
         "skipped: the Octave parallel test (sudo apt-get install octave octave-dev octave-parallel)",
         "skipped: the Valgrind test of the Octave module (sudo apt-get install octave octave-dev valgrind)",
         "skipped: the Windows tests under Wine (sudo dpkg --add-architecture i386 && sudo apt-get update"
@@ -156,7 +157,7 @@ def main():
     ]
     check(skip_lines(output) == expected, case, "skip lines %r" % skip_lines(output), output, log)
     runs = ctest_lines(log)
-    check(len(runs) == 1 and ("-E (^octave_)|(^octave_(ensemble_)?demo$)|(^octave_emd_front_end_plot$)|(^octave_parcellfun$)|(^valgrind_octave$)|(^wine\\.)"
+    check(len(runs) == 1 and ("-E (^octave_)|(^octave_(ensemble_)?demo$)|(^octave_.*_plot$)|(^octave_parcellfun$)|(^valgrind_octave$)|(^wine\\.)"
                             "|(^arm64\\.)|(^python\\.)|(^python\\.test_dask$)|(^python\\.install$)")
                           in runs[0], case, "ctest call %r" % runs, output, log)
 

@@ -6,8 +6,9 @@ function velsift_memcheck_calls()
 % overflows, and a result matrix the host cannot make; then the same for the
 % ensemble entries. Raises an error (exit status 1) when a call does not do
 % what it should, so that a broken module cannot pass as a clean one.
-% Last, velsift_sift: each stop rule, the report asked for or not, and its
-% refusals, among them the host's own while the report is made.
+% Then velsift_sift: each stop rule, the report asked for or not, and its
+% refusals, among them the host's own while the report is made. Last,
+% velsift_hht_mex, its host calls among them.
   n = 240;
   t = 0:n-1;
   x = sin(t / 3) + 0.5 * sin(t / 17) + 0.01 * t;
@@ -78,6 +79,50 @@ function velsift_memcheck_calls()
   printf('memcheck calls: 18 decompositions and %d refusals ran\n', numel(refusals));
   ensembleCalls(x(1:64));
   siftCalls(x);
+  hhtCalls(x);
+end
+
+% velsift_hht_mex: each method, hilbert and nht through Octave's fft and
+% ifft (the host arrays made and destroyed a column at a time), the
+% refusals, and the host's fft failing (one of the user's in front of it).
+function hhtCalls(x)
+  n = numel(x);
+  imf = [sin((0:n - 1)' / 3), 0.5 * sin((0:n - 1)' / 17)];
+  for method = 1:4
+    [a, f] = velsift_hht_mex(imf, 10, method, 2, 2);
+    check(isequal(size(a), [n 2]) && isequal(size(f), [n 2]), 'velsift_hht_mex method %d: size %s', method, ...
+          mat2str(size(a)));
+  end
+  shadow = tempname();
+  mkdir(shadow);
+  handle = fopen(fullfile(shadow, 'fft.m'), 'w');
+  fprintf(handle, 'function y = fft(x)\n  error(''mine:fft'', ''no fft here'');\nend\n');
+  fclose(handle);
+  refusals = {
+    @() velsift_hht_mex(imf, 10, 1, 2)
+    @() velsift_hht_mex(imf, 0, 3, 2, 2)
+    @() velsift_hht_mex([imf, ones(n, 1)], 10, 3, 2, 2)
+    @() velsift_hht_mex(complex(imf, 1), 10, 4, 2, 2)
+    @() velsift_hht_mex(imf, 10, 1, 2, 2)     % the shadowed fft
+  };
+  for k = 1:numel(refusals)
+    if k == numel(refusals)
+      warned = warning('off', 'Octave:shadowed-function');
+      addpath(shadow);
+    end
+    raised = false;
+    try
+      [a, f] = refusals{k}();
+    catch err
+      raised = strncmp(err.identifier, 'velsift:hht:', 12);
+    end
+    check(raised, 'velsift_hht_mex refusal %d: no velsift:hht error raised', k);
+  end
+  rmpath(shadow);
+  warning(warned);
+  delete(fullfile(shadow, 'fft.m'));
+  rmdir(shadow);
+  printf('memcheck calls: 4 velsift_hht_mex methods and %d refusals ran\n', numel(refusals));
 end
 
 % velsift_sift: every rule and envelope, the report's struct, cell and text

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """What a Windows module links to and exports, and how it was compiled.
 
-    check_tables.py OBJDUMP BITS MODULE BUILD [--threaded | --sift]
+    check_tables.py OBJDUMP BITS MODULE BUILD [--threaded | --sift | --hht]
 
 - imports: only libmx.dll and libmex.dll (exactly the calls the entry uses)
   and Windows' own DLLs; no MinGW runtime DLL (with --threaded, the module
   starts its worker threads through msvcrt's _beginthreadex, the runtime of
   its std::thread linked in; with --sift, the struct, cell and text calls
-  of velsift_sift's settings and report);
+  of velsift_sift's settings and report; with --hht, the host call and the
+  complex array calls of velsift_hht_mex's transform, and no mexPrintf);
 - exports: mexFunction and nothing else, under its plain C name;
 - every compile line of our sources (from BUILD's compile_commands.json)
   keeps the floating-point flags, and on 32-bit computes with SSE2 and
@@ -33,20 +34,23 @@ LIBMX_THREADED = {"mxGetScalar", "mxIsLogical"}
 LIBMX_SIFT = {"mxGetScalar", "mxIsLogical", "mxIsStruct", "mxGetNumberOfFields", "mxGetFieldNameByNumber",
               "mxGetFieldByNumber_700", "mxCreateStructMatrix_700", "mxSetFieldByNumber_700",
               "mxCreateCellMatrix_700", "mxSetCell_700", "mxIsChar", "mxGetString_700", "mxCreateString"}
+# velsift_hht_mex reads its codes as scalars and calls the host's fft.
+LIBMX_HHT = {"mxGetScalar", "mxGetPi", "mxDestroyArray"}
 LIBMEX = {"mexErrMsgIdAndTxt", "mexPrintf"}
+LIBMEX_HHT = {"mexErrMsgIdAndTxt", "mexCallMATLABWithTrap"}
 FORBIDDEN_FLAGS = ["-ffast-math", "-Ofast", "-funsafe-math-optimizations", "-ffp-contract=fast",
                    "-mfpmath=387"]
 # Loading a double into st(0) to return it is the calling convention, not arithmetic.
 X87_ARITHMETIC = re.compile(r"f(i?(add|subr?|mul|divr?)[lsqt]?|(add|subr?|mul|divr?)p|sqrt|prem1?|scale"
                             r"|rndint|sin|cos|sincos|ptan|patan|2xm1|yl2x|yl2xp1|xtract)")
 # Our sources; their objects are every object of the build but the tests' host's.
-OUR_SOURCE = re.compile(r"/(core|arguments|gateway|ensemble)/([^/]+/)*[^/]+\.cpp$")
+OUR_SOURCE = re.compile(r"/(core|arguments|gateway|ensemble|hht)/([^/]+/)*[^/]+\.cpp$")
 # velsift is made of at least seven sources of these folders: fewer means
 # the build folder was not the module's.
 FEWEST = 7
 
 
-def check_tables(tool, module, bits, threaded, sift):
+def check_tables(tool, module, bits, threaded, sift, hht=False):
     problems = []
     text = objdump.dump(tool, "-p", module)
     wanted_format = "pei-x86-64" if bits == 64 else "pei-i386"
@@ -57,9 +61,10 @@ def check_tables(tool, module, bits, threaded, sift):
     for dll in imports:
         if not WINDOWS_DLL.match(dll.lower()):
             problems.append("imports %s, which is neither libmx.dll, libmex.dll nor a Windows DLL" % dll)
-    extra = LIBMX_THREADED if threaded else (LIBMX_SIFT if sift else set())
+    extra = LIBMX_THREADED if threaded else (LIBMX_SIFT if sift else (LIBMX_HHT if hht else set()))
     # velsift_sift prints nothing: it has no automatic count and no notice.
-    wanted = {"libmx.dll": LIBMX | extra, "libmex.dll": LIBMEX - ({"mexPrintf"} if sift else set())}
+    wanted = {"libmx.dll": LIBMX | extra,
+              "libmex.dll": LIBMEX_HHT if hht else LIBMEX - ({"mexPrintf"} if sift else set())}
     for dll, names in wanted.items():
         if dll not in imports:
             problems.append("does not import %s" % dll)
@@ -132,7 +137,7 @@ def check_x87(tool, module, build, threaded):
 
 
 def main(argv):
-    arguments = [a for a in argv[1:] if a not in ("--threaded", "--sift")]
+    arguments = [a for a in argv[1:] if a not in ("--threaded", "--sift", "--hht")]
     if len(arguments) != 4 or arguments[1] not in ("32", "64"):
         raise SystemExit(__doc__)
     tool, bits, module, build = arguments[0], int(arguments[1]), arguments[2], arguments[3]
@@ -140,7 +145,7 @@ def main(argv):
     sift = "--sift" in argv
     if not os.path.exists(module):
         raise SystemExit("%s does not exist (wine.build_windows builds it)" % module)
-    problems = check_tables(tool, module, bits, threaded, sift) + check_compile_lines(build, bits)
+    problems = check_tables(tool, module, bits, threaded, sift, "--hht" in argv) + check_compile_lines(build, bits)
     if bits == 32:
         problems += check_x87(tool, module, build, threaded)
     if problems:

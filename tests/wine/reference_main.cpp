@@ -21,6 +21,7 @@
 #include "tests/wine/hht_library_cases.h"
 #include "tests/wine/mex_cases.h"
 #include "tests/wine/sift_mex_cases.h"
+#include "tests/wine/hht_mex_cases.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ int countProcessThreads()
 // velsift_sift's mexFunction, renamed in its object (CMakeLists.txt), as
 // every entry's has one name.
 extern "C" void velsiftSiftMexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
+// velsift_hht_mex's, likewise.
+extern "C" void velsiftHhtMexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 int main(int argc, char **argv)
 {
@@ -77,6 +80,8 @@ int main(int argc, char **argv)
                                        report, stderr);
     } else if (std::strcmp(section, "sift") == 0) {
         failures = runSiftMexCases(velsiftSiftMexFunction, co2, report, stderr);
+    } else if (std::strcmp(section, "hht") == 0) {
+        failures = runHhtMexCases(velsiftHhtMexFunction, report, stderr);
     } else {
         failures = runMexCaseSection(mexFunction, section, co2, report, stderr);
     }

@@ -29,6 +29,7 @@
 #include "tests/wine/mex_case_run.h"
 #include "tests/wine/mex_cases.h"
 #include "tests/wine/sift_mex_cases.h"
+#include "tests/wine/hht_mex_cases.h"
 
 namespace {
 
@@ -179,6 +180,8 @@ int main(int argc, char **argv)
         failures = runEnsembleMexCases(entry, co2Path.empty() ? nullptr : co2Path.c_str(), report, stderr);
     } else if (std::strcmp(section, "sift") == 0) {
         failures = runSiftMexCases(entry, co2Path.empty() ? nullptr : co2Path.c_str(), report, stderr);
+    } else if (std::strcmp(section, "hht") == 0) {
+        failures = runHhtMexCases(entry, report, stderr);
     } else {
         failures = runMexCaseSection(entry, section, co2Path.empty() ? nullptr : co2Path.c_str(),
                                      report, stderr);
