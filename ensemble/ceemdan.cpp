@@ -29,6 +29,7 @@
 #include <velsift/velsift.h>
 #include "core/core_internal.h"
 #include "core/passes/passes.h"
+#include "core/sift/stop_measures.h"
 #include "ensemble/buffers.h"
 #include "ensemble/call.h"
 #include "ensemble/decomposition.h"
@@ -131,7 +132,7 @@ struct CeemdanStage : MemberJob {
         if (stage == 1) {
             memberNoise(*c, i, b.input);
             if (noiseEnergies != nullptr) {
-                noiseEnergies[i] = energyOf(b.input, n);
+                noiseEnergies[i] = sumOfSquares(b.input, n);
             }
         } else {
             // The energy ratio compares with w_i, which the short call does not see.
@@ -438,7 +439,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     double *rCur = bufA;
     double *rSpare = bufB;
     int modes = 0;
-    const double signalEnergy = c.ratio > 0.0 ? energyOf(x, n) : 0.0;
+    const double signalEnergy = c.ratio > 0.0 ? sumOfSquares(x, n) : 0.0;
     for (int k = 1; k <= K - 1; ++k) {
         const int stops = k > 1 ? stopsAtOnce(c, r.threads[0], rPrev, signalEnergy) : 0;
         if (stops < 0) {

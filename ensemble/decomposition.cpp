@@ -1,4 +1,5 @@
 // The members' decompositions of decomposition.h.
+#include "core/sift/stop_measures.h"
 #include "ensemble/decomposition.h"
 
 namespace velsift {
@@ -85,34 +86,9 @@ long long workerSiftBytes(const Call &c)
            (long long)(c.columns - 1) * (long long)sizeof(SiftModeReport);
 }
 
-double energyOf(const double *x, int n)
-{
-    double s = 0.0;
-    for (int k = 0; k < n; ++k) {
-        s = s + x[k] * x[k];
-    }
-    return s;
-}
-
-double powerOfTen(double y)
-{
-    const int i = (int)y;
-    const double f = y - (double)i;
-    double p = 1.0;
-    for (int k = 0; k < i; ++k) {
-        p = p * 10.0;
-    }
-    const double z = f * 2.302585092994046;
-    double e = 1.0;
-    for (int j = 27; j >= 1; --j) {
-        e = 1.0 + e * z / (double)j;
-    }
-    return p * e;
-}
-
 bool endsByEnergyRatio(const Call &c, double signalEnergy, const double *r)
 {
-    return c.ratio > 0.0 && signalEnergy > energyOf(r, c.n) * c.ratio;
+    return c.ratio > 0.0 && signalEnergy > sumOfSquares(r, c.n) * c.ratio;
 }
 
 }  // namespace velsift

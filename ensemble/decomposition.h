@@ -36,14 +36,6 @@ long long workerSiftBytes(const Call &c);
 // The scratch of stopsBeforeFirstImf alone.
 long long firstCheckScratchBytes(const Call &c);
 
-// S(x) of velsift_sift.h: x[k] * x[k] summed in index order from +0.0.
-double energyOf(const double *x, int n);
-
-// tenToThe(y) of velsift_sift.h, y in (0, 30]: the product of 10.0s, then
-// the series, in the order that header writes them (the core does not
-// export its own).
-double powerOfTen(double y);
-
 // Whether a decomposition of a signal of energy `signalEnergy` ends at its
 // residue r by the energy ratio rule (c.ratio 0: never).
 bool endsByEnergyRatio(const Call &c, double signalEnergy, const double *r);

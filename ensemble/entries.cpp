@@ -23,6 +23,7 @@
 #include <velsift/velsift_ensemble.h>
 #include <velsift/velsift_sift.h>
 #include "ensemble/call.h"
+#include "core/sift/stop_measures.h"
 #include "ensemble/decomposition.h"
 
 namespace velsift {
@@ -109,7 +110,7 @@ Call makeCall(const EnsembleSettings *s, int n)
         c.passes = c.sift.numIteration;
         c.autoIMF = c.sift.autoIMF;
         if (c.sift.maxEnergyRatio > 0.0) {
-            c.ratio = powerOfTen(c.sift.maxEnergyRatio / 10.0);
+            c.ratio = tenToThe(c.sift.maxEnergyRatio / 10.0);
         }
     } else {
         initSiftSettings(&c.sift);
