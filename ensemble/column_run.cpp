@@ -1,8 +1,6 @@
 // The member scheduler of column_run.h.
 #include "ensemble/column_run.h"
-
-#include <new>
-#include <system_error>
+#include "ensemble/gated_start.h"
 
 namespace velsift {
 
@@ -94,22 +92,9 @@ bool ColumnRun::run()
     return true;
 }
 
-// The workers, started while they wait at a gate (mutex_, held here), as
-// MemberRun's are: a thread started while the ones before it already run
-// costs far more, its stack's mapping reaching every processor that runs a
-// thread of the process.
 void ColumnRun::startWorkers()
 {
-    std::lock_guard<std::mutex> gate(mutex_);
-    for (int t = 0; t < threads_; ++t) {
-        try {
-            workers_.emplace_back(&ColumnRun::serve, this, t);
-        } catch (const std::system_error &) {
-            break;
-        } catch (const std::bad_alloc &) {
-            break;
-        }
-    }
+    startBehindGate(mutex_, workers_, threads_, [this](int t) { serve(t); });
 }
 
 void ColumnRun::serve(int t)

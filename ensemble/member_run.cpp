@@ -1,9 +1,9 @@
 // The member scheduler of member_run.h.
 #include "ensemble/member_run.h"
+#include "ensemble/gated_start.h"
 
 #include <algorithm>
 #include <new>
-#include <system_error>
 
 namespace velsift {
 
@@ -130,22 +130,9 @@ int MemberRun::readyChunk(int mine) const
     return any;
 }
 
-// The workers, started while they wait at a gate (mutex_, held here): a
-// thread started while the ones before it already run costs ten times as
-// much (0.3 ms against 0.03 here), since the mapping of its stack has to
-// reach every processor that runs a thread of the process.
 void MemberRun::startWorkers()
 {
-    std::lock_guard<std::mutex> gate(mutex_);
-    for (int t = 0; t < threads_; ++t) {
-        try {
-            workers_.emplace_back(&MemberRun::serve, this, t);
-        } catch (const std::system_error &) {
-            break;
-        } catch (const std::bad_alloc &) {
-            break;
-        }
-    }
+    startBehindGate(mutex_, workers_, threads_, [this](int t) { serve(t); });
 }
 
 // A worker: each run it has not taken part in yet, until the end.
