@@ -12,7 +12,7 @@
 #define VELSIFT_DECIMAL(x) #x
 #define VELSIFT_DECIMAL_OF(x) VELSIFT_DECIMAL(x)
 
-const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7, 8, 9 or 10";
+const char *const kMessageEnsembleArgumentCount = "ERROR : number of arguments should be 7 to 11";
 const char *const kMessageSignalFinite =
     "ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its "
     "standard deviation.";

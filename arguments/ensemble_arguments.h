@@ -49,7 +49,9 @@ extern const char *const kMessageInterrupted;
 extern const char *const kMessageEnsembleInternal;
 
 /* The accepted argument counts. */
-enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 10 };
+enum { kEnsembleFewestArguments = 7, kEnsembleMostArguments = 11 };
+/* The index of the members' settings struct, the last argument; read by the MEX entries. */
+enum { kEnsembleSettingsPosition = 10 };
 /* The largest seed every front end takes, 2^53: every whole number up to
    it is a double, which is how MATLAB and Octave pass it. */
 extern const double kEnsembleLargestSeed;

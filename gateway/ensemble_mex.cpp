@@ -8,6 +8,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <velsift/velsift_ensemble.h>
 #include "arguments/emd_arguments.h"
@@ -15,6 +16,7 @@
 #include "gateway/emd_mex_arguments.h"
 #include "gateway/host_interrupt.h"
 #include "gateway/mex_error.h"
+#include "gateway/sift_mex_settings.h"
 
 namespace {
 
@@ -165,6 +167,72 @@ VELSIFT_MEX_NORETURN void refuseOverflow(EnsembleMethod method, const double *si
     raiseMexError(component, ensembleRefusalName(format), text);
 }
 
+const char *componentOf(EnsembleMethod method)
+{
+    return (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
+}
+
+// 1 when the struct has a field of this name.
+int hasField(const mxArray *array, const char *name)
+{
+    const int count = mxGetNumberOfFields(array);
+    for (int f = 0; f < count; ++f) {
+        const char *field = mxGetFieldNameByNumber(array, f);
+        if (field != NULL && strcmp(field, name) == 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The members' record from the 11th argument, a struct of velsift_sift's
+// fields over the positional arguments: what the struct leaves out keeps
+// the end condition, spline, numIMF, numIteration and autoIMF of the first
+// five and the ensembles' own rules (fixed passes, no decomposition-level
+// rule). The positional numIMF alone decides the columns. Returns 0 when
+// there is no such argument or it is [].
+int readMemberSettings(EnsembleMethod method, const mxArray *const prhs[], int nrhs,
+                       const EmdCallPlan &emd, SiftSettings *sift)
+{
+    if (nrhs <= kEnsembleSettingsPosition) {
+        return 0;
+    }
+    const mxArray *array = prhs[kEnsembleSettingsPosition];
+    if (isRealDoubleArray(array) && mxGetNumberOfElements(array) == 0) {
+        return 0;
+    }
+    if (!mxIsStruct(array) || mxGetNumberOfElements(array) != 1) {
+        raiseMexError(componentOf(method), "badSettings",
+                      "settings (argument 11) must be [] or a 1 x 1 struct of velsift_sift's fields, "
+                      "as in struct('StopRule', 'cauchy')");
+    }
+    if (hasField(array, "MaxNumIMF") || hasField(array, "AutoIMF")) {
+        raiseMexError(componentOf(method), "settingsNumIMF",
+                      "settings fields 'MaxNumIMF' and 'AutoIMF' are not taken here: numIMF "
+                      "(argument 4) gives the columns, 0 for the automatic count");
+    }
+    SiftSettings base;
+    initSiftSettings(&base);
+    base.toModifyBC = emd.toModifyBC;
+    base.typeSpline = emd.typeSpline;
+    base.numIMF = emd.numIMF;
+    base.autoIMF = emd.autoIMF;
+    base.numIteration = emd.numIteration;
+    base.stopRule = VELSIFT_STOP_FIXED;
+    base.maxNumExtrema = -1;
+    base.maxEnergyRatio = 0.0;
+    base.measureModes = 0;
+    SiftMexRefusal refusal;
+    if (!readSiftMexSettingsOver(array, &base, sift, &refusal)) {
+        raiseMexError(componentOf(method), refusal.name, refusal.message);
+    }
+    // An end condition of the struct has its own longest signal.
+    if ((size_t)emd.signalLength > (size_t)maxSignalLength(sift->toModifyBC)) {
+        refuse(method, kMessageTooLong);
+    }
+    return 1;
+}
+
 // The library calls this on the calling thread (the only one that may talk
 // to the host) about every 50 ms; a pending Ctrl-C asks it to stop.
 int stopOnHostInterrupt(void *context, long long done, long long total)
@@ -203,6 +271,8 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     if (message != NULL) {
         refuse(method, message);
     }
+    SiftSettings sift;
+    const int hasSift = readMemberSettings(method, prhs, nrhs, emd, &sift);
 
     // The host may raise an error while creating the matrix, so it is made
     // before any buffer of ours exists.
@@ -269,6 +339,7 @@ extern "C" void ensembleMexFunction(EnsembleMethod method, int nlhs, mxArray *pl
     // Nothing is reported; the callback is only the way to stop on Ctrl-C.
     settings.progress = stopOnHostInterrupt;
     settings.progressContext = NULL;
+    settings.sift = hasSift ? &sift : NULL;
 
     if (emd.printNotice) {
         mexPrintf("%s", kNoticeAutomaticCount);

@@ -3,11 +3,18 @@
  * velsift_ceemdan, whose mexFunction only names the method:
  *
  *   imf = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration,
- *                      noiseStrength, ensemble [, seed [, numThreads [, pairs]]])
+ *                      noiseStrength, ensemble [, seed [, numThreads [, pairs
+ *                      [, settings]]]])
  *
  * The first five arguments are velsift's, checked as velsift checks them;
- * the others are checked by planEnsembleCall. Every refusal carries the
- * identifier velsift:eemd:NAME or velsift:ceemdan:NAME. Only the calling
+ * the next five are checked by planEnsembleCall. settings, [] or a struct of
+ * velsift_sift's fields (sift_mex_settings.h), is the members' runSift
+ * record: its missing fields keep the positional end condition, spline,
+ * numIMF, numIteration and autoIMF, the fixed rule and no
+ * decomposition-level rule; MaxNumIMF and AutoIMF are refused, numIMF
+ * deciding the columns. Every refusal carries the identifier
+ * velsift:eemd:NAME or velsift:ceemdan:NAME, a field's with velsift_sift's
+ * NAME (badStopRule, unknownField, ...). Only the calling
  * thread talks to the host: the ensemble's worker threads never call the
  * MEX interface.
  */

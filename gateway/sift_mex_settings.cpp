@@ -185,12 +185,19 @@ void store(const Field &field, int code, double number, int off, SiftSettings *s
 
 int readSiftMexSettings(const mxArray *array, SiftSettings *settings, SiftMexRefusal *refusal)
 {
+    SiftSettings base;
+    initSiftSettings(&base);
+    return readSiftMexSettingsOver(array, &base, settings, refusal);
+}
+
+int readSiftMexSettingsOver(const mxArray *array, const SiftSettings *base, SiftSettings *settings,
+                            SiftMexRefusal *refusal)
+{
     if (!mxIsStruct(array) || mxGetNumberOfElements(array) != 1) {
         return refuse(refusal, "badSettings",
                       "the settings must be a 1 x 1 struct, as in velsift_sift(x, struct('StopRule', 'cauchy'))");
     }
-    SiftSettings s;
-    initSiftSettings(&s);
+    SiftSettings s = *base;
     const int count = mxGetNumberOfFields(array);
     for (int f = 0; f < count; ++f) {
         const char *name = mxGetFieldNameByNumber(array, f);

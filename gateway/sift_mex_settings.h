@@ -44,6 +44,14 @@ typedef struct SiftMexRefusal {
  */
 int readSiftMexSettings(const mxArray *array, SiftSettings *settings, SiftMexRefusal *refusal);
 
+/*
+ * The same over *base instead of initSiftSettings' values: a missing field
+ * keeps base's. The ensembles' entries start from their positional
+ * arguments this way.
+ */
+int readSiftMexSettingsOver(const mxArray *array, const SiftSettings *base, SiftSettings *settings,
+                            SiftMexRefusal *refusal);
+
 #ifdef __cplusplus
 }
 #endif

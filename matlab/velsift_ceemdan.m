@@ -4,6 +4,7 @@ function varargout = velsift_ceemdan(varargin)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads)
 %   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads, pairs)
+%   IMF = velsift_ceemdan(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads, pairs, settings)
 %   decomposes the row vector SIGNAL by CEEMDAN in the improved form of
 %   Colominas, Schlotthauer and Torres 2014: stage k adds to the current
 %   residue the k-th IMF of each member's noise w_i, scaled by
@@ -45,6 +46,29 @@ function varargout = velsift_ceemdan(varargin)
 %                   noise and an even count E. Give [] for seed and
 %                   numThreads to keep their defaults, e.g.
 %                   velsift_ceemdan(x, 2, 2, 0, 10, 0.2, 100, [], [], true).
+%     settings      the members' sifting: [] (the default, as when left
+%                   out) or a 1 x 1 struct of VELSIFT_SIFT's fields (see
+%                   HELP VELSIFT_SIFT), e.g. struct('StopRule', 'cauchy').
+%                   A field left out keeps the positional argument's value
+%                   (EndCondition: toModifyBC, Interpolation: typeSpline,
+%                   SiftIterations: numIteration) or the ensemble's own
+%                   rules (StopRule 'fixed', MaxNumExtrema and
+%                   MaxEnergyRatio off), not VELSIFT_SIFT's defaults; the
+%                   rules' parameters are VELSIFT_SIFT's (SiftMaxIterations
+%                   100, SiftRelativeTolerance 0.2, SNumber 4, Theta1 0.05,
+%                   Theta2 0.5, Alpha 0.05). A field given wins over its
+%                   positional argument: 'Interpolation' 'pchip' gives the
+%                   members pchip envelopes. 'MaxNumIMF' and 'AutoIMF' are
+%                   refused: numIMF alone gives the columns. So
+%                   velsift_ceemdan(x, 1, 2, 8, 10, 0.2, 100, 0, [], false, struct('StopRule', 'cauchy'))
+%                   sifts each member's IMFs by the Cauchy rule (tolerance
+%                   0.2, at most 100 passes) with extrapolated ends,
+%                   not-a-knot splines and 8 columns. An empty struct gives
+%                   the bits of the call without it.
+%                   MaxNumExtrema and MaxEnergyRatio also end the stages:
+%                   before stage k, when the residue has at most that many
+%                   extrema or the signal's energy is more than that many dB
+%                   above the residue's (velsift_ensemble.h defines both).
 %
 %   Output:
 %     IMF           N x numIMF real double matrix: the modes, then zero
@@ -66,7 +90,8 @@ function varargout = velsift_ceemdan(varargin)
 %   The result is bit for bit that of the command line
 %     velsift --method ceemdan --ensemble E --noise-strength S --seed R ...
 %   (with --pairs for pairs true; --noise FILE, with N rows and E columns,
-%   for a matrix ENSEMBLE).
+%   for a matrix ENSEMBLE; --stop R and its options, --spline pchip,
+%   --max-extrema and --max-energy-ratio for the fields of SETTINGS).
 %
 %   Ctrl-C: in Octave it stops a running call within about 50 ms (the
 %   members in flight end first) with the error velsift:ceemdan:interrupted
@@ -79,7 +104,7 @@ function varargout = velsift_ceemdan(varargin)
 %   Errors, checked in this order (the first problem found is raised).
 %   Each carries an identifier, shown in brackets, for try/catch
 %   (err.identifier); the text is as shown:
-%     ERROR : number of arguments should be 7, 8, 9 or 10   [velsift:ceemdan:argumentCount]
+%     ERROR : number of arguments should be 7 to 11   [velsift:ceemdan:argumentCount]
 %     the errors of VELSIFT on arguments 1 to 5, in VELSIFT's order, with
 %       VELSIFT's mnemonics under velsift:ceemdan (velsift:ceemdan:badSignal, ...)
 %     ERROR : noiseStrength must be a real double scalar, finite and at least 0.   [velsift:ceemdan:badNoiseStrength]
@@ -95,6 +120,13 @@ function varargout = velsift_ceemdan(varargin)
 %     ERROR : pairs must be false or [] when ensemble holds the noise.   [velsift:ceemdan:pairsWithNoise]
 %     ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.
 %       [velsift:ceemdan:pairsOddEnsemble]
+%     settings (argument 11) must be [] or a 1 x 1 struct of velsift_sift's fields, as in struct('StopRule', 'cauchy')
+%       [velsift:ceemdan:badSettings]
+%     settings fields 'MaxNumIMF' and 'AutoIMF' are not taken here: numIMF (argument 4) gives the columns, 0 for the automatic count
+%       [velsift:ceemdan:settingsNumIMF]
+%     the errors of VELSIFT_SIFT on the struct's fields, in the struct's order, with its
+%       mnemonics under velsift:ceemdan (velsift:ceemdan:unknownField, velsift:ceemdan:badStopRule, ...)
+%     VELSIFT's signalTooLong error, for a signal too long for the struct's EndCondition
 %     ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its standard deviation. Sample K is NaN.
 %       [velsift:ceemdan:nonFiniteSignal] (K the first such sample; or Inf, -Inf)
 %     ERROR : out of memory.   [velsift:ceemdan:outOfMemory]

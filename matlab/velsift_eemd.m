@@ -4,6 +4,7 @@ function varargout = velsift_eemd(varargin)
 %   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed)
 %   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads)
 %   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads, pairs)
+%   IMF = velsift_eemd(signal, toModifyBC, typeSpline, numIMF, numIteration, noiseStrength, ensemble, seed, numThreads, pairs, settings)
 %   decomposes the row vector SIGNAL by EEMD (Wu and Huang 2009): each of E
 %   members decomposes SIGNAL + a * w_i with VELSIFT's sifting, where w_i is
 %   member i's white noise and a = noiseStrength * std(signal); column k of
@@ -42,6 +43,25 @@ function varargout = velsift_eemd(varargin)
 %                   noise and an even count E. Give [] for seed and
 %                   numThreads to keep their defaults, e.g.
 %                   velsift_eemd(x, 2, 2, 0, 10, 0.2, 100, [], [], true).
+%     settings      the members' sifting: [] (the default, as when left
+%                   out) or a 1 x 1 struct of VELSIFT_SIFT's fields (see
+%                   HELP VELSIFT_SIFT), e.g. struct('StopRule', 'cauchy').
+%                   A field left out keeps the positional argument's value
+%                   (EndCondition: toModifyBC, Interpolation: typeSpline,
+%                   SiftIterations: numIteration) or the ensemble's own
+%                   rules (StopRule 'fixed', MaxNumExtrema and
+%                   MaxEnergyRatio off), not VELSIFT_SIFT's defaults; the
+%                   rules' parameters are VELSIFT_SIFT's (SiftMaxIterations
+%                   100, SiftRelativeTolerance 0.2, SNumber 4, Theta1 0.05,
+%                   Theta2 0.5, Alpha 0.05). A field given wins over its
+%                   positional argument: 'Interpolation' 'pchip' gives the
+%                   members pchip envelopes. 'MaxNumIMF' and 'AutoIMF' are
+%                   refused: numIMF alone gives the columns. So
+%                   velsift_eemd(x, 1, 2, 8, 10, 0.2, 100, 0, [], false, struct('StopRule', 'cauchy'))
+%                   sifts each member's IMFs by the Cauchy rule (tolerance
+%                   0.2, at most 100 passes) with extrapolated ends,
+%                   not-a-knot splines and 8 columns. An empty struct gives
+%                   the bits of the call without it.
 %
 %   Output:
 %     IMF           N x numIMF real double matrix: the mean IMFs, the
@@ -62,7 +82,8 @@ function varargout = velsift_eemd(varargin)
 %   The result is bit for bit that of the command line
 %     velsift --method eemd --ensemble E --noise-strength S --seed R ...
 %   (with --pairs for pairs true; --noise FILE, with N rows and E columns,
-%   for a matrix ENSEMBLE).
+%   for a matrix ENSEMBLE; --stop R and its options, --spline pchip,
+%   --max-extrema and --max-energy-ratio for the fields of SETTINGS).
 %
 %   Ctrl-C: in Octave it stops a running call within about 50 ms (the
 %   members in flight end first) with the error velsift:eemd:interrupted
@@ -75,7 +96,7 @@ function varargout = velsift_eemd(varargin)
 %   Errors, checked in this order (the first problem found is raised).
 %   Each carries an identifier, shown in brackets, for try/catch
 %   (err.identifier); the text is as shown:
-%     ERROR : number of arguments should be 7, 8, 9 or 10   [velsift:eemd:argumentCount]
+%     ERROR : number of arguments should be 7 to 11   [velsift:eemd:argumentCount]
 %     the errors of VELSIFT on arguments 1 to 5, in VELSIFT's order, with
 %       VELSIFT's mnemonics under velsift:eemd (velsift:eemd:badSignal, ...)
 %     ERROR : noiseStrength must be a real double scalar, finite and at least 0.   [velsift:eemd:badNoiseStrength]
@@ -91,6 +112,13 @@ function varargout = velsift_eemd(varargin)
 %     ERROR : pairs must be false or [] when ensemble holds the noise.   [velsift:eemd:pairsWithNoise]
 %     ERROR : pairs needs an even ensemble: the members come in pairs of opposite noise.
 %       [velsift:eemd:pairsOddEnsemble]
+%     settings (argument 11) must be [] or a 1 x 1 struct of velsift_sift's fields, as in struct('StopRule', 'cauchy')
+%       [velsift:eemd:badSettings]
+%     settings fields 'MaxNumIMF' and 'AutoIMF' are not taken here: numIMF (argument 4) gives the columns, 0 for the automatic count
+%       [velsift:eemd:settingsNumIMF]
+%     the errors of VELSIFT_SIFT on the struct's fields, in the struct's order, with its
+%       mnemonics under velsift:eemd (velsift:eemd:unknownField, velsift:eemd:badStopRule, ...)
+%     VELSIFT's signalTooLong error, for a signal too long for the struct's EndCondition
 %     ERROR : signal must be finite (no NaN or Inf) for an ensemble: the noise is scaled by its standard deviation. Sample K is NaN.
 %       [velsift:eemd:nonFiniteSignal] (K the first such sample; or Inf, -Inf)
 %     ERROR : out of memory.   [velsift:eemd:outOfMemory]

@@ -1,7 +1,8 @@
 // Fuzz target of the ensemble entries velsift_eemd and velsift_ceemdan,
-// called through the in-process test host: 0 to 11 arguments of any class,
+// called through the in-process test host: 0 to 12 arguments of any class,
 // shape and value (velsift's five, then noiseStrength, ensemble as a count or
-// an E x N noise matrix, seed, numThreads and pairs, and one too many), outputs
+// an E x N noise matrix, seed, numThreads, pairs and settings, which is
+// never a struct here (test_ensemble_mex.cpp has those), and one too many), outputs
 // asked for or not, and the host's own failure to create the result. Signals
 // are short and noise matrices have at most 4 rows, so that accepted calls
 // stay fast; a huge count is checked as far as the result's creation (armed
@@ -46,7 +47,7 @@ namespace {
 using fuzz::Argument;
 using fuzz::Expected;
 
-const int kMostArguments = 11;
+const int kMostArguments = 12;
 const size_t kLongestSignal = 40;  // signals of 0 to 39 samples, besides the huge unbacked ones
 // Accepted calls beyond this many sample steps (members x columns^2 x passes
 // x samples) run with the result's creation armed to fail.
@@ -66,6 +67,7 @@ bool isKnownMessage(const std::string &m)
     const char *const known[] = {
         ens::kCount, ens::kStrength, ens::kEnsemble, ens::kColumns, ens::kFinite, ens::kSeed,
         ens::kSeedWithNoise, ens::kThreads, ens::kPairs, ens::kPairsWithNoise, ens::kPairsOdd,
+        ens::kSettings,
         expected::kSpline, expected::kIteration,
         expected::kBoundary, expected::kRowMajor, expected::kMatrix, expected::kTooLong,
         expected::kOutOfMemory, kTestHostOutOfMemory,
@@ -91,7 +93,7 @@ std::string expectedName(const std::string &m)
         {ens::kFinite, "nonFiniteNoise"},    {ens::kSeed, "badSeed"},
         {ens::kSeedWithNoise, "seedWithNoise"}, {ens::kThreads, "badNumThreads"},
         {ens::kPairs, "badPairs"},           {ens::kPairsWithNoise, "pairsWithNoise"},
-        {ens::kPairsOdd, "pairsOddEnsemble"},
+        {ens::kPairsOdd, "pairsOddEnsemble"}, {ens::kSettings, "badSettings"},
     };
     for (const auto &entry : names) {
         if (m == entry.message) return entry.name;
@@ -200,7 +202,7 @@ bool wholeFromTo(double v, double lowest, double highest)
     return v >= lowest && v <= highest && std::floor(v) == v;
 }
 
-// The checks of arguments 6 to 10, in their order, for a signal of n samples.
+// The checks of arguments 6 to 11, in their order, for a signal of n samples.
 const char *expectedFurtherOutcome(const std::vector<Argument> &args, size_t n, EnsemblePlan &p)
 {
     const Argument &strength = args[5];
@@ -253,6 +255,8 @@ const char *expectedFurtherOutcome(const std::vector<Argument> &args, size_t n, 
         if (p.pairs && p.noiseGiven) return ens::kPairsWithNoise;
         if (p.pairs && p.members % 2 != 0) return ens::kPairsOdd;
     }
+    // Anything but [] that is not a struct.
+    if (!takesDefault(args, 10)) return ens::kSettings;
     return nullptr;
 }
 
@@ -293,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     testHostReset();
     const bool ceemdan = (in.byte() & 1) != 0;
     const uint8_t countByte = in.byte();
-    const int nrhs = countByte < 200 ? 7 + countByte % 4 : countByte % (kMostArguments + 1);
+    const int nrhs = countByte < 200 ? 7 + countByte % 5 : countByte % (kMostArguments + 1);
     const int nlhs = in.byte() % 3;
     int failCreation = (in.byte() == 0xFC) ? 1 : 0;
 
@@ -312,7 +316,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Expected e;
     EnsemblePlan p;
     std::string signalRefusal;  // the text e.message points to for a signal that is not finite
-    if (nrhs < 7 || nrhs > 10) {
+    if (nrhs < 7 || nrhs > 11) {
         e.message = ens::kCount;
     } else {
         e = fuzz::expectedEmdOutcome(args);

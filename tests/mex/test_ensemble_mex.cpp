@@ -141,10 +141,27 @@ Outcome run(const Call &c, int nrhs = -1)
     return o;
 }
 
+// A 1 x 1 struct of velsift_sift's fields: text values, or numbers.
+struct FieldValue {
+    const char *name;
+    const char *text;  // NULL: the number
+    double number;
+};
+
+mxArray *settingsStruct(const std::vector<FieldValue> &fields)
+{
+    mxArray *s = testHostCreateStruct(0, nullptr);
+    for (const FieldValue &f : fields) {
+        testHostSetField(s, f.name, f.text != nullptr ? testHostCreateString(f.text) : scalar(f.number));
+    }
+    return s;
+}
+
 // The C API on the same settings; noise member after member.
 std::vector<double> direct(const std::vector<double> &x, int bc, int spline, int imfs, int passes,
                            int autoIMF, double strength, int members, uint64_t seed,
-                           const double *noise, int threads, int pairs = 0)
+                           const double *noise, int threads, int pairs = 0,
+                           const SiftSettings *sift = nullptr)
 {
     EnsembleSettings s;
     initEnsembleSettings(&s);
@@ -159,6 +176,7 @@ std::vector<double> direct(const std::vector<double> &x, int bc, int spline, int
     s.noise = noise;
     s.numThreads = threads;
     s.pairs = pairs;
+    s.sift = sift;
     const size_t n = x.size();
     std::vector<double> out(n * (size_t)imfs, 99.0);
     std::vector<double *> columns((size_t)imfs);
@@ -215,7 +233,7 @@ TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
         {"no arguments", 0, {}, kCount, "argumentCount"},
         {"five arguments", 5, {}, kCount, "argumentCount"},
         {"six arguments", 6, {}, kCount, "argumentCount"},
-        {"eleven arguments", 11, {}, kCount, "argumentCount"},
+        {"twelve arguments", 12, {}, kCount, "argumentCount"},
         {"six arguments, bad ones", 6, {{3, scalar(7)}, {6, scalar(-1)}}, kCount, "argumentCount"},
         // velsift's own checks of the first five, before any further argument.
         {"signal single", 9, {{1, ofClass(kTestHostSingle)}, {6, scalar(-1)}}, expected::kNotDouble[0], "badSignal"},
@@ -303,11 +321,33 @@ TEST_F(VELSIFT_ENTRY_SUITE, RefusalsComeInOrderWithTheirMessages)
          kPairsWithNoise, "pairsWithNoise"},
         {"pairs with an odd count", 10, {{7, scalar(5)}, {10, scalar(1)}}, kPairsOdd, "pairsOddEnsemble"},
         {"pairs with a count of 1", 10, {{7, scalar(1)}, {10, logical(true)}}, kPairsOdd, "pairsOddEnsemble"},
+        // settings, the members' struct, after every other argument and before the samples
+        {"settings 1", 11, {}, kSettings, "badSettings"},
+        {"settings char", 11, {{11, testHostCreateString("cauchy")}}, kSettings, "badSettings"},
+        {"pairs before settings", 11, {{10, scalar(2)}}, kPairs, "badPairs"},
+        {"settings before a NaN sample", 11,
+         {{1, doubles(1, kN, signalNaN)}, {11, settingsStruct({{"StopRule", "bogus", 0}})}},
+         "settings field 'StopRule' must be 'fixed', 'cauchy', 'snumber' or 'threshold'", "badStopRule"},
+        {"settings tolerance 0", 11, {{11, settingsStruct({{"SiftRelativeTolerance", nullptr, 0}})}},
+         "settings field 'SiftRelativeTolerance' must be a finite number above 0", "badSiftRelativeTolerance"},
+        {"settings passes NaN", 11, {{11, settingsStruct({{"SiftMaxIterations", nullptr, kNaN}})}},
+         "settings field 'SiftMaxIterations' must be a whole number of at least 1", "badSiftMaxIterations"},
+        {"settings unknown field", 11, {{11, settingsStruct({{"Tolerance", nullptr, 0.1}})}},
+         "unknown settings field 'Tolerance'; the fields are EndCondition, Interpolation, MaxNumIMF, "
+         "AutoIMF, StopRule, SiftIterations, SiftMaxIterations, SiftRelativeTolerance, SNumber, Theta1, "
+         "Theta2, Alpha, MaxNumExtrema, MaxEnergyRatio and MeasureModes",
+         "unknownField"},
+        {"settings MaxNumIMF", 11, {{11, settingsStruct({{"MaxNumIMF", nullptr, 3}})}}, kSettingsNumIMF,
+         "settingsNumIMF"},
+        {"settings AutoIMF", 11,
+         {{11, settingsStruct({{"StopRule", "cauchy", 0}, {"AutoIMF", nullptr, 1}})}}, kSettingsNumIMF,
+         "settingsNumIMF"},
     };
     for (const Case &c : cases) {
         Call call;
         call.arrays.push_back(testHostCreateDoubles(0, 0, nullptr));  // pairs [], a tenth
-        call.arrays.push_back(scalar(1));  // an eleventh, passed only by "eleven arguments"
+        call.arrays.push_back(scalar(1));  // settings 1, an eleventh
+        call.arrays.push_back(scalar(1));  // a twelfth, passed only by "twelve arguments"
         for (const Change &change : c.changes) call.set(change.position, change.array);
         const Outcome o = run(call, c.nrhs);
         EXPECT_EQ(o.failed, 1) << c.what;
@@ -346,6 +386,57 @@ TEST_F(VELSIFT_ENTRY_SUITE, GeneratedNoiseEqualsTheCApiForEveryThreadCount)
     o = run(empties);
     ASSERT_EQ(o.failed, 0) << o.message;
     EXPECT_TRUE(sameBits(o.data, seedZero));
+}
+
+// The struct's missing fields keep the positional arguments' values and
+// the ensembles' rules, so an empty struct, like [] or none, gives the plain
+// members' bits; a stop rule's fields give the C API's members of that record.
+TEST_F(VELSIFT_ENTRY_SUITE, SettingsStructIsTheMembersRecordOverThePositionalArguments)
+{
+    const std::vector<double> x = testSignal(kN);
+    const std::vector<double> plain = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 2);
+    SiftSettings sift;
+    initSiftSettings(&sift);
+    sift.toModifyBC = 2;
+    sift.typeSpline = 2;
+    sift.numIMF = 6;
+    sift.autoIMF = 1;
+    sift.numIteration = 5;
+    sift.maxNumExtrema = -1;
+    sift.maxEnergyRatio = 0.0;
+    sift.stopRule = VELSIFT_STOP_CAUCHY;
+    sift.tolerance = 0.05;
+    const std::vector<double> cauchy = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 2, 0, &sift);
+    SiftSettings pchip = sift;
+    pchip.typeSpline = VELSIFT_SPLINE_PCHIP;
+    pchip.stopRule = VELSIFT_STOP_FIXED;
+    pchip.maxNumExtrema = 3;
+    const std::vector<double> pchipRun = direct(x, 2, 2, 6, 5, 1, 0.2, 4, 7, nullptr, 2, 0, &pchip);
+    ASSERT_FALSE(sameBits(cauchy, plain));
+    ASSERT_FALSE(sameBits(pchipRun, plain));
+    struct Case {
+        const char *what;
+        mxArray *settings;
+        const std::vector<double> *expected;
+    } cases[] = {
+        {"[]", testHostCreateDoubles(0, 0, nullptr), &plain},
+        {"an empty struct", settingsStruct({}), &plain},
+        {"the fixed rule's own fields", settingsStruct({{"StopRule", "fixed", 0}, {"SiftIterations", nullptr, 5}}),
+         &plain},
+        {"cauchy", settingsStruct({{"StopRule", "cauchy", 0}, {"SiftRelativeTolerance", nullptr, 0.05}}), &cauchy},
+        {"pchip with MaxNumExtrema", settingsStruct({{"Interpolation", "pchip", 0}, {"MaxNumExtrema", nullptr, 3}}),
+         &pchipRun},
+    };
+    for (const Case &c : cases) {
+        Call call;
+        call.arrays.push_back(testHostCreateDoubles(0, 0, nullptr));
+        call.arrays.push_back(c.settings);
+        const Outcome o = run(call);
+        ASSERT_EQ(o.failed, 0) << c.what << ": " << o.message;
+        EXPECT_EQ(o.cols, 6u) << c.what;
+        EXPECT_TRUE(sameBits(o.data, *c.expected)) << c.what;
+        EXPECT_EQ(o.leakedBlocks, 0) << c.what;
+    }
 }
 
 TEST_F(VELSIFT_ENTRY_SUITE, PairsTakeTheLibrarysComplementaryNoise)

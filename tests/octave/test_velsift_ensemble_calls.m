@@ -3,7 +3,15 @@ function test_velsift_ensemble_calls()
 % further arguments with its identifier, and their order, odd classes and
 % shapes in every further position, the notice, the shape of the result,
 % empty and one-sample signals, the input left unchanged, and the help files.
-  msgCount = 'ERROR : number of arguments should be 7, 8, 9 or 10';
+  msgCount = 'ERROR : number of arguments should be 7 to 11';
+  msgSettings = ['settings (argument 11) must be [] or a 1 x 1 struct of velsift_sift''s fields, as in ' ...
+                 'struct(''StopRule'', ''cauchy'')'];
+  msgNumIMF = ['settings fields ''MaxNumIMF'' and ''AutoIMF'' are not taken here: numIMF (argument 4) ' ...
+               'gives the columns, 0 for the automatic count'];
+  msgStopRule = 'settings field ''StopRule'' must be ''fixed'', ''cauchy'', ''snumber'' or ''threshold''';
+  msgFieldA = ['unknown settings field ''a''; the fields are EndCondition, Interpolation, MaxNumIMF, ' ...
+               'AutoIMF, StopRule, SiftIterations, SiftMaxIterations, SiftRelativeTolerance, SNumber, ' ...
+               'Theta1, Theta2, Alpha, MaxNumExtrema, MaxEnergyRatio and MeasureModes'];
   msgStrength = 'ERROR : noiseStrength must be a real double scalar, finite and at least 0.';
   msgEnsemble = ['ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N ' ...
                  'real double matrix of noise with one row per member.'];
@@ -30,7 +38,8 @@ function test_velsift_ensemble_calls()
            msgSeedWithNoise, 'seedWithNoise'; msgThreads, 'badNumThreads'; msgPairs, 'badPairs';
            msgPairsWithNoise, 'pairsWithNoise'; msgPairsOdd, 'pairsOddEnsemble';
            msgBoundary, 'badToModifyBC'; msgSpline, 'badTypeSpline'; msgSignal, 'badSignal';
-           msgRowMajor, 'columnSignal'; msgInfAt3, 'nonFiniteSignal'};
+           msgRowMajor, 'columnSignal'; msgInfAt3, 'nonFiniteSignal'; msgSettings, 'badSettings';
+           msgNumIMF, 'settingsNumIMF'; msgStopRule, 'badStopRule'; msgFieldA, 'unknownField'};
 
   n = 64;
   x = sin((0:n - 1) / 3) + 0.02 * (0:n - 1);
@@ -46,7 +55,7 @@ function test_velsift_ensemble_calls()
   ordered = {
     'no arguments',              0, {},                         msgCount
     'six arguments',             6, {},                         msgCount
-    'eleven arguments',          11, {},                        msgCount
+    'twelve arguments',          12, {},                        msgCount
     'six bad arguments',         6, {3, 7, 6, -1},              msgCount
     'toModifyBC before the rest',     9, {2, 9, 6, -1, 7, 0},        msgBoundary
     'typeSpline before the rest',     9, {3, 7, 7, 0},               msgSpline
@@ -71,32 +80,37 @@ function test_velsift_ensemble_calls()
     'N x 1 noise',                    7, {7, x'},                    msgColumns
     'ensemble 2^31',                  7, {7, 2^31},                  msgEnsemble
     'ensemble 2.5',                   7, {7, 2.5},                   msgEnsemble
+    'settings 1',                     11, {},                        msgSettings
+    'pairs before settings',          11, {10, 2},                   msgPairs
+    'settings before an Inf sample',  11, {1, holdingInf, 11, struct('StopRule', 'bogus')}, msgStopRule
+    'settings MaxNumIMF',             11, {11, struct('MaxNumIMF', 3)}, msgNumIMF
+    'settings AutoIMF',               11, {11, struct('StopRule', 'cauchy', 'AutoIMF', true)}, msgNumIMF
   };
 
-  % Odd values in positions 6 to 10: the message each position gives ('' when accepted).
+  % Odd values in positions 6 to 11: the message each position gives ('' when accepted).
   % 2^53 + 1 is 2^53 as a double, the largest seed; 2^53 + 2 is the next one.
   oddValues = {
-    'single',      single(1),       msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'complex',     complex(1, 1),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'sparse',      sparse(1),       msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'char',        '1',             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'empty char',  '',              msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'logical',     true,            msgStrength, msgEnsemble, msgSeed, msgThreads, ''
-    'empty logical', false(0, 0),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'cell',        {1},             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'struct',      struct('a', 1),  msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'int8',        int8(1),         msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    '[]',          [],              msgStrength, msgEnsemble, '',      '',         ''
-    'zeros(1, 0)', zeros(1, 0),     msgStrength, msgColumns,  '',      '',         ''
-    'NaN',         NaN,             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    'Inf',         Inf,             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    '-Inf',        -Inf,            msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    '-1',          -1,              msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
-    '0.5',         0.5,             '',          msgEnsemble, msgSeed, msgThreads, msgPairs
-    '2^53 + 1',    2^53 + 1,        '',          msgEnsemble, '',      msgThreads, msgPairs
-    '2^53 + 2',    2^53 + 2,        '',          msgEnsemble, msgSeed, msgThreads, msgPairs
-    '1 x 2',       [1 2],           msgStrength, msgColumns,  msgSeed, msgThreads, msgPairs
-    '2 x 2 x 2',   ones(2, 2, 2),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs
+    'single',      single(1),       msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'complex',     complex(1, 1),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'sparse',      sparse(1),       msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'char',        '1',             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'empty char',  '',              msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'logical',     true,            msgStrength, msgEnsemble, msgSeed, msgThreads, '', msgSettings
+    'empty logical', false(0, 0),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'cell',        {1},             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'struct',      struct('a', 1),  msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgFieldA
+    'int8',        int8(1),         msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    '[]',          [],              msgStrength, msgEnsemble, '',      '',         '', ''
+    'zeros(1, 0)', zeros(1, 0),     msgStrength, msgColumns,  '',      '',         '', ''
+    'NaN',         NaN,             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    'Inf',         Inf,             msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    '-Inf',        -Inf,            msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    '-1',          -1,              msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    '0.5',         0.5,             '',          msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    '2^53 + 1',    2^53 + 1,        '',          msgEnsemble, '',      msgThreads, msgPairs, msgSettings
+    '2^53 + 2',    2^53 + 2,        '',          msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
+    '1 x 2',       [1 2],           msgStrength, msgColumns,  msgSeed, msgThreads, msgPairs, msgSettings
+    '2 x 2 x 2',   ones(2, 2, 2),   msgStrength, msgEnsemble, msgSeed, msgThreads, msgPairs, msgSettings
   };
 
   entries = {'velsift_eemd', 'velsift_ceemdan'};
@@ -106,7 +120,7 @@ function test_velsift_ensemble_calls()
     entry = str2func(name);
     for k = 1:rows(ordered)
       [what, given, changes, message] = ordered{k, :};
-      args = [base, {1}];
+      args = [base, {1, 1}];
       for c = 1:2:numel(changes)
         args{changes{c}} = changes{c + 1};
       end
@@ -115,8 +129,8 @@ function test_velsift_ensemble_calls()
     end
     accepted = 0;
     for k = 1:rows(oddValues)
-      for position = 6:10
-        args = base;
+      for position = 6:11
+        args = [base, {[]}];
         args{position} = oddValues{k, 2};
         message = oddValues{k, position - 3};
         what = sprintf('%s, %s in position %d', name, oddValues{k, 1}, position);
@@ -129,7 +143,7 @@ function test_velsift_ensemble_calls()
         end
       end
     end
-    velsift_check(accepted == 11, '%s: %d odd values accepted', name, accepted);
+    velsift_check(accepted == 13, '%s: %d odd values accepted', name, accepted);
 
     % The notice, once, only with the automatic count; the shape N x numIMF.
     printed = evalc('imf = entry(x, 2, 2, 0, 5, 0.2, 4);');
@@ -185,7 +199,7 @@ function test_velsift_ensemble_calls()
   imf = velsift_ceemdan(x, 2, 2, 5, 10, 0.2, 8, 3);
   velsift_check(max(abs(sum(imf, 2)' - x)) <= 1e-12 * max(abs(x)), 'velsift_ceemdan: columns do not add up');
   printf('test_velsift_ensemble_calls: %d refusals and odd values per entry, both entries\n', ...
-         rows(ordered) + 5 * rows(oddValues));
+         rows(ordered) + 6 * rows(oddValues));
 end
 
 % CALL must raise MESSAGE (after Octave's "NAME: ") with the identifier

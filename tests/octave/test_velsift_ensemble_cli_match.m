@@ -3,7 +3,8 @@ function test_velsift_ensemble_cli_match(cli, workFolder)
 % for bit: with generated noise for the same seed (and the same bits for 1,
 % 2 and all threads), with complementary pairs (pairs true or 1 here,
 % --pairs there), and with supplied noise (an E x N matrix here, a file of N
-% rows and E columns there).
+% rows and E columns there), and with the members' settings struct (the
+% eleventh argument here, the stop rule options there).
   signalFile = fullfile(workFolder, 'ensemble_cli_signal.csv');
   noiseFile = fullfile(workFolder, 'ensemble_cli_noise.csv');
   output = fullfile(workFolder, 'ensemble_cli_output.csv');
@@ -71,11 +72,33 @@ function test_velsift_ensemble_cli_match(cli, workFolder)
     evalc('other = entry(x, bc, spline, imfs, iterations, strength, members);');
     velsift_check(~isequal(other, imf), '%s: supplied noise gives the generated result', options);
   end
+  % {method, bc, spline, imfs, iterations, strength, E, seed, settings, the tool's options}
+  ruled = {
+    'eemd',    1, 2, 8, 10, 0.2, 6, 0, struct('StopRule', 'cauchy'), '--stop cauchy'
+    'eemd',    2, 2, 0, 10, 0.3, 5, 3, struct('StopRule', 'cauchy', 'SiftRelativeTolerance', 0.05, ...
+                                              'SiftMaxIterations', 30), '--stop cauchy --tolerance 0.05 --max-passes 30'
+    'ceemdan', 2, 2, 6, 10, 0.2, 4, 7, struct('StopRule', 'snumber', 'SNumber', 3, 'MaxNumExtrema', 2), ...
+                                       '--stop snumber --s-number 3 --max-extrema 2'
+    'ceemdan', 1, 2, 5, 10, 0.2, 4, 1, struct('Interpolation', 'pchip', 'StopRule', 'threshold', ...
+                                              'MaxEnergyRatio', 30), '--spline pchip --stop threshold --max-energy-ratio 30'
+  };
+  for k = 1:rows(ruled)
+    [method, bc, spline, imfs, iterations, strength, members, seed, settings, rules] = ruled{k, :};
+    entry = str2func(['velsift_' method]);
+    % The tool takes --iterations with the fixed rule only; 10 is its default too.
+    options = sprintf('--method %s --bc %d --imfs %d --noise-strength %.17g --ensemble %d --seed %d %s', ...
+                      method, bc, imfs, strength, members, seed, rules);
+    fromTool = runTool(cli, options, signalFile, output);
+    evalc('imf = entry(x, bc, spline, imfs, iterations, strength, members, seed, 2, false, settings);');
+    velsift_same_bits(imf, fromTool, [options ', settings struct']);
+    evalc('plain = entry(x, bc, spline, imfs, iterations, strength, members, seed, 2, false, []);');
+    velsift_check(~isequal(plain, imf), '%s: the settings struct gives the plain members'' result', options);
+  end
   delete(signalFile);
   delete(noiseFile);
   delete(output);
   printf('test_velsift_ensemble_cli_match: %d calls identical to the tool''s\n', ...
-         3 * rows(generated) + 2 * rows(paired) + 2 * rows(supplied));
+         3 * rows(generated) + 2 * rows(paired) + 2 * rows(supplied) + rows(ruled));
 end
 
 function fromTool = runTool(cli, options, signalFile, output)

@@ -37,7 +37,13 @@ const char *const kNotDouble[5] = {
 
 // What velsift_eemd and velsift_ceemdan say of their further arguments.
 namespace ensemble {
-const char *const kCount = "ERROR : number of arguments should be 7, 8, 9 or 10";
+const char *const kCount = "ERROR : number of arguments should be 7 to 11";
+const char *const kSettings =
+    "settings (argument 11) must be [] or a 1 x 1 struct of velsift_sift's fields, as in "
+    "struct('StopRule', 'cauchy')";
+const char *const kSettingsNumIMF =
+    "settings fields 'MaxNumIMF' and 'AutoIMF' are not taken here: numIMF (argument 4) gives the "
+    "columns, 0 for the automatic count";
 const char *const kStrength = "ERROR : noiseStrength must be a real double scalar, finite and at least 0.";
 const char *const kEnsemble =
     "ERROR : ensemble must be a whole number from 1 to 2147483647, or an E x N real double "

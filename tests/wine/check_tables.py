@@ -28,8 +28,10 @@ import objdump  # noqa: E402
 WINDOWS_DLL = re.compile(r"^(kernel32\.dll|msvcrt\.dll|api-ms-win-crt-[a-z0-9-]+\.dll|libmx\.dll|libmex\.dll)$")
 LIBMX = {"mxCreateDoubleMatrix_700", "mxGetM", "mxGetN", "mxGetNumberOfDimensions_700",
          "mxGetNumberOfElements", "mxGetPr", "mxIsComplex", "mxIsDouble", "mxIsSparse"}
-# The ensemble entries' pairs argument may be a logical.
-LIBMX_THREADED = {"mxGetScalar", "mxIsLogical"}
+# The ensemble entries' pairs argument may be a logical; their members'
+# settings are a struct of velsift_sift's fields.
+LIBMX_THREADED = {"mxGetScalar", "mxIsLogical", "mxIsStruct", "mxGetNumberOfFields", "mxGetFieldNameByNumber",
+                  "mxGetFieldByNumber_700", "mxIsChar", "mxGetString_700"}
 # velsift_sift reads its settings from a struct and writes its report as one.
 LIBMX_SIFT = {"mxGetScalar", "mxIsLogical", "mxIsStruct", "mxGetNumberOfFields", "mxGetFieldNameByNumber",
               "mxGetFieldByNumber_700", "mxCreateStructMatrix_700", "mxSetFieldByNumber_700",

@@ -43,9 +43,39 @@ struct EnsembleCall {
     double members;
     size_t noiseRows, noiseColumns;
     Optional seed, threads;
-    int arguments;  // how many to pass: 7 to 10 unless a count refusal is wanted
+    int arguments;  // how many to pass: 7 to 11 unless a count refusal is wanted
     bool pairs = false;  // the tenth argument: 1, else []
+    int settings = 0;    // the eleventh: a struct of kSettingsStructs, or 1 for 0
 };
+
+// The members' settings structs of the calls, as (field, text or number) lists.
+struct SettingsField {
+    const char *name;
+    const char *text;  // NULL: the number
+    double number;
+};
+const std::vector<SettingsField> kSettingsStructs[] = {
+    {},
+    {{"StopRule", "cauchy", 0}, {"SiftRelativeTolerance", nullptr, 0.1}},
+    {{"Interpolation", "pchip", 0}, {"StopRule", "snumber", 0}, {"SNumber", nullptr, 3},
+     {"MaxNumExtrema", nullptr, 2}},
+    {{"StopRule", "threshold", 0}, {"SiftMaxIterations", nullptr, 20}, {"MaxEnergyRatio", nullptr, 30}},
+    {{"StopRule", "bogus", 0}},
+};
+
+mxArray *settingsArgument(int which)
+{
+    if (which == 0) return testHostCreateScalar(1);
+    mxArray *s = testHostCreateStruct(0, nullptr);
+    for (const SettingsField &f : kSettingsStructs[which]) {
+        mxArray *v = f.text != nullptr ? testHostCreateString(f.text) : testHostCreateScalar(f.number);
+        if (s == nullptr || v == nullptr || !testHostSetField(s, f.name, v)) {
+            testHostDestroyArray(s);
+            return nullptr;
+        }
+    }
+    return s;
+}
 
 // The noise matrix of a call: uniform noise, with one NaN where asked.
 std::vector<double> noiseMatrix(const EnsembleCall &c, bool withNaN)
@@ -67,7 +97,8 @@ std::vector<mxArray *> makeArguments(const EnsembleCall &c, const std::vector<do
         if (o.kind == Optional::kAbsent) args.push_back(testHostCreateScalar(0));  // a ninth, when asked for
     }
     args.push_back(c.pairs ? testHostCreateScalar(1) : testHostCreateDoubles(0, 0, nullptr));
-    args.push_back(testHostCreateScalar(1));  // an eleventh, when asked for
+    args.push_back(settingsArgument(c.settings));
+    args.push_back(testHostCreateScalar(1));  // a twelfth, when asked for
     return args;
 }
 
@@ -98,7 +129,8 @@ void runRefusals(MexCaseRun &run, const std::vector<double> &signal)
     // Every check after the refused one would refuse too: the first speaks.
     const Refusal refusals[] = {
         {{"six arguments", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, none, none, 6}, false, 0, ensemble::kCount},
-        {{"eleven arguments", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 11}, false, 0, ensemble::kCount},
+        {{"twelve arguments", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 12}, false, 0, ensemble::kCount},
+        {{"settings 1", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 11}, false, 0, ensemble::kSettings},
         {{"typeSpline 7 before noiseStrength", &signal, 2, 7, 4, 10, -1, 0, 0, 0, given(-1), none, 8}, false, 0,
          kSpline},
         {{"noiseStrength -1 before ensemble", &signal, 2, 2, 4, 10, -1, 0, 0, 0, given(-1), none, 8}, false, 0,
@@ -120,6 +152,10 @@ void runRefusals(MexCaseRun &run, const std::vector<double> &signal)
          ensemble::kThreads},
         {{"pairs with an odd count", &signal, 2, 2, 4, 10, 0.2, 3, 0, 0, given(1), given(2), 10, true}, false, 0,
          ensemble::kPairsOdd},
+        {{"pairs with an odd count before settings", &signal, 2, 2, 4, 10, 0.2, 3, 0, 0, given(1), given(2), 11,
+          true, 4}, false, 0, ensemble::kPairsOdd},
+        {{"settings StopRule 'bogus'", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 11, false, 4},
+         false, 0, "settings field 'StopRule' must be 'fixed', 'cauchy', 'snumber' or 'threshold'"},
         {{"failing creation of the output", &signal, 2, 2, 4, 10, 0.2, 4, 0, 0, given(1), given(2), 9}, false, 1,
          kHostOutOfMemory},
     };
@@ -162,6 +198,13 @@ void runDecompositions(MexCaseRun &run, const std::vector<double> &co2)
         {"empty signal, 3 columns", &none, 2, 2, 3, 10, 0.2, 4, 0, 0, given(1), absent, 9},
         {"noise 1000, mirror, 6 columns, complementary pairs of 6 members", &noise, 2, 2, 6, 10, 0.2, 6, 0, 0,
          given(3), absent, 10, true},
+        // The members' settings struct, the eleventh argument.
+        {"noise 1000, mirror, 6 columns, cauchy 0.1", &noise, 2, 2, 6, 10, 0.2, 6, 0, 0, given(3), absent, 11,
+         false, 1},
+        {"co2 weekly, extrapolated, automatic count, pchip, S-number 3, MaxNumExtrema 2", &co2, 1, 2, 0, 10, 0.2,
+         4, 0, 0, given(5), absent, 11, false, 2},
+        {"two tones 4097, mirror, 5 columns, threshold, MaxEnergyRatio 30, pairs", &tones, 2, 2, 5, 10, 0.2, 4,
+         0, 0, given(1), absent, 11, true, 3},
     };
     const double threadCounts[] = {1, 2, 4, -1};  // -1: the default
     for (const EnsembleCall &base : calls) {
@@ -179,11 +222,11 @@ void runDecompositions(MexCaseRun &run, const std::vector<double> &co2)
                 // The default: numThreads left out, and seed too where the call leaves it out.
                 c.arguments = c.seed.kind == Optional::kAbsent ? 7 : 8;
             }
-            if (c.pairs) {
-                // pairs is the tenth: the ones before it are given, [] for their defaults.
+            if (c.pairs || c.settings != 0) {
+                // pairs is the tenth, settings the eleventh: the ones before are given, [] for their defaults.
                 if (c.seed.kind == Optional::kAbsent) c.seed = kEmptyArgument;
                 if (c.threads.kind == Optional::kAbsent) c.threads = kEmptyArgument;
-                c.arguments = 10;
+                c.arguments = c.settings != 0 ? 11 : 10;
             }
             const std::string label = threads >= 0 ? "numThreads " + decimal((unsigned long long)threads)
                                                    : std::string("numThreads left out");
