@@ -7,6 +7,11 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   ended where what is left has at most one extremum or the signal's
 %   energy is 20 dB above it; with extrapolated ends and not-a-knot
 %   splines. 'SiftIterations' sifts a fixed number of passes instead.
+%   With 'Method' 'eemd' or 'ceemdan' the defaults are the ensembles' own:
+%   the members sift a fixed 10 passes per IMF, with the automatic count
+%   and no MaxNumExtrema or MaxEnergyRatio rule; the same options change
+%   that ('SiftRelativeTolerance' or 'SiftMaxIterations' for the Cauchy
+%   rule).
 %
 %   Why extrapolated ends: on a record with a trend (the rising CO2 record
 %   of VELSIFT_DEMO) they let the trend come out as the residual, as an EMD
@@ -36,8 +41,7 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %     'Interpolation'  the envelopes: cubic splines 'clamped', 'notaknot'
 %                      or 'natural' ('spline', MATLAB's name, is
 %                      'notaknot'), or 'pchip', the shape-preserving
-%                      piecewise cubic (with 'emd' only). Default
-%                      'notaknot'.
+%                      piecewise cubic. Default 'notaknot'.
 %     'MaxNumIMF'      most IMFs to extract, a whole number >= 0. Default
 %                      10 with 'emd'; with 'eemd' and 'ceemdan' automatic,
 %                      floor(log2(N)) - 1 IMFs (velsift's count of
@@ -46,27 +50,32 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %                      sift: at most one strict interior maximum or minimum
 %                      ('extrapolation', 'mirror') or two ('none'); but the
 %                      members of 'eemd' and 'ceemdan' with 'extrapolation'
-%                      never stop before a given count. A count far above
+%                      and neither MaxNumExtrema nor MaxEnergyRatio never
+%                      stop before a given count. A count far above
 %                      what the signal yields costs, with 'emd', only what
 %                      it yields.
 %     'SiftRelativeTolerance'  the Cauchy rule of Huang et al. 1998: the
 %                      sifting of an IMF ends after the first pass whose
 %                      sum((h_prev - h).^2) / sum(h_prev.^2) is below this
-%                      finite number above 0. Default 0.2 (MATLAB's).
+%                      finite number above 0. Default 0.2 (MATLAB's); with
+%                      'eemd' and 'ceemdan', giving it or
+%                      'SiftMaxIterations' makes the members' rule this one.
 %     'SiftMaxIterations'  most passes of that rule per IMF, a whole
 %                      number >= 1. Default 100.
 %     'SiftIterations' the fixed rule instead: exactly this many sifting
 %                      passes per IMF, a whole number >= 1 (velsift's own
 %                      rule; not with 'SiftRelativeTolerance' or
 %                      'SiftMaxIterations'). With 'eemd' and 'ceemdan' the
-%                      only rule, default 10.
+%                      default rule, with 10 passes.
 %     'MaxNumExtrema'  the decomposition ends when what is left has at
 %                      most this many extrema: a whole number >= 0, or []
-%                      for no such rule. Default 1.
+%                      for no such rule. Default 1 with 'emd', none with
+%                      'eemd' and 'ceemdan' (each member's decomposition,
+%                      and each stage of 'ceemdan', ends by it).
 %     'MaxEnergyRatio' the decomposition ends when the signal's energy is
 %                      more than this many dB above what is left: above 0
 %                      and at most 300, or [] or Inf for no such rule.
-%                      Default 20.
+%                      Default 20 with 'emd', none with the ensembles.
 %     'Method'         'emd', 'eemd' (ensemble EMD) or 'ceemdan' (complete
 %                      ensemble EMD with adaptive noise). Default 'emd'.
 %     'EnsembleSize'   members of the ensemble, a whole number >= 1.
@@ -95,9 +104,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %                      time axis. Without either option the axis is the
 %                      sample index 1..N.
 %   'EnsembleSize', 'NoiseStrength', 'Seed', 'Noise', 'Threads' and 'Pairs'
-%   apply to 'eemd' and 'ceemdan' only, and are refused with 'emd';
-%   'SiftRelativeTolerance', 'SiftMaxIterations', 'MaxNumExtrema',
-%   'MaxEnergyRatio' and 'pchip' apply to 'emd' only. Each channel is
+%   apply to 'eemd' and 'ceemdan' only, and are refused with 'emd'. Each
+%   channel is
 %   decomposed as a separate call with the same options (with 'eemd' and
 %   'ceemdan' also the same noise).
 %
@@ -122,7 +130,8 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %               apply or are off), EnsembleSize, NoiseStrength, Seed,
 %               NoiseSupplied, Threads and Pairs ([] and false with 'emd'),
 %               NumIMF (K of that channel), NumSifts (1 x K, the passes of
-%               each IMF; for 'eemd' and 'ceemdan' per member), and as
+%               each IMF; for 'eemd' and 'ceemdan' per member, and [] there
+%               under the Cauchy rule, where each member takes its own), and as
 %               MATLAB's emd names them, K x 1 each: NumSifting (the same
 %               passes), NumExtrema and NumZerocrossing (of each IMF),
 %               MeanEnvelopeEnergy (the sum of squares of the mean envelope
@@ -131,7 +140,10 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %               these four from the engine with 'emd' and [] with the
 %               ensembles; StoppedEarly, StopReason ('MaxNumIMF reached',
 %               'too few extrema', 'MaxNumExtrema reached' or
-%               'MaxEnergyRatio reached') and ElapsedTime (seconds).
+%               'MaxEnergyRatio reached'; for an ensemble that ended early
+%               with MaxNumExtrema or MaxEnergyRatio in force, 'stopped
+%               early', the members' reasons being their own) and
+%               ElapsedTime (seconds).
 %
 %   IMF and RESIDUAL hold exactly the bits that the modules return for the
 %   same options. With 'emd', velsift_sift(X', S) with S the options'
@@ -145,10 +157,16 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %   With 'eemd' and 'ceemdan', velsift_eemd or velsift_ceemdan with those
 %   five (numIMF 0 for the automatic count) and NoiseStrength,
 %   EnsembleSize or Noise, Seed and Threads after them (and true tenth
-%   with 'Pairs'): the residue is the last column, and the IMFs run up to
-%   the last column before it that is not all zeros; with
-%   'extrapolation' and a given MaxNumIMF the members never stop early, so
-%   all MaxNumIMF IMFs are returned even when some are zero.
+%   with 'Pairs'; typeSpline 2 for 'pchip'), and where the options leave
+%   the ensembles' fixed 10 passes without decomposition-level rules, an
+%   eleventh, the settings struct of the members with the fields StopRule,
+%   SiftRelativeTolerance and SiftMaxIterations (the Cauchy rule),
+%   MaxNumExtrema, MaxEnergyRatio and Interpolation 'pchip' that are in
+%   force (pairs then given as false or true): the residue is the last
+%   column, and the IMFs run up to the last column before it that is not
+%   all zeros; with 'extrapolation', a given MaxNumIMF and neither
+%   MaxNumExtrema nor MaxEnergyRatio the members never stop early, so all
+%   MaxNumIMF IMFs are returned even when some are zero.
 %
 %   Errors have identifiers velsift:emd:*: notEnoughInputs,
 %   nonNumericInput (char, logical, cell, struct, ...), sparseInput,
@@ -173,6 +191,7 @@ function [imf, residual, info] = velsift_emd(x, varargin)
 %     [imf, residual] = velsift_emd(x, 'SiftIterations', 10);   % the fixed rule
 %     velsift_emd(x, 'SampleRate', 100)         % the figure
 %     [imf, residual] = velsift_emd(x, 'Method', 'eemd', 'Seed', 7);
+%     [imf, residual] = velsift_emd(x, 'Method', 'eemd', 'SiftRelativeTolerance', 0.2);
 %
 %   See also VELSIFT_SIFT, VELSIFT, VELSIFT_DEMO.
 
@@ -350,22 +369,12 @@ end
 
 % How the sifting of each IMF and the decomposition end. 'emd' sifts by
 % the Cauchy rule unless 'SiftIterations' asks for the fixed one, and
-% ends by MATLAB's MaxNumExtrema and MaxEnergyRatio; the ensembles sift a
-% fixed number of passes and take none of these.
+% ends by MATLAB's MaxNumExtrema and MaxEnergyRatio; the ensembles keep
+% their own defaults, a fixed number of passes and neither rule, and take
+% the Cauchy rule when one of its options is given.
 function options = readSiftRules(options, given)
-  siftOnly = {'SiftRelativeTolerance', 'SiftMaxIterations', 'MaxNumExtrema', 'MaxEnergyRatio'};
-  for k = 1:numel(siftOnly)
-    if options.ensemble && isfield(given, siftOnly{k})
-      error('velsift:emd:conflictingOptions', ...
-            'velsift_emd: option ''%s'' applies to Method ''emd'' only: the ensembles sift a fixed number of passes', ...
-            siftOnly{k});
-    end
-  end
-  if options.ensemble && options.interpolationCode == 4
-    error('velsift:emd:conflictingOptions', ...
-          'velsift_emd: ''Interpolation'' ''pchip'' applies to Method ''emd'' only: the ensembles draw cubic splines');
-  end
-  fixed = options.ensemble || isfield(given, 'SiftIterations');
+  cauchyGiven = isfield(given, 'SiftRelativeTolerance') || isfield(given, 'SiftMaxIterations');
+  fixed = isfield(given, 'SiftIterations') || (options.ensemble && ~cauchyGiven);
   for other = {'SiftRelativeTolerance', 'SiftMaxIterations'}
     if fixed && isfield(given, other{1})
       error('velsift:emd:conflictingOptions', ...
@@ -388,15 +397,20 @@ function options = readSiftRules(options, given)
     options.siftMaxIterations = wholeNumber(valueOr(given, 'SiftMaxIterations', 100), 'SiftMaxIterations', ...
                                             1, 2147483647);
   end
-  if ~options.ensemble
-    extrema = valueOr(given, 'MaxNumExtrema', 1);
-    if ~isempty(extrema) || ~isnumeric(extrema)
-      options.maxNumExtrema = wholeNumber(extrema, 'MaxNumExtrema', 0, 2147483647);
-    end
-    ratio = valueOr(given, 'MaxEnergyRatio', 20);
-    if (~isempty(ratio) || ~isnumeric(ratio)) && ~isequal(ratio, Inf)
-      options.maxEnergyRatio = positiveNumber(ratio, 'MaxEnergyRatio', 300);
-    end
+  % MATLAB's defaults with 'emd'; the ensembles have no such rules unless given.
+  extrema = valueOr(given, 'MaxNumExtrema', ifEmd(options, 1));
+  if ~isempty(extrema) || ~isnumeric(extrema)
+    options.maxNumExtrema = wholeNumber(extrema, 'MaxNumExtrema', 0, 2147483647);
+  end
+  ratio = valueOr(given, 'MaxEnergyRatio', ifEmd(options, 20));
+  if (~isempty(ratio) || ~isnumeric(ratio)) && ~isequal(ratio, Inf)
+    options.maxEnergyRatio = positiveNumber(ratio, 'MaxEnergyRatio', 300);
+  end
+end
+
+function value = ifEmd(options, value)
+  if options.ensemble
+    value = [];
   end
 end
 
@@ -548,16 +562,53 @@ function inputs = moduleArguments(row, options)
   else
     columns = options.maxNumIMF + 1;
   end
-  inputs = {row, options.endConditionCode, options.interpolationCode, columns, options.siftIterations};
+  settings = memberSettings(options);
+  % pchip is the struct's: the positional typeSpline must be a cubic spline's code.
+  spline = options.interpolationCode;
+  if spline == 4
+    spline = 2;
+  end
+  iterations = options.siftIterations;
+  if isempty(iterations)
+    iterations = 10;  % the struct's rule decides; the argument must still be valid
+  end
+  inputs = {row, options.endConditionCode, spline, columns, iterations};
   if options.ensemble
     if options.noiseSupplied
       inputs = [inputs, {options.noiseStrength, options.noise, [], options.threads}];
     else
       inputs = [inputs, {options.noiseStrength, options.ensembleSize, options.seed, options.threads}];
-      if options.pairs
-        inputs{end + 1} = true;
-      end
     end
+    if ~isempty(settings)
+      inputs = [inputs, {options.pairs, settings}];
+    elseif options.pairs
+      inputs{end + 1} = true;
+    end
+  end
+end
+
+% The ensembles' eleventh argument, the members' settings struct, where the
+% options leave the ensembles' own rules; [] where they keep them, so that
+% those calls stay the modules' plain ones.
+function settings = memberSettings(options)
+  settings = [];
+  if ~options.ensemble || (strcmp(options.stopRule, 'fixed') && isempty(options.maxNumExtrema) ...
+                           && isempty(options.maxEnergyRatio) && options.interpolationCode ~= 4)
+    return;
+  end
+  settings = struct('StopRule', options.stopRule);
+  if strcmp(options.stopRule, 'cauchy')
+    settings.SiftRelativeTolerance = options.siftRelativeTolerance;
+    settings.SiftMaxIterations = options.siftMaxIterations;
+  end
+  if ~isempty(options.maxNumExtrema)
+    settings.MaxNumExtrema = options.maxNumExtrema;
+  end
+  if ~isempty(options.maxEnergyRatio)
+    settings.MaxEnergyRatio = options.maxEnergyRatio;
+  end
+  if options.interpolationCode == 4
+    settings.Interpolation = 'pchip';
   end
 end
 
@@ -634,11 +685,13 @@ end
 
 % The IMFs and the residue among an ensemble module's columns: the residue
 % is the last column, the IMFs run up to the last column before it that is
-% not all zeros. With extrapolated ends and a given count no member or
-% stage stops early, so every IMF is kept.
+% not all zeros. With extrapolated ends, a given count and no
+% decomposition-level rule no member or stage stops early, so every IMF is
+% kept.
 function [imfColumns, residue, stoppedEarly] = splitColumns(columns, options, limit)
   total = size(columns, 2);
-  if options.endConditionCode == 1 && ~options.automatic
+  if options.endConditionCode == 1 && ~options.automatic && isempty(options.maxNumExtrema) ...
+      && isempty(options.maxEnergyRatio)
     count = total - 1;
   else
     count = lastNonzeroColumn(columns(:, 1:total - 1));
@@ -656,16 +709,24 @@ function last = lastNonzeroColumn(columns)
 end
 
 % REPORT is velsift_sift's for 'emd': the passes, the reason and the
-% measures come from the engine. The ensembles' members sift a fixed count.
+% measures come from the engine. The ensembles' members sift a fixed
+% count, or each as many passes as its rule takes (then no passes are
+% given); what ended an ensemble early is known only without the
+% decomposition-level rules.
 function info = describe(options, imfColumns, limit, stoppedEarly, report, elapsed)
   count = size(imfColumns, 2);
   if isempty(report)
-    passes = options.siftIterations * ones(count, 1);
+    passes = [];
+    if strcmp(options.stopRule, 'fixed')
+      passes = options.siftIterations * ones(count, 1);
+    end
     [extrema, crossings, energy, tolerance] = deal([]);
-    if stoppedEarly
+    if ~stoppedEarly
+      reason = 'MaxNumIMF reached';
+    elseif isempty(options.maxNumExtrema) && isempty(options.maxEnergyRatio)
       reason = 'too few extrema';
     else
-      reason = 'MaxNumIMF reached';
+      reason = 'stopped early';
     end
   else
     passes = report.NumSifting;
@@ -697,8 +758,13 @@ function summarize(piece, channel, channels)
   end
   for k = 1:size(piece.imf, 2)
     column = piece.imf(:, k);
-    fprintf('%sIMF %d: %d sifting passes, RMS %.6g, %d zero crossings\n', prefix, k, ...
-            piece.info.NumSifts(k), sqrt(mean(column .^ 2)), zeroCrossings(column));
+    if isempty(piece.info.NumSifts)
+      passes = 'sifting passes per member';  % an ensemble's members under an adaptive rule
+    else
+      passes = sprintf('%d sifting passes', piece.info.NumSifts(k));
+    end
+    fprintf('%sIMF %d: %s, RMS %.6g, %d zero crossings\n', prefix, k, passes, sqrt(mean(column .^ 2)), ...
+            zeroCrossings(column));
   end
   fprintf('%sresidual: RMS %.6g; %d IMFs, %s\n', prefix, sqrt(mean(piece.residual .^ 2)), ...
           piece.info.NumIMF, piece.info.StopReason);

@@ -58,6 +58,52 @@ function test_velsift_emd_ensemble()
     end
   end
 
+  % The stop rules' options, pchip and the decomposition-level rules reach
+  % the members as the modules' settings struct, over the ensembles' own
+  % defaults (fixed 10 passes, no MaxNumExtrema or MaxEnergyRatio).
+  % {options, module, numIMF, the module's arguments 2, 3, 5 to 10, settings, NumSifts given}
+  ruled = {
+    {'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 3, 'SiftRelativeTolerance', 0.1}, ...
+      'velsift_eemd', 0, {1, 2, 10, 0.2, 6, 3, 0, false}, ...
+      struct('StopRule', 'cauchy', 'SiftRelativeTolerance', 0.1), false
+    {'Method', 'ceemdan', 'EnsembleSize', 4, 'SiftMaxIterations', 7, 'MaxNumIMF', 4}, ...
+      'velsift_ceemdan', 5, {1, 2, 10, 0.2, 4, 0, 0, false}, ...
+      struct('StopRule', 'cauchy', 'SiftMaxIterations', 7), false
+    {'Method', 'eemd', 'Noise', noise, 'Interpolation', 'pchip', 'MaxNumExtrema', 3, 'SiftIterations', 6}, ...
+      'velsift_eemd', 0, {1, 2, 6, 0.2, noise, [], 0, false}, ...
+      struct('Interpolation', 'pchip', 'MaxNumExtrema', 3), true
+    {'Method', 'ceemdan', 'EnsembleSize', 4, 'Pairs', true, 'MaxEnergyRatio', 5, 'End', 'mirror'}, ...
+      'velsift_ceemdan', 0, {2, 2, 10, 0.2, 4, 0, 0, true}, struct('MaxEnergyRatio', 5), true
+  };
+  for k = 1:rows(ruled)
+    what = sprintf('ruled ensemble case %d', k);
+    [options, module, columns, a, settings, fixed] = ruled{k, :};
+    [imf, residual, info] = velsift_emd(x, options{:});
+    evalc('expected = feval(module, row, a{1}, a{2}, columns, a{3:end}, settings);');
+    evalc('plain = feval(module, row, a{1}, a{2}, columns, a{3:end});');
+    velsift_check(~isequal(plain, expected), '%s: the settings give the plain members'' bits', what);
+    count = size(imf, 2);
+    total = size(expected, 2);
+    velsift_same_bits(imf, expected(:, 1:count), [what ': IMFs']);
+    velsift_same_bits(residual, expected(:, total), [what ': residual']);
+    velsift_check(all(all(expected(:, count + 1:total - 1) == 0)), '%s: a column after the IMFs is not zero', what);
+    passes = [];
+    if fixed
+      passes = a{3} * ones(1, count);
+    end
+    velsift_check(isequal(info.NumSifts, passes), '%s: NumSifts %s', what, mat2str(info.NumSifts));
+  end
+  % 'SiftRelativeTolerance' through the front end is velsift_eemd with the struct.
+  [imf, residual] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 5, 'SiftRelativeTolerance', 0.05);
+  evalc(['expected = velsift_eemd(row, 1, 2, 0, 10, 0.2, 5, 0, 0, false, ' ...
+         'struct(''StopRule'', ''cauchy'', ''SiftRelativeTolerance'', 0.05));']);
+  velsift_same_bits([imf residual], expected(:, [1:size(imf, 2), end]), 'SiftRelativeTolerance 0.05');
+  [~, ~, info] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 2);
+  velsift_check(strcmp(info.StopRule, 'fixed') && info.SiftIterations == 10 && isempty(info.MaxNumExtrema) ...
+                && isempty(info.MaxEnergyRatio) && info.AutomaticNumIMF, 'the ensembles'' defaults in info');
+  text = evalc('velsift_emd(x, ''Method'', ''eemd'', ''EnsembleSize'', 2, ''SiftMaxIterations'', 5, ''Display'', true);');
+  velsift_check(~isempty(strfind(text, 'velsift_emd: IMF 1: sifting passes per member')), 'ruled display "%s"', text);
+
   % Pairs change the members, so the bits.
   [paired, pairedResidual] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4, 'Pairs', true);
   [plain, plainResidual] = velsift_emd(x, 'Method', 'eemd', 'EnsembleSize', 6, 'Seed', 4);
