@@ -281,7 +281,7 @@ def noise(members, values, shape=NOISE, kind=0):
 
 
 def ensemble(entry, args, count=0, nlhs=1, fail=0):
-    # count 0, 1, 2 (below 200) give 7, 8, 9 arguments; from 200 on, count % 11.
+    # count 0 to 4 (below 200) give 7 to 11 arguments; from 200 on, count % 13.
     return bytes([entry, count, nlhs, 0xFC if fail else 0]) + b"".join(args)
 
 
@@ -323,9 +323,13 @@ def make_ensemble_mex():
               ensemble(entry, [mex_signal([1.5])] + five[1:] + [further(1), noise(3, [0.5, -0.5, 1])]))
         write("ensemble_mex", f"{name}-huge-unbacked", ensemble(entry, [bytes([0, 0xF6, 0, 0])] + five[1:]
                                                               + [further(1), noise(2, [1, 2, 3])]))
-    for nrhs in (0, 4, 6, 10):
-        write("ensemble_mex", f"count-{nrhs}", ensemble(EEMD, five + [further(1)] * 5,
-                                                       count=200 + (nrhs - 200) % 11))
+    for nrhs in (0, 4, 6, 10, 11, 12):
+        write("ensemble_mex", f"count-{nrhs}", ensemble(EEMD, five + [further(1)] * 7,
+                                                       count=200 + (nrhs - 200) % 13))
+    # settings, the eleventh: [] keeps the plain members.
+    write("ensemble_mex", "settings-empty", ensemble(EEMD, five + [further(FURTHER["0.2"]), further(3), further(1),
+                                                                   further(1), further(0), further(0, shape=EMPTY)],
+                                                     count=4))
     # Each further check on either side.
     checks = {
         "strength-negative": (5, further(FURTHER["-1"])), "strength-inf": (5, further(FURTHER["inf"])),
