@@ -89,11 +89,16 @@ const char *ensembleRefusalName(const char *message)
     return emdRefusalName(message);
 }
 
+// The first part of every identifier the entry raises.
+const char *componentOf(EnsembleMethod method)
+{
+    return (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
+}
+
 // Every refusal carries its identifier: the entry's component and the mnemonic.
 VELSIFT_MEX_NORETURN void refuse(EnsembleMethod method, const char *message)
 {
-    const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
-    raiseMexError(component, ensembleRefusalName(message), message);
+    raiseMexError(componentOf(method), ensembleRefusalName(message), message);
 }
 
 // The index of the first sample that is NaN or infinite, or n when there is none.
@@ -114,8 +119,7 @@ VELSIFT_MEX_NORETURN void refuseSignal(EnsembleMethod method, size_t index, doub
     const char *what = isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf");
     snprintf(text, sizeof text, "%s Sample %llu is %s.", kMessageSignalFinite,
              (unsigned long long)index + 1, what);
-    const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
-    raiseMexError(component, ensembleRefusalName(kMessageSignalFinite), text);
+    raiseMexError(componentOf(method), ensembleRefusalName(kMessageSignalFinite), text);
 }
 
 // The largest |value| of n finite doubles; 0 for none.
@@ -163,13 +167,7 @@ VELSIFT_MEX_NORETURN void refuseOverflow(EnsembleMethod method, const double *si
     }
     char text[512];
     snprintf(text, sizeof text, format, value);
-    const char *component = (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
-    raiseMexError(component, ensembleRefusalName(format), text);
-}
-
-const char *componentOf(EnsembleMethod method)
-{
-    return (method == kEnsembleMethodCeemdan) ? "velsift:ceemdan" : "velsift:eemd";
+    raiseMexError(componentOf(method), ensembleRefusalName(format), text);
 }
 
 // 1 when the struct has a field of this name.
