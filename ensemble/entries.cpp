@@ -1,7 +1,7 @@
 // The C entries of velsift_ensemble.h: the checks, then a method.
 //
 // Peak memory, in doubles, with T threads (at most E), K columns, N samples
-// and W = workspaceBytes(N, ...) / 8, about 11 N, for one workspace:
+// and W about 7 N for one workspace (knotBoundWorkspaceBytes / 8):
 //   EEMD:    T (N + W + 7 N) (each worker's input, workspace and pool of
 //            columns, column_run.h); the output columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
