@@ -168,10 +168,11 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  * of a parked column's entry (8, 48, 8 and 24 on 64-bit systems):
  *   eemdBytes    = T (W + 8 N (1 + P)) + r T + p T (1 + 2 P) + 4 K + 4 T
  *                  + 2 q T P + t T,
- *                  each worker a pool of P = 7 columns of N doubles (K with a
+ *                  each worker a pool of P columns of N doubles: 7, and 3
+ *                  for N >= 2^20 (one mode a kernel call there); K with a
  *                  record whose rule is not the fixed one without
  *                  decomposition-level rules, whose members are one runSift
- *                  call of K columns; p T K more then for their pointers):
+ *                  call of K columns, p T K more then for their pointers:
  *                  beyond the output, independent of E and, but for 4 bytes
  *                  a column, of K;
  *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E, T +

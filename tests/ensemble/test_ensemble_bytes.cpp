@@ -70,7 +70,7 @@ TEST(EnsembleBytes, AreThePeakTheCallsHold)
         {40, 1, 12, 6, 1, 0, false, false},  {2600, 2, 4, 5, 1, 0, true, false}, {64, 2, 1, 3, 1, 0, false, false},
         {9, 1, 30, 4, 1, 0, false, false},   {1, 2, 3, 4, 2, 0, false, true},    {300, 2, 6, 10, 3, 1, false, false},
         {40, 1, 12, 6, 3, 0, false, false},  {2600, 2, 4, 5, 2, 0, true, false}, {200, 1, 5, 40, 16, 0, false, false},
-        {9, 1, 30, 4, 4, 0, false, false},
+        {9, 1, 30, 4, 4, 0, false, false},   {1 << 20, 2, 3, 2, 1, 0, false, false},
     };
     long long oneRecord = -1;  // of the first call with one worker
     for (const Shape &h : shapes) {
@@ -325,7 +325,8 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
     if (sizeof(void *) != 8) GTEST_SKIP() << "the header's numbers are those of 64-bit systems";
     struct Case { int n, bc, K, E, threads; };
     const Case cases[] = {{100, 2, 4, 50, 3},       {5000, 0, 7, 9, 16},        {1, 1, 3, 1000, 1},
-                          {70000, 2, 2, 2000, 1500}};
+                          {70000, 2, 2, 2000, 1500}, {(1 << 20) - 1, 0, 3, 2, 2}, {1 << 20, 1, 3, 2, 2},
+                          {10000000, 2, 23, 4, 15}};
     for (const Case &c : cases) {
         EnsembleSettings s;
         initEnsembleSettings(&s);
@@ -343,7 +344,7 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         const long long W = workerWorkspaceBytes(N, c.bc);
         const long long B = 5 * (S + 1) + 4 * S + 5 * C + t * T;
         SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
-        const long long P = 7, q = 24;
+        const long long P = N >= (1 << 20) ? 3 : 7, q = 24;
         EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
                                           2 * q * T * P + t * T);
         long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;
