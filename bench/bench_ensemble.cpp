@@ -27,7 +27,8 @@
 //   efficiency       (more threads) t1 / (T x tT), t1 from the one-thread case.
 //   peak_MiB         (EEMD and CEEMDAN) the memory one call adds at its peak: the maximum
 //                    resident set of a child process that makes the call,
-//                    less its resident set before it (after malloc_trim).
+//                    less its resident set before it (after malloc_trim, and
+//                    with the high-water mark reset there where Linux can).
 //   bytes_MiB        (EEMD and CEEMDAN) what eemdBytes or ceemdanBytes says
 //                    the call allocates.
 //
@@ -329,6 +330,30 @@ long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// The child's high-water mark of its resident set in bytes, reset first to
+// the resident set it has now, -1 where the system cannot: it starts as the
+// parent's resident set at the fork, heap the parent freed included.
+long resetPeakResident()
+{
+    FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return -1;
+    const bool done = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && done ? 0 : -1;
+}
+
+long peakResidentBytes()
+{
+    long kib = -1;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+        }
+        std::fclose(f);
+    }
+    return kib < 0 ? -1 : kib * 1024;
+}
+
 // The bytes one call adds to the resident set at its peak, in a child process.
 double peakBytes(Method m, Setup &setup, int threads)
 {
@@ -342,11 +367,13 @@ double peakBytes(Method m, Setup &setup, int threads)
         // would not raise the peak: it is handed back first.
         malloc_trim(0);
         const long before = residentBytes();
+        const bool reset = resetPeakResident() == 0;
         int written = 0;
         runOnce(m, setup, threads, nullptr, scratch, &written, {});
         struct rusage usage;
         getrusage(RUSAGE_SELF, &usage);
-        const double peak = (double)usage.ru_maxrss * 1024.0 - (double)before;
+        const long highWater = reset ? peakResidentBytes() : -1;
+        const double peak = (highWater >= 0 ? (double)highWater : (double)usage.ru_maxrss * 1024.0) - (double)before;
         if (write(fds[1], &peak, sizeof peak) != (ssize_t)sizeof peak) _exit(1);
         _exit(0);
     }
