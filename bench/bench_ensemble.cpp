@@ -8,7 +8,9 @@
 // EEMD's member signals x + a w_i in turn (made beforehand, untimed), with a
 // workspace per thread: on one thread what EEMD's members cost without the
 // ensemble around them, and on all cores a plain loop of independent calls,
-// the machine's own ceiling for the ensembles' scaling.
+// the machine's own ceiling for the ensembles' scaling. The "ceemdan_members"
+// case is the same for CEEMDAN's member decompositions, noise included
+// (runCeemdanMembers), on the stage residues of an untimed CEEMDAN call.
 //
 // Counters:
 //   seconds          wall time of one call.
@@ -23,9 +25,12 @@
 //   member_over_members  (EEMD, one thread) ns_per_member_pass over members'
 //                    at the same N: a member against runEmd of its own signal.
 //   efficiency       (more threads) t1 / (T x tT), t1 from the one-thread case.
-//   peak_MiB         (one thread and all cores) the memory one call adds at its peak: the maximum
+//   peak_MiB         (EEMD and CEEMDAN) the memory one call adds at its peak: the maximum
 //                    resident set of a child process that makes the call,
-//                    less its resident set before it (after malloc_trim).
+//                    less its resident set before it (after malloc_trim, and
+//                    with the high-water mark reset there where Linux can).
+//   bytes_MiB        (EEMD and CEEMDAN) what eemdBytes or ceemdanBytes says
+//                    the call allocates.
 //
 // N = 1e4 runs for about 0.5 s a case, N = 1e5 one call a case, unless
 // --benchmark_min_time is given.
@@ -56,14 +61,15 @@ constexpr int kPasses = 10;
 constexpr int kMembers = 100;
 const int kLengths[] = {10000, 100000};
 
-enum class Method { Plain, Members, Eemd, Ceemdan };
+enum class Method { Plain, Members, Eemd, CeemdanMembers, Ceemdan };
 
 const char *methodName(Method m)
 {
-    return m == Method::Plain     ? "plain"
-           : m == Method::Members ? "members"
-           : m == Method::Eemd    ? "eemd"
-                                  : "ceemdan";
+    return m == Method::Plain            ? "plain"
+           : m == Method::Members        ? "members"
+           : m == Method::Eemd           ? "eemd"
+           : m == Method::CeemdanMembers ? "ceemdan_members"
+                                         : "ceemdan";
 }
 
 struct Setup {
@@ -147,8 +153,75 @@ int runMembers(const Setup &setup, const std::vector<double> &members, int threa
     return failed ? 0 : 1;
 }
 
+// What CEEMDAN's members decompose, made beforehand from an untimed call:
+// each member's noise, and the residues r_0 = x .. r_(m-1) of its m stages.
+struct CeemdanWork {
+    std::vector<double> noise;      // kMembers x N
+    std::vector<double> residues;   // m x N
+    int stages = 0;
+};
+
+// CEEMDAN's member decompositions, noise included, as a plain loop on
+// `threads` threads with nothing shared but the counter: member i's noise
+// decomposed into K columns, then at each stage k the local mean D(y, 2) of
+// y = r_(k-1) + beta E_k(w_i), beta = 0.2 std(x) / std(E_1(w_i)) at stage 1
+// and 0.2 std(r_(k-1)) after, as runCeemdan's workers do for each member.
+int runCeemdanMembers(const Setup &setup, const CeemdanWork &w, int threads)
+{
+    const int n = (int)setup.signal.size();
+    const int K = setup.numIMF;
+    const int count = threads > 0 ? threads : (int)std::thread::hardware_concurrency();
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    std::vector<double> scales((size_t)w.stages, 0.0);
+    for (int k = 1; k < w.stages; ++k) {
+        const std::vector<double> r(w.residues.begin() + (size_t)k * n, w.residues.begin() + (size_t)(k + 1) * n);
+        scales[(size_t)k] = 0.2 * standardDeviation(r);
+    }
+    const double first = 0.2 * standardDeviation(setup.signal);
+    auto worker = [&]() {
+        EmdWorkspace *ws = nullptr;
+        if (createWorkspace(&ws, n, 1) != 1) {
+            failed = 1;
+            return;
+        }
+        std::vector<double> input((size_t)n), storage((size_t)K * n), pair((size_t)2 * n);
+        std::vector<double *> columns((size_t)K);
+        for (int c = 0; c < K; ++c) columns[(size_t)c] = storage.data() + (size_t)c * n;
+        double *halves[2] = {pair.data(), pair.data() + n};
+        for (int i; (i = next++) < kMembers;) {
+            std::memcpy(input.data(), w.noise.data() + (size_t)i * n, (size_t)n * sizeof(double));
+            int written = 0;
+            if (runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT, K, kPasses, 1, n,
+                       input.data(), &written, columns.data(), ws) != 1) {
+                failed = 1;
+                continue;
+            }
+            const std::vector<double> e1(storage.begin(), storage.begin() + n);
+            const double spread = standardDeviation(e1);
+            for (int k = 0; k < w.stages && k < written; ++k) {
+                const double beta = k == 0 ? (spread > 0.0 ? first / spread : 0.0) : scales[(size_t)k];
+                const double *r = w.residues.data() + (size_t)k * n;
+                const double *e = columns[(size_t)k];
+                for (int j = 0; j < n; ++j) input[(size_t)j] = r[j] + beta * e[j];
+                int two = 0;
+                if (runEmd(VELSIFT_CALL_GUARD, VELSIFT_BC_MIRROR, VELSIFT_SPLINE_NOT_A_KNOT, 2, kPasses, 1, n,
+                           input.data(), &two, halves, ws) != 1) {
+                    failed = 1;
+                }
+            }
+        }
+        freeWorkspace(ws);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < count; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread &t : pool) t.join();
+    return failed ? 0 : 1;
+}
+
 int runOnce(Method m, Setup &setup, int threads, EmdWorkspace *ws, std::vector<double> &scratch,
-            int *written, const std::vector<double> &members)
+            int *written, const std::vector<double> &members, const CeemdanWork *stages = nullptr)
 {
     const int n = (int)setup.signal.size();
     if (m == Method::Plain) {
@@ -160,6 +233,10 @@ int runOnce(Method m, Setup &setup, int threads, EmdWorkspace *ws, std::vector<d
     if (m == Method::Members) {
         *written = setup.numIMF;
         return runMembers(setup, members, threads);
+    }
+    if (m == Method::CeemdanMembers) {
+        *written = setup.numIMF;
+        return stages != nullptr ? runCeemdanMembers(setup, *stages, threads) : 0;
     }
     const EnsembleSettings s = settingsFor(setup.numIMF, threads);
     *written = setup.numIMF;
@@ -224,6 +301,25 @@ double ceemdanPasses(const Setup &setup)
     return (double)kMembers * modes * 2 * kPasses;
 }
 
+// CEEMDAN's stage residues from one call on all cores, and the noise.
+CeemdanWork ceemdanWork(Setup &setup)
+{
+    const int n = (int)setup.signal.size();
+    CeemdanWork w;
+    w.noise.resize((size_t)kMembers * n);
+    for (int i = 0; i < kMembers; ++i) ensembleNoise(0, i, n, w.noise.data() + (size_t)i * n);
+    const EnsembleSettings s = settingsFor(setup.numIMF, 0);
+    if (runCeemdan(VELSIFT_CALL_GUARD, &s, n, setup.signal.data(), setup.columns.data()) != 1) return w;
+    w.stages = (int)(ceemdanPasses(setup) / (2.0 * kPasses * kMembers));
+    w.residues.resize((size_t)w.stages * n);
+    std::vector<double> r = setup.signal;
+    for (int k = 0; k < w.stages; ++k) {
+        std::memcpy(w.residues.data() + (size_t)k * n, r.data(), (size_t)n * sizeof(double));
+        for (int j = 0; j < n; ++j) r[(size_t)j] = r[(size_t)j] - setup.columns[(size_t)k][(size_t)j];
+    }
+    return w;
+}
+
 long residentBytes()
 {
     long pages = 0, resident = 0;
@@ -232,6 +328,30 @@ long residentBytes()
         std::fclose(f);
     }
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The child's high-water mark of its resident set in bytes, reset first to
+// the resident set it has now, -1 where the system cannot: it starts as the
+// parent's resident set at the fork, heap the parent freed included.
+long resetPeakResident()
+{
+    FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return -1;
+    const bool done = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && done ? 0 : -1;
+}
+
+long peakResidentBytes()
+{
+    long kib = -1;
+    if (FILE *f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+        }
+        std::fclose(f);
+    }
+    return kib < 0 ? -1 : kib * 1024;
 }
 
 // The bytes one call adds to the resident set at its peak, in a child process.
@@ -247,11 +367,13 @@ double peakBytes(Method m, Setup &setup, int threads)
         // would not raise the peak: it is handed back first.
         malloc_trim(0);
         const long before = residentBytes();
+        const bool reset = resetPeakResident() == 0;
         int written = 0;
         runOnce(m, setup, threads, nullptr, scratch, &written, {});
         struct rusage usage;
         getrusage(RUSAGE_SELF, &usage);
-        const double peak = (double)usage.ru_maxrss * 1024.0 - (double)before;
+        const long highWater = reset ? peakResidentBytes() : -1;
+        const double peak = (highWater >= 0 ? (double)highWater : (double)usage.ru_maxrss * 1024.0) - (double)before;
         if (write(fds[1], &peak, sizeof peak) != (ssize_t)sizeof peak) _exit(1);
         _exit(0);
     }
@@ -277,6 +399,7 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
     std::vector<double> scratch((size_t)n, 0.0);
     const std::vector<double> members =
         m == Method::Members ? memberSignals(setup.signal) : std::vector<double>();
+    const CeemdanWork stages = m == Method::CeemdanMembers ? ceemdanWork(setup) : CeemdanWork();
     EmdWorkspace *ws = nullptr;
     if (m == Method::Plain && createWorkspace(&ws, n, 1) != 1) {
         state.SkipWithError("createWorkspace failed");
@@ -286,7 +409,7 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = runOnce(m, setup, threads, ws, scratch, &written, members);
+        const int status = runOnce(m, setup, threads, ws, scratch, &written, members, &stages);
         const auto stop = std::chrono::steady_clock::now();
         if (status != 1) {
             state.SkipWithError("the call did not run");
@@ -303,7 +426,8 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
 
     const double passes = m == Method::Plain ? (double)(written - 1) * kPasses
                           : m == Method::Eemd || m == Method::Members ? cachedEemdPasses(setup)
-                                                                      : ceemdanPasses(setup);
+                          : m == Method::CeemdanMembers ? (double)kMembers * stages.stages * 2 * kPasses
+                                                        : ceemdanPasses(setup);
     const double nsPerPass = passes > 0 ? seconds * 1e9 / ((double)n * passes) : 0.0;
     const unsigned cores = std::thread::hardware_concurrency();
     state.counters["seconds"] = seconds;
@@ -327,8 +451,10 @@ void runCase(benchmark::State &state, Method m, int n, int threads)
             state.counters["efficiency"] = one->second / (used * seconds);
         }
     }
-    if ((m == Method::Eemd || m == Method::Ceemdan) && (threads == 1 || threads == 0)) {
+    if (m == Method::Eemd || m == Method::Ceemdan) {
         state.counters["peak_MiB"] = peakBytes(m, setup, threads) / 1048576.0;
+        const EnsembleSettings s = settingsFor(setup.numIMF, threads);
+        state.counters["bytes_MiB"] = (double)(m == Method::Eemd ? eemdBytes : ceemdanBytes)(&s, n) / 1048576.0;
     }
 }
 
@@ -343,7 +469,7 @@ bool hasFlag(int argc, char **argv, const char *prefix)
 void registerAll(bool userMinTime)
 {
     for (int n : kLengths) {
-        for (Method m : {Method::Plain, Method::Members, Method::Eemd, Method::Ceemdan}) {
+        for (Method m : {Method::Plain, Method::Members, Method::Eemd, Method::CeemdanMembers, Method::Ceemdan}) {
             // 0: all cores; the steps between, for the scaling against the
             // plain loop's at the same thread count.
             for (int threads : {1, 2, 4, 8, 0}) {

@@ -68,7 +68,19 @@ TABLE_END = "<!-- end of the benchmark table -->"
 DEFAULT_ENSEMBLE_BINARY = os.path.join(ROOT, "build", "bench", "velsift_bench_ensemble")
 ENSEMBLE_BEGIN = "<!-- ensemble benchmark table: made by bench/report.py --ensemble --update -->"
 ENSEMBLE_END = "<!-- end of the ensemble benchmark table -->"
-ENSEMBLE_METHODS = {"plain": "plain", "members": "members", "eemd": "EEMD", "ceemdan": "CEEMDAN"}
+ENSEMBLE_METHODS = {"plain": "plain", "members": "members", "eemd": "EEMD",
+                    "ceemdan_members": "CEEMDAN's members", "ceemdan": "CEEMDAN"}
+# Each method's plain loop of its own member decompositions.
+ENSEMBLE_LOOPS = {"eemd": "members", "ceemdan": "ceemdan_members"}
+# libeemd 1.5.0, the public C library of EEMD and CEEMDAN, built with OpenMP
+# and timed once on this kind of machine (15 threads of an AMD EPYC of the
+# Zen 4 kind) on the benchmark's member signals, E, strength and passes; it
+# is not run here. Per (method, N, threads): seconds, peak MB (None: not
+# measured).
+LIBEEMD = {("eemd", 100000, 15): (1.8, 106.0), ("ceemdan", 100000, 1): (46.7, None)}
+# The share of the members' plain loop's speed libeemd reached on 15
+# threads in that measurement.
+LIBEEMD_CEILING = "0.79 to 1.0"
 
 SPLINE_NAMES = {"1": "clamped", "2": "not-a-knot", "3": "natural"}
 BC_NAMES = {"0": "none", "1": "linear extrap.", "2": "mirror"}
@@ -488,23 +500,22 @@ def ensemble_rows(data):
         group = runs[key]
         names = set().union(*(b.keys() for b in group))
         rows[key] = {name: median([b[name] for b in group if isinstance(b.get(name), (int, float))])
-                     for name in ("seconds", "ns_per_member_pass", "threads", "peak_MiB")
+                     for name in ("seconds", "ns_per_member_pass", "threads", "peak_MiB", "bytes_MiB")
                      if name in names}
         rows[key]["repetitions"] = len(group)
     # Ratios and efficiencies of the medians.
     for (method, n, threads), row in rows.items():
         one = rows.get((method, n, "1"))
         plain = rows.get(("plain", n, "1"))
-        alone = rows.get(("members", n, "1"))
+        loop = rows.get((ENSEMBLE_LOOPS.get(method, ""), n, threads))
         if threads == "1":
             if method != "plain" and plain:
                 row["vs_plain"] = row["ns_per_member_pass"] / plain["ns_per_member_pass"]
-            if method == "eemd" and alone:
-                row["vs_members"] = row["ns_per_member_pass"] / alone["ns_per_member_pass"]
+            if loop:
+                row["vs_members"] = row["ns_per_member_pass"] / loop["ns_per_member_pass"]
         elif one:
             row["efficiency"] = one["seconds"] / (row["threads"] * row["seconds"])
-            loop = rows.get(("members", n, threads))
-            if method == "eemd" and loop:
+            if loop:
                 row["vs_members"] = row["seconds"] / loop["seconds"]
     return [(key, rows[key]) for key in sorted(rows, key=lambda k: (
         k[1], list(ENSEMBLE_METHODS).index(k[0]), k[2] != "1"))]
@@ -548,6 +559,63 @@ def scaling_table(data):
     return lines
 
 
+def thread_counts(rows):
+    return sorted({int(r["threads"]) for _, r in rows})
+
+
+def by_threads_table(rows, methods, cell):
+    """A row per method and N, a column per thread count: cell(row) or "–"."""
+    counts = thread_counts(rows)
+    lines = ["| method | N | " + " | ".join(f"{t} thread{'s' if t > 1 else ''}" for t in counts) + " |",
+             "| :--- | ---: |" + " ---: |" * len(counts)]
+    for method, n in dict.fromkeys((m, n) for (m, n, _), _ in rows if m in methods):
+        cells = [ENSEMBLE_METHODS[method], n_text(n)]
+        for t in counts:
+            found = [r for (m, k, _), r in rows if m == method and k == n and int(r["threads"]) == t]
+            text = cell(found[0]) if found else None
+            cells.append(text if text else "–")
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
+def members_table(data):
+    """Each method's time over its members' plain loop at each thread count."""
+    rows = ensemble_rows(data)
+    return by_threads_table(rows, ENSEMBLE_LOOPS,
+                            lambda r: fmt(r["vs_members"]) if "vs_members" in r else None)
+
+
+def peak_table(data):
+    """The measured peak at each thread count, and the library's own figure."""
+    def cell(r):
+        if "peak_MiB" not in r:
+            return None
+        text = f"{r['peak_MiB']:.3g}"
+        return text + (f" ({r['bytes_MiB']:.3g})" if "bytes_MiB" in r else "")
+    return by_threads_table(ensemble_rows(data), ENSEMBLE_LOOPS, cell)
+
+
+def libeemd_table(data):
+    """This run beside libeemd's figures, where this run has the same case."""
+    rows = dict(ensemble_rows(data))
+    lines = []
+    for (method, n, threads), (seconds, megabytes) in LIBEEMD.items():
+        found = [r for (m, k, _), r in rows.items() if m == method and k == n
+                 and int(r["threads"]) == threads]
+        if not found:
+            continue
+        r = found[0]
+        peak = f"{r['peak_MiB']:.3g}" if "peak_MiB" in r else "–"
+        theirs = f"{megabytes:.0f} MB ({megabytes * 1e6 / 1048576:.0f} MiB)" if megabytes else "–"
+        lines.append(f"| {ENSEMBLE_METHODS[method]} | {n_text(n)} | {threads} | {r['seconds']:.3g} "
+                     f"| {seconds:.3g} | {fmt(seconds / r['seconds'], 1)} | {peak} | {theirs} |")
+    if not lines:
+        return []
+    return ["| method | N | threads | velsift s | libeemd s | libeemd / velsift | velsift peak MiB "
+            "| libeemd peak |",
+            "| :--- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"] + lines
+
+
 def ensemble_machine_line(data, compiler, build_type, live, pin):
     line = machine_line(data, compiler, build_type, live, pin)
     repetitions = max((r["repetitions"] for _, r in ensemble_rows(data)), default=1)
@@ -580,6 +648,19 @@ def ensemble_block(data, compiler, build_type, live, pin, command, seconds):
     if scaling:
         lines += ["", "Efficiency t1 / (T x tT) at each thread count T (members: the plain loop):",
                   ""] + scaling
+    against = members_table(data)
+    if len(against) > 2:
+        lines += ["", "Each method's time over the plain loop of its own members at the same "
+                  "thread count (one thread: per pass):", ""] + against
+    peaks = peak_table(data)
+    if len(peaks) > 2:
+        lines += ["", "Peak MiB one call adds, measured (and `eemdBytes` / `ceemdanBytes`):",
+                  ""] + peaks
+    beside = libeemd_table(data)
+    if beside:
+        lines += ["", "Beside libeemd 1.5.0 (OpenMP, measured once on this kind of machine, not "
+                  f"run here; on 15 threads it reached {LIBEEMD_CEILING} of the members' plain "
+                  "loop's speed):", ""] + beside
     lines += ["", ensemble_machine_line(data, compiler, build_type, live, pin)]
     made = f"Made by `{command}`"
     if seconds is not None:

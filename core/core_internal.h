@@ -23,6 +23,21 @@ void freeExtremaSet(ExtremaSet *set);
  */
 int earlyStopThreshold(int toModifyBC);
 
+/*
+ * A workspace as createWorkspace's (same arguments, results and release)
+ * whose two sets and spline scratch hold knotBoundCapacity slots rather
+ * than N (+ 2): a strict interior extremum of one kind is at most one in two
+ * samples, the end knots add one slot at each end, and the packed scan
+ * writes less than kKnotSlack slots past the next free one. Every pass
+ * gives the bits it gives in createWorkspace's; the ensembles' workers keep
+ * one each, at 7 doubles a sample instead of 11.
+ */
+const int kKnotSlack = 16;
+int knotBoundCapacity(int signalLength, int endKnots);
+int createKnotBoundWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots);
+/* Its bytes, or -1 where createWorkspace returns 0. */
+long long knotBoundWorkspaceBytes(int signalLength, int endKnots);
+
 /* Whether `ws` can serve a call of this length and end condition. */
 bool workspaceServes(const EmdWorkspace *ws, int signalLength, int toModifyBC);
 

@@ -39,13 +39,11 @@ void freeExtremaSet(ExtremaSet *set)
 
 }  // namespace velsift
 
-int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
+namespace {
+
+// createWorkspace with knot arrays of `capacity` slots (checked by the callers).
+int makeWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots, int capacity)
 {
-    int extra = (endKnots != 0) ? 2 : 0;
-    if (signalLength < 1 || signalLength > INT_MAX - extra) {
-        return 0;
-    }
-    int capacity = signalLength + extra;
     size_t samples = (size_t)signalLength;
 
     EmdWorkspace *ws = (EmdWorkspace *)calloc(1, sizeof(EmdWorkspace));
@@ -82,18 +80,72 @@ int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
     return 1;
 }
 
-// The blocks of createWorkspace and createSplineWork, in that order.
-long long workspaceBytes(int signalLength, int endKnots)
+// The bytes of makeWorkspace: the record, work, upper, lower, the two sets
+// and the spline scratch.
+long long bytesOfWorkspace(int signalLength, int capacity)
 {
-    const int extra = (endKnots != 0) ? 2 : 0;
-    if (signalLength < 1 || signalLength > INT_MAX - extra) {
-        return -1;
-    }
     const long long samples = signalLength;
-    const long long slots = (long long)signalLength + extra;
+    const long long slots = capacity;
     const long long set = (long long)sizeof(ExtremaSet) + slots * (long long)(sizeof(int) + sizeof(double));
     const long long spline = (long long)sizeof(SplineWork) + 5 * slots * (long long)sizeof(double);
     return (long long)sizeof(EmdWorkspace) + 3 * samples * (long long)sizeof(double) + 2 * set + spline;
+}
+
+bool lengthServed(int signalLength, int endKnots)
+{
+    const int extra = (endKnots != 0) ? 2 : 0;
+    return signalLength >= 1 && signalLength <= INT_MAX - extra;
+}
+
+int fullCapacity(int signalLength, int endKnots)
+{
+    return signalLength + ((endKnots != 0) ? 2 : 0);
+}
+
+}  // namespace
+
+int createWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
+{
+    if (!lengthServed(signalLength, endKnots)) {
+        return 0;
+    }
+    return makeWorkspace(workspace, signalLength, endKnots, fullCapacity(signalLength, endKnots));
+}
+
+namespace velsift {
+
+int knotBoundCapacity(int signalLength, int endKnots)
+{
+    const int full = fullCapacity(signalLength, endKnots);
+    const int bound = signalLength / 2 + ((endKnots != 0) ? 2 : 0) + kKnotSlack;
+    return bound < full ? bound : full;
+}
+
+int createKnotBoundWorkspace(EmdWorkspace **workspace, int signalLength, int endKnots)
+{
+    if (!lengthServed(signalLength, endKnots)) {
+        return 0;
+    }
+    return makeWorkspace(workspace, signalLength, endKnots,
+                         knotBoundCapacity(signalLength, endKnots));
+}
+
+long long knotBoundWorkspaceBytes(int signalLength, int endKnots)
+{
+    if (!lengthServed(signalLength, endKnots)) {
+        return -1;
+    }
+    return bytesOfWorkspace(signalLength, knotBoundCapacity(signalLength, endKnots));
+}
+
+}  // namespace velsift
+
+long long workspaceBytes(int signalLength, int endKnots)
+{
+    if (!lengthServed(signalLength, endKnots)) {
+        return -1;
+    }
+    return bytesOfWorkspace(signalLength, fullCapacity(signalLength, endKnots));
 }
 
 void freeWorkspace(EmdWorkspace *workspace)

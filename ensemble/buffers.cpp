@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include "core/core_internal.h"
 #include "core/platform/huge_pages.h"
 
 namespace velsift {
@@ -14,7 +15,7 @@ double *allocDoubles(size_t count)
 
 bool makeThreadBuffers(ThreadBuffers &b, int n, int bc, int columns)
 {
-    if (b.ws == nullptr && createWorkspace(&b.ws, n, bc != VELSIFT_BC_NONE) != 1) {
+    if (b.ws == nullptr && createKnotBoundWorkspace(&b.ws, n, bc != VELSIFT_BC_NONE) != 1) {
         b.ws = nullptr;
         return false;
     }
@@ -74,7 +75,7 @@ long long doublesBytes(long long count)
 
 long long threadBufferBytes(int n, int bc, int columns)
 {
-    return workspaceBytes(n, bc != VELSIFT_BC_NONE) + (1 + (long long)columns) * doublesBytes(n);
+    return knotBoundWorkspaceBytes(n, bc != VELSIFT_BC_NONE) + (1 + (long long)columns) * doublesBytes(n);
 }
 
 long long resourceBytes(int threads, int blocks)

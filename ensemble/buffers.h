@@ -14,9 +14,10 @@ namespace velsift {
 // malloc of count doubles (at least one), NULL when memory ran out.
 double *allocDoubles(size_t count);
 
-// What a worker thread owns for the whole call. Its workspace serves one
-// runEmd call after another: runEmd's result does not depend on what the
-// workspace held.
+// What a worker thread owns for the whole call. Its workspace (one of
+// createKnotBoundWorkspace, with room for the knots a decomposition can
+// find) serves one runEmd call after another: runEmd's result does not
+// depend on what the workspace held.
 struct ThreadBuffers {
     EmdWorkspace *ws = nullptr;
     double *input = nullptr;   // runEmd's signal

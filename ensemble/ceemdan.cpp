@@ -350,7 +350,7 @@ long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
         bytes += doublesBytes((long long)K * n) + (long long)h.threads * redo;
     }
     // The first check, on buffers of its own, is over before the rest is made.
-    const long long check = workspaceBytes(c.n, c.bc != VELSIFT_BC_NONE) + 3 * n * (long long)sizeof(double) +
+    const long long check = threadBufferBytes(c.n, c.bc, 2) +
                             firstCheckScratchBytes(c);
     return bytes > check ? bytes : check;
 }

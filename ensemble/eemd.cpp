@@ -30,16 +30,30 @@ namespace {
 // more and writes one more column than the modes, a cost a few modes share.
 const int kModesPerCall = 3;
 
+// Columns of at least this many samples (8 MiB) are far beyond the caches,
+// where a mode is slow enough that the kernel call's own cost does not
+// matter: one mode a call, and a pool of three, keeps a worker at 4 N
+// doubles beside its workspace rather than 8.
+const int kLargeColumn = 1 << 20;
+
+int modesPerCall(int n)
+{
+    return n >= kLargeColumn ? 1 : kModesPerCall;
+}
+
 // The buffers of a worker's pool when the members are sifted mode by mode:
 // the residue, the IMFs of a call, and as many to park columns in while the
 // members before have not reached them.
-const int kModePool = 1 + 2 * kModesPerCall;
+int modePool(int n)
+{
+    return 1 + 2 * modesPerCall(n);
+}
 
 RunShape eemdRunShape(const EnsembleSettings *s, const Call &c)
 {
     RunShape h;
     h.threads = threadCount(s, c.members);
-    h.slots = modeByMode(c) ? kModePool : c.columns;  // the pool's buffers per worker
+    h.slots = modeByMode(c) ? modePool(c.n) : c.columns;  // the pool's buffers per worker
     h.fits = sizeFits((long long)h.threads * (h.slots + 2), c.n);
     return h;
 }
@@ -113,8 +127,9 @@ struct EemdJob : ColumnJob {
         memberNoise(*c, member, r, x, amplitude);
         const bool mayStopEarly = !(c->bc == VELSIFT_BC_EXTRAPOLATE && c->autoIMF == 0);
         double *columns[kModesPerCall + 1];
+        const int perCall = modesPerCall(c->n);
         for (int k = 0; k + 1 < K;) {
-            const int modes = K - 1 - k < kModesPerCall ? K - 1 - k : kModesPerCall;
+            const int modes = K - 1 - k < perCall ? K - 1 - k : perCall;
             for (int j = 0; j < modes; ++j) {
                 columns[j] = sink.take();
                 if (columns[j] == nullptr) {

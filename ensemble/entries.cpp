@@ -1,9 +1,10 @@
 // The C entries of velsift_ensemble.h: the checks, then a method.
 //
 // Peak memory, in doubles, with T threads (at most E), K columns, N samples
-// and W = workspaceBytes(N, ...) / 8, about 11 N, for one workspace:
-//   EEMD:    T (N + W + 7 N) (each worker's input, workspace and pool of
-//            columns, column_run.h); the output columns hold the sums.
+// and W about 7 N for one workspace (knotBoundWorkspaceBytes / 8):
+//   EEMD:    T (N + W + P N) (each worker's input, workspace and pool of
+//            P = 7 columns, 3 for N >= 2^20, column_run.h); the output
+//            columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
 //            + S N (a ring of S slots, member_run.h) + T (3N + W) + 2 N
 //            (r_{k-1} and r_k); a bit per member marks the members whose

@@ -160,15 +160,19 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  * length (the samples are not read), or its size cannot be addressed.
  *
  * With T = min(E, numThreads or the cores, VELSIFT_MAX_THREADS) workers,
- * W = workspaceBytes(N, toModifyBC != VELSIFT_BC_NONE), and p, r, t, q the
+ * W = 152 + 24 N + 64 c the bytes of a worker's workspace, whose knot arrays
+ * hold c = min(N + e, floor(N / 2) + e + 16) slots, the most a
+ * decomposition can fill (e = 2, or 0 for VELSIFT_BC_NONE; about 7 doubles
+ * a sample, where workspaceBytes's N + e slots make 11), and p, r, t, q the
  * sizes of a pointer, of a worker's record of buffers, of a std::thread and
  * of a parked column's entry (8, 48, 8 and 24 on 64-bit systems):
  *   eemdBytes    = T (W + 8 N (1 + P)) + r T + p T (1 + 2 P) + 4 K + 4 T
  *                  + 2 q T P + t T,
- *                  each worker a pool of P = 7 columns of N doubles (K with a
+ *                  each worker a pool of P columns of N doubles: 7, and 3
+ *                  for N >= 2^20 (one mode a kernel call there); K with a
  *                  record whose rule is not the fixed one without
  *                  decomposition-level rules, whose members are one runSift
- *                  call of K columns; p T K more then for their pointers):
+ *                  call of K columns, p T K more then for their pointers:
  *                  beyond the output, independent of E and, but for 4 bytes
  *                  a column, of K;
  *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E, T +

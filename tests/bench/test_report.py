@@ -121,12 +121,15 @@ def check_update(failures):
             failures.append("a page without the markers was not refused untouched")
 
 
-def ensemble_run(method, n, threads, seconds, ns, peak=None):
+def ensemble_run(method, n, threads, seconds, ns, peak=None, predicted=None):
     name = f"{method}/n:{n}/threads:{threads}/iterations:1/manual_time"
     b = {"name": name, "run_name": name, "run_type": "iteration", "repetitions": 3,
-         "seconds": seconds, "ns_per_member_pass": ns, "threads": 15 if threads == "all" else 1}
+         "seconds": seconds, "ns_per_member_pass": ns,
+         "threads": 15 if threads == "all" else int(threads)}
     if peak is not None:
         b["peak_MiB"] = peak
+    if predicted is not None:
+        b["bytes_MiB"] = predicted
     return b
 
 
@@ -139,6 +142,14 @@ def check_ensemble(failures):
                    for s, x in ((0.3, 2.75), (0.5, 2.6), (0.1, 3.0))]
     benchmarks += [ensemble_run("eemd", 10000, "all", s, 0.3, 20.0) for s in (0.04, 0.05, 0.06)]
     benchmarks.append(dict(ensemble_run("eemd", 10000, "all", 0.01, 0.3), run_type="aggregate"))
+    # CEEMDAN against its own members' loop, at one, two and all threads.
+    benchmarks += [ensemble_run("ceemdan_members", 10000, t, s, x)
+                   for t, s, x in (("1", 0.4, 2.0), ("2", 0.25, 1.25), ("all", 0.04, 0.2))]
+    benchmarks += [ensemble_run("ceemdan", 10000, t, s, x, p, b)
+                   for t, s, x, p, b in (("1", 0.5, 2.5, 5.0, 6.0), ("2", 0.25, 1.25, 5.5, 6.5),
+                                         ("all", 0.08, 0.4, 7.0, 8.0))]
+    # The case libeemd's EEMD was measured in.
+    benchmarks.append(ensemble_run("eemd", 100000, "all", 0.2, 0.1, 30.0, 40.0))
     data = {"context": {"num_cpus": 15, "mhz_per_cpu": 2800, "host_name": "h"},
             "benchmarks": benchmarks}
     begin = "<!-- ensemble benchmark table: made by bench/report.py --ensemble --update -->"
@@ -153,9 +164,23 @@ def check_ensemble(failures):
                 "| EEMD | 1e4 | 1 | 0.3 | 2.75 | 1.38 | 1.10 |  | 4 |",
                 # 0.3 / (15 x 0.05), and 0.05 / 0.02 against the plain loop
                 "| EEMD | 1e4 | 15 | 0.05 | 0.30 |  | 2.50 | 0.40 | 20 |",
-                # the efficiencies at each thread count
-                "| members | 1e4 | 0.67 |",
-                "| EEMD | 1e4 | 0.40 |"]
+                # 2.0 / 2.0 and 2.5 / 2.0
+                "| CEEMDAN's members | 1e4 | 1 | 0.4 | 2.00 | 1.00 |  |  |  |",
+                "| CEEMDAN's members | 1e4 | 15 | 0.04 | 0.20 |  |  | 0.67 |  |",
+                "| CEEMDAN | 1e4 | 1 | 0.5 | 2.50 | 1.25 | 1.25 |  | 5 |",
+                # 0.5 / (15 x 0.08), and 0.08 / 0.04 against its members' loop
+                "| CEEMDAN | 1e4 | 15 | 0.08 | 0.40 |  | 2.00 | 0.42 | 7 |",
+                # the efficiencies at 2 and 15 threads, none measured at 2 for EEMD
+                "| members | 1e4 | – | 0.67 |",
+                "| EEMD | 1e4 | – | 0.40 |",
+                "| CEEMDAN's members | 1e4 | 0.80 | 0.67 |",
+                "| CEEMDAN | 1e4 | 1.00 | 0.42 |",
+                # over the members' loop at 1, 2 and 15 threads: 0.25 / 0.25
+                "| EEMD | 1e4 | 1.10 | – | 2.50 |",
+                "| CEEMDAN | 1e4 | 1.25 | 1.00 | 2.00 |",
+                # the peaks, and the library's figure where given
+                "| EEMD | 1e4 | 4 | – | 20 |",
+                "| CEEMDAN | 1e4 | 5 (6) | 5.5 (6.5) | 7 (8) |"]
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "run.json")
         docs = os.path.join(tmp, "benchmarks.md")
@@ -184,6 +209,12 @@ def check_ensemble(failures):
     if not text.startswith(core + "Text.\n" + begin + "\n") or not text.endswith(end + "\nAfter.\n") \
             or "| old |" in text:
         failures.append("ensemble update outside its markers, or the old table kept:\n" + text)
+    # libeemd's EEMD at 1e5 on 15 threads: 1.8 s and 106 MB against 0.2 s
+    # and 30 MiB; its CEEMDAN case (1e5, one thread) is not in this run.
+    beside = [line for line in text.splitlines() if line.startswith("| ") and "1e5" in line]
+    if beside[-1:] != ["| EEMD | 1e5 | 15 | 0.2 | 1.8 | 9.0 | 30 | 106 MB (101 MiB) |"] \
+            or "| CEEMDAN | 1e5 | 1 |" in text:
+        failures.append("libeemd rows:\n" + "\n".join(beside))
     if "medians of 3 repetitions" not in text:
         failures.append("ensemble machine line: " + text)
 

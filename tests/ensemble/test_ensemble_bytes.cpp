@@ -16,6 +16,15 @@ namespace {
 // std::thread's record of a worker (its callable and arguments), at most.
 const long long kThreadRecordMost = 64;
 
+// A worker's workspace as the header counts it: its knot arrays hold
+// min(N + e, floor(N / 2) + e + 16) slots.
+long long workerWorkspaceBytes(long long n, int bc)
+{
+    const long long e = bc != 0 ? 2 : 0;
+    const long long slots = n + e < n / 2 + e + 16 ? n + e : n / 2 + e + 16;
+    return 152 + 24 * n + 64 * slots;
+}
+
 struct Shape {
     int n, bc, K, E, threads, pairs;
     bool supplied;
@@ -61,7 +70,7 @@ TEST(EnsembleBytes, AreThePeakTheCallsHold)
         {40, 1, 12, 6, 1, 0, false, false},  {2600, 2, 4, 5, 1, 0, true, false}, {64, 2, 1, 3, 1, 0, false, false},
         {9, 1, 30, 4, 1, 0, false, false},   {1, 2, 3, 4, 2, 0, false, true},    {300, 2, 6, 10, 3, 1, false, false},
         {40, 1, 12, 6, 3, 0, false, false},  {2600, 2, 4, 5, 2, 0, true, false}, {200, 1, 5, 40, 16, 0, false, false},
-        {9, 1, 30, 4, 4, 0, false, false},
+        {9, 1, 30, 4, 4, 0, false, false},   {1 << 20, 2, 3, 2, 1, 0, false, false},
     };
     long long oneRecord = -1;  // of the first call with one worker
     for (const Shape &h : shapes) {
@@ -107,7 +116,7 @@ TEST(EnsembleBytes, AreThePeakTheCallsHold)
         }
         if (h.stopsAtOnce) {
             // Only the first check's buffers: a workspace, its input and two columns.
-            EXPECT_EQ(ceemdan.peak, workspaceBytes(h.n, h.bc != 0) + 3LL * h.n * 8);
+            EXPECT_EQ(ceemdan.peak, workerWorkspaceBytes(h.n, h.bc) + 3LL * h.n * 8);
             EXPECT_GE(predicted, ceemdan.peak);
             continue;
         }
@@ -202,7 +211,7 @@ TEST(EnsembleBytes, EemdPeakGrowsNeitherWithTheEnsembleNorWithTheColumns)
             ASSERT_EQ(h.status, VELSIFT_STATUS_OK);
             peak[k][e] = h.peak;
             // A few columns of N per worker beside its workspace.
-            EXPECT_LE(h.peak, threads * (workspaceBytes(n, 1) + 8LL * n * 8) + 16384)
+            EXPECT_LE(h.peak, threads * (workerWorkspaceBytes(n, 1) + 8LL * n * 8) + 16384)
                 << "K " << kinds[k] << " E " << sizes[e];
         }
     }
@@ -315,7 +324,9 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
 {
     if (sizeof(void *) != 8) GTEST_SKIP() << "the header's numbers are those of 64-bit systems";
     struct Case { int n, bc, K, E, threads; };
-    const Case cases[] = {{100, 2, 4, 50, 3}, {5000, 0, 7, 9, 16}, {1, 1, 3, 1000, 1}, {70000, 2, 2, 2000, 1500}};
+    const Case cases[] = {{100, 2, 4, 50, 3},       {5000, 0, 7, 9, 16},        {1, 1, 3, 1000, 1},
+                          {70000, 2, 2, 2000, 1500}, {(1 << 20) - 1, 0, 3, 2, 2}, {1 << 20, 1, 3, 2, 2},
+                          {10000000, 2, 23, 4, 15}};
     for (const Case &c : cases) {
         EnsembleSettings s;
         initEnsembleSettings(&s);
@@ -330,10 +341,10 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         const long long S = T + spare < E ? T + spare : E;
         long long C = N / 512 < 1 ? 1 : N / 512;
         if (C > 4 * T) C = 4 * T;
-        const long long W = workspaceBytes(c.n, c.bc != 0);
+        const long long W = workerWorkspaceBytes(N, c.bc);
         const long long B = 5 * (S + 1) + 4 * S + 5 * C + t * T;
         SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
-        const long long P = 7, q = 24;
+        const long long P = N >= (1 << 20) ? 3 : 7, q = 24;
         EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
                                           2 * q * T * P + t * T);
         long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;

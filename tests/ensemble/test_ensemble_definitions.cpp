@@ -340,6 +340,27 @@ TEST(EnsembleDefinitions, MembersAreSummedInMemberOrderForAnySharing)
     }
 }
 
+// Columns of 2^20 samples and more are sifted one mode a kernel call with
+// a pool of three buffers a worker: the bits of every other length's path.
+TEST(EnsembleDefinitions, EemdOfLongColumnsIsThePlainEemd)
+{
+    const int n = 1 << 20;
+    const std::vector<double> x = makeSignal(4, n, 3);
+    EnsembleSettings s = defaults();
+    s.numIMF = 5;
+    s.numIteration = 1;
+    s.ensembleSize = 4;
+    s.seed = 5;
+    Columns expected;
+    ASSERT_EQ(plainEemd(s, x, expected), 1);
+    for (int threads : {1, 3}) {
+        s.numThreads = threads;
+        const LibraryRun run = runLibrary(kEemd, s, x);
+        ASSERT_EQ(run.status, 1);
+        ASSERT_EQ(firstDifference(expected, run.columns), "") << "threads " << threads;
+    }
+}
+
 // A record of the fixed rule with both decomposition-level rules off is
 // runEmd's members: the bits without a record, whatever the settings' own
 // decomposition fields say (they are not read) and whether it measures.
