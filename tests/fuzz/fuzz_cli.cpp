@@ -104,8 +104,13 @@ void checkOptionsMessage(const std::string &error)
     if (startsWith(error, "--theta1 ") && error.find(" must be at most --theta2 ") != std::string::npos) {
         return;
     }
-    // pchip beside an ensemble, which draws runEmd's splines only.
-    if (startsWith(error, "--spline pchip cannot be given with --method ")) return;
+    // --hht's own options, and the options that do not bear on it.
+    if (error == "--hht must be hilbert, nht, dq or gzc" ||
+        error == "--sample-rate must be a finite number above 0" ||
+        error == "--sample-rate needs --hht" || error == "--marginal needs --hht" ||
+        endsWith(error, " cannot be given with --hht")) {
+        return;
+    }
     const bool knownStart = startsWith(error, "more than one input: '") ||
                             startsWith(error, "option '") || startsWith(error, "unknown option '");
     const bool knownEnd = endsWith(error, "'") || endsWith(error, "' needs a value") ||
