@@ -93,15 +93,15 @@ void spectrum(benchmark::State &state, bool marginal)
         fc.push_back(fo.back());
     }
     runHht(VELSIFT_CALL_GUARD, &s, k, n, in.data(), ao.data(), nullptr, fo.data());
-    HhtSpectrumSettings spec;
-    initHhtSpectrumSettings(&spec, 1.0);
-    const int bins = hhtBinCount(&spec);
-    std::vector<double> out(marginal ? (size_t)bins : (size_t)bins * n);
+    HhtSpectrumSettings bins;
+    initHhtSpectrumSettings(&bins, 1.0);
+    const int binCount = hhtBinCount(&bins);
+    std::vector<double> out(marginal ? (size_t)binCount : (size_t)binCount * n);
     for (auto _ : state) {
         if (marginal) {
-            hhtMarginal(&spec, k, n, fc.data(), ac.data(), out.data());
+            hhtMarginal(&bins, k, n, fc.data(), ac.data(), out.data());
         } else {
-            hhtSpectrum(&spec, k, n, fc.data(), ac.data(), out.data());
+            hhtSpectrum(&bins, k, n, fc.data(), ac.data(), out.data());
         }
         benchmark::DoNotOptimize(out.data());
     }
