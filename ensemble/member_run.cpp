@@ -74,25 +74,7 @@ bool MemberRun::run()
         return !stop_;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    while (added_ < members_) {
-        if (progress_.callback == nullptr) {
-            toCaller_.wait(lock);
-            continue;
-        }
-        toCaller_.wait_until(lock, progress_.next);
-        if (added_ < members_ && progress_.due()) {
-            const int added = added_;
-            lock.unlock();
-            const bool goOn = progress_.report(added);
-            lock.lock();
-            if (!goOn) {
-                stop_ = true;
-                toWorkers_.notify_all();
-                return false;
-            }
-        }
-    }
-    return true;
+    return progress_.await(lock, toCaller_, added_, members_, stop_, toWorkers_);
 }
 
 // Chunks of at least 512 samples, a few per worker.

@@ -63,6 +63,34 @@ struct Progress {
         return !cancelled;
     }
 
+    // The calling thread's part of a run, `lock` held on the run's mutex:
+    // waits on toCaller until `added` reaches `members`, reporting every
+    // kPeriod meanwhile. False, with `stop` set and toWorkers woken, once the
+    // callback asked to stop.
+    bool await(std::unique_lock<std::mutex> &lock, std::condition_variable &toCaller,
+               const int &added, int members, bool &stop, std::condition_variable &toWorkers)
+    {
+        while (added < members) {
+            if (callback == nullptr) {
+                toCaller.wait(lock);
+                continue;
+            }
+            toCaller.wait_until(lock, next);
+            if (added < members && due()) {
+                const int now = added;
+                lock.unlock();
+                const bool goOn = report(now);
+                lock.lock();
+                if (!goOn) {
+                    stop = true;
+                    toWorkers.notify_all();
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     // The run to the end; the answer is not asked for anything.
     void finish()
     {
