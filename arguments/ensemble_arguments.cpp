@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <math.h>
+#include <stdio.h>
 
 #include <cmath>
 
@@ -193,4 +194,51 @@ const char *planEnsembleCall(const EnsembleArgumentValues *values, EnsembleCallP
     plan->numThreads = numThreads;
     plan->pairs = pairs;
     return NULL;
+}
+
+namespace {
+
+// The largest |value| of n finite doubles; 0 for none.
+double largestMagnitude(const double *values, size_t n)
+{
+    double largest = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double m = fabs(values[i]);
+        if (m > largest) {
+            largest = m;
+        }
+    }
+    return largest;
+}
+
+}  // namespace
+
+const char *ensembleOverflowText(int ceemdan, const double *signal, size_t n, double strength,
+                                 const double *noise, size_t noiseValues, char *text, size_t size)
+{
+    const double signalLargest = largestMagnitude(signal, n);
+    const double noiseLargest = noise != NULL ? largestMagnitude(noise, noiseValues)
+                                              : VELSIFT_ENSEMBLE_GENERATED_NOISE_BOUND;
+    const char *format;
+    double shown;
+    if (ceemdan && noiseLargest >= VELSIFT_ENSEMBLE_SAFE_MAGNITUDE) {
+        format = kMessageOverflowCeemdanNoise;
+        shown = noiseLargest;
+    } else if (ceemdan) {
+        // sqrt is correctly rounded everywhere; only a message depends on it.
+        const double rootN = sqrt((double)n);
+        format = kMessageOverflowCeemdan;
+        shown = signalLargest * (1.0 + 1.5 * strength * (rootN > noiseLargest ? rootN : noiseLargest));
+    } else {
+        format = kMessageOverflowEemd;
+        shown = signalLargest * (1.0 + 1.5 * strength * noiseLargest);
+    }
+    char value[32];
+    if (std::isfinite(shown)) {
+        snprintf(value, sizeof value, "%.3g", shown);
+    } else {
+        snprintf(value, sizeof value, "beyond the double range");
+    }
+    snprintf(text, size, format, value);
+    return format;
 }

@@ -39,6 +39,16 @@ extern const char *const kMessagePairsOdd;
 extern const char *const kMessageOverflowEemd;
 extern const char *const kMessageOverflowCeemdan;
 extern const char *const kMessageOverflowCeemdanNoise;
+/*
+ * The overflow refusal's text (at most `size` bytes into `text`) for a call
+ * of EEMD (ceemdan 0) or CEEMDAN (1) on `signal` (n doubles) with
+ * `strength`: the format that names what overflowed, with the call's value
+ * of its bound. `noise` is the supplied noise (noiseValues doubles), or NULL
+ * for generated noise. Returns the format used.
+ */
+const char *ensembleOverflowText(int ceemdan, const double *signal, size_t n, double strength,
+                                 const double *noise, size_t noiseValues, char *text,
+                                 size_t size);
 /* The safe range of what a member decomposes (runEmd's). */
 #define VELSIFT_ENSEMBLE_SAFE_MAGNITUDE 1e200
 /* The bound of generated noise, |w| < 9. */

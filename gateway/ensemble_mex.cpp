@@ -122,19 +122,6 @@ VELSIFT_MEX_NORETURN void refuseSignal(EnsembleMethod method, size_t index, doub
     raiseMexError(componentOf(method), ensembleRefusalName(kMessageSignalFinite), text);
 }
 
-// The largest |value| of n finite doubles; 0 for none.
-double largestMagnitude(const double *values, size_t n)
-{
-    double largest = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double m = fabs(values[i]);
-        if (m > largest) {
-            largest = m;
-        }
-    }
-    return largest;
-}
-
 // The overflow refusal of a finite input: what overflowed and the safe
 // range of velsift_ensemble.h, with the user's value of its bound.
 // hostNoise is the host's E x N matrix, or NULL for generated noise.
@@ -142,31 +129,10 @@ VELSIFT_MEX_NORETURN void refuseOverflow(EnsembleMethod method, const double *si
                                          double strength, const double *hostNoise,
                                          size_t noiseValues)
 {
-    const double signalLargest = largestMagnitude(signal, n);
-    const double noiseLargest = hostNoise != NULL ? largestMagnitude(hostNoise, noiseValues)
-                                                  : VELSIFT_ENSEMBLE_GENERATED_NOISE_BOUND;
-    const char *format;
-    double shown;
-    if (method == kEnsembleMethodCeemdan && noiseLargest >= VELSIFT_ENSEMBLE_SAFE_MAGNITUDE) {
-        format = kMessageOverflowCeemdanNoise;
-        shown = noiseLargest;
-    } else if (method == kEnsembleMethodCeemdan) {
-        // sqrt is correctly rounded everywhere; only a message depends on it.
-        const double rootN = sqrt((double)n);
-        format = kMessageOverflowCeemdan;
-        shown = signalLargest * (1.0 + 1.5 * strength * (rootN > noiseLargest ? rootN : noiseLargest));
-    } else {
-        format = kMessageOverflowEemd;
-        shown = signalLargest * (1.0 + 1.5 * strength * noiseLargest);
-    }
-    char value[32];
-    if (isfinite(shown)) {
-        snprintf(value, sizeof value, "%.3g", shown);
-    } else {
-        snprintf(value, sizeof value, "beyond the double range");
-    }
     char text[512];
-    snprintf(text, sizeof text, format, value);
+    const char *format = ensembleOverflowText(method == kEnsembleMethodCeemdan, signal, n,
+                                              strength, hostNoise, noiseValues, text,
+                                              sizeof text);
     raiseMexError(componentOf(method), ensembleRefusalName(format), text);
 }
 
