@@ -7,13 +7,13 @@
 
 namespace velsift {
 
-// The ring: a slot for each worker's member in flight, and a quarter more
-// (at least 2) so that a worker that finishes before the members ahead of it
-// can go on with another; never more than E.
+// The ring: a slot for each worker's member in flight, and as many again
+// plus 2, so that workers that finish before the members ahead of them go
+// on with others (with a quarter more, a stage on all cores spent a tenth
+// of its time waiting for a slot); never more than E.
 int slotCount(int threads, int members)
 {
-    const int spare = (threads + 3) / 4 < 2 ? 2 : (threads + 3) / 4;
-    const long long slots = (long long)threads + spare;
+    const long long slots = 2LL * threads + 2;
     return slots < members ? (int)slots : members;
 }
 
@@ -77,10 +77,12 @@ bool MemberRun::run()
     return progress_.await(lock, toCaller_, added_, members_, stop_, toWorkers_);
 }
 
-// Chunks of at least 512 samples, a few per worker.
+// Chunks of at least kChunkSamples samples, a few per worker: every chunk
+// a member is added to costs a turn of the lock, and adding to chunks of
+// fewer samples spends more on the lock than the adding spreads.
 int MemberRun::chunkCount(int n, int threads)
 {
-    long long c = n / 512;
+    long long c = n / kChunkSamples;
     if (c > 4LL * threads) {
         c = 4LL * threads;
     }

@@ -4,7 +4,7 @@
 // Reproducibility for any thread count: a member's result depends only on
 // its index, and the sums over members are taken in member order, whatever
 // order the workers finish in. The workers put results in a ring of
-// S = min(E, T + max(2, ceil(T / 4))) slots (T workers), so the memory held
+// S = min(E, 2T + 2) slots (T workers), so the memory held
 // grows with T, not with E. Workers never call user code: the calling thread
 // waits, waking only to report progress every 50 ms (waking it per member
 // would cost a short member a fifth of its time) and at the end.
@@ -168,6 +168,7 @@ public:
 
 private:
     static const int kBatch = 8;
+    static const int kChunkSamples = 16384;
 
     static int chunkCount(int n, int threads);
     void startWorkers();

@@ -175,9 +175,9 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  *                  call of K columns, p T K more then for their pointers:
  *                  beyond the output, independent of E and, but for 4 bytes
  *                  a column, of K;
- *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E, T +
- *                  max(2, ceil(T / 4))) slots, C = min(4T, max(1, floor(N /
- *                  512))) chunks of samples and B = 5 (S + 1) + 4 S + 5 C + t T,
+ *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E,
+ *                  2T + 2) slots, C = min(4T, max(1, floor(N / 16384)))
+ *                  chunks of samples and B = 5 (S + 1) + 4 S + 5 C + t T,
  *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
  *                  and, for K >= 3, 8 E N (the noise residues)
  *                  + 8 ceil(E / 64): beyond E N independent of E and K but

@@ -337,9 +337,8 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         const long long N = c.n, K = c.K, E = c.E, p = 8, r = 48, t = 8;
         long long T = c.threads < c.E ? c.threads : c.E;
         if (T > VELSIFT_MAX_THREADS) T = VELSIFT_MAX_THREADS;
-        const long long spare = (T + 3) / 4 < 2 ? 2 : (T + 3) / 4;
-        const long long S = T + spare < E ? T + spare : E;
-        long long C = N / 512 < 1 ? 1 : N / 512;
+        const long long S = 2 * T + 2 < E ? 2 * T + 2 : E;
+        long long C = N / 16384 < 1 ? 1 : N / 16384;
         if (C > 4 * T) C = 4 * T;
         const long long W = workerWorkspaceBytes(N, c.bc);
         const long long B = 5 * (S + 1) + 4 * S + 5 * C + t * T;
