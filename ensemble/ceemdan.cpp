@@ -63,7 +63,7 @@ bool firstPassReusesEnvelope(int bc, const double *r, int n)
 
 struct CeemdanStage : MemberJob {
     const Call *c;
-    int stage;              // k, from 1
+    int stage;              // k, from 1: the run's number
     const double *rPrev;    // r_{k-1}; the signal for k = 1
     double scale;           // k = 1: strength * std(x); k >= 2: beta
     ThreadBuffers *threads;
@@ -78,6 +78,8 @@ struct CeemdanStage : MemberJob {
     double *noiseEnergies;  // S(w_i), with the energy ratio rule and K >= 3; else NULL
     SiftModeReport *reports;  // with a record: K - 1 entries per worker
     std::atomic<bool> outOfMemory{false};  // a member's runSift ran out of scratch
+    double **aheadModes;    // E_{k+1}(w_i) of members i < aheadMembers, made ahead
+    int aheadMembers;
 
     SiftModeReport *modes(int t) const
     {
@@ -115,13 +117,13 @@ struct CeemdanStage : MemberJob {
         }
     }
 
-    // E_k(w_i) into b.first.
-    void noiseMode(int t, int i)
+    // E_k(w_i) into e, for stage k; from stage 2 on, member i's stage k - 1
+    // is added.
+    void noiseMode(int t, int i, int stage, double *e)
     {
         ThreadBuffers &b = threads[t];
         const int n = c->n;
         const size_t bytes = (size_t)n * sizeof(double);
-        double *e = b.first;
         if (isExhausted(i)) {
             memset(e, 0, bytes);
             return;
@@ -154,7 +156,7 @@ struct CeemdanStage : MemberJob {
             return;
         }
         if (reuses) {
-            redo(t, i);
+            redo(t, i, stage, e);
             return;
         }
         if (residues != nullptr) {
@@ -162,37 +164,37 @@ struct CeemdanStage : MemberJob {
         }
     }
 
-    // D(w_i, k + 1) from w_i: its column k - 1 into b.first, column k (the
-    // residue after it) into the member's residue.
-    void redo(int t, int i)
+    // D(w_i, k + 1) from w_i, for stage k: its column k - 1 into e, column
+    // k (the residue after it) into the member's residue.
+    void redo(int t, int i, int stage, double *e)
     {
         if (modeByMode(*c)) {
-            redoByModes(t, i);
+            redoByModes(t, i, stage, e);
         } else {
-            redoWhole(t, i);
+            redoWhole(t, i, stage, e);
         }
     }
 
     // Modes 0 .. k - 1 of w_i, each a kernel call of two columns on what is
     // left (b.input), the last one's residue straight into the member's.
-    void redoByModes(int t, int i)
+    void redoByModes(int t, int i, int stage, double *e)
     {
         ThreadBuffers &b = threads[t];
         memberNoise(*c, i, b.input);
         const bool mayStopEarly = !(c->bc == VELSIFT_BC_EXTRAPOLATE && c->autoIMF == 0);
         for (int k = 0; k < stage; ++k) {
-            double *cols[2] = {b.first, k + 1 == stage ? residue(i) : b.second};
+            double *cols[2] = {e, k + 1 == stage ? residue(i) : b.second};
             const SiftCall call = {c->bc, c->spline, 2, c->passes, mayStopEarly,
                                    earlyStopThreshold(c->bc), c->n, b.input, cols, b.ws, k > 0};
             if (siftColumns(call) < 2) {
                 markExhausted(i);
-                memset(b.first, 0, (size_t)c->n * sizeof(double));
+                memset(e, 0, (size_t)c->n * sizeof(double));
                 return;
             }
         }
     }
 
-    void redoWhole(int t, int i)
+    void redoWhole(int t, int i, int stage, double *e)
     {
         ThreadBuffers &b = threads[t];
         const int n = c->n;
@@ -216,19 +218,21 @@ struct CeemdanStage : MemberJob {
         const int written = decomposeOn(t, stage + 1, c->autoIMF, b.input, pc);
         if (written < stage + 1) {
             markExhausted(i);
-            memset(b.first, 0, bytes);
+            memset(e, 0, bytes);
             return;
         }
-        memcpy(b.first, pc[stage - 1], bytes);
+        memcpy(e, pc[stage - 1], bytes);
         memcpy(residue(i), pc[stage], bytes);
     }
 
-    void work(int t, int i, int slot) override
+    void work(int t, int i, int slot, bool prepared) override
     {
         ThreadBuffers &b = threads[t];
         const int n = c->n;
-        noiseMode(t, i);
-        const double *e = b.first;
+        const double *e = prepared ? aheadModes[i] : b.first;
+        if (!prepared) {
+            noiseMode(t, i, stage, b.first);
+        }
         double beta = scale;
         if (stage == 1) {
             const double sd = standardDeviation(e, n);
@@ -250,6 +254,17 @@ struct CeemdanStage : MemberJob {
         }
     }
 
+    // The next stage's noise modes, from stage 2 on (stage 1 makes w_i).
+    int aheadCount(long long run) const override
+    {
+        return run >= 2 && run <= c->columns - 1 ? aheadMembers : 0;
+    }
+
+    void ahead(int t, int i, long long run) override
+    {
+        noiseMode(t, i, (int)run, aheadModes[i]);
+    }
+
     void accumulate(int first, int count, const int *memberSlots, int begin, int end) override
     {
         for (int b = begin; b < end; b += kSumBlock) {
@@ -261,10 +276,10 @@ struct CeemdanStage : MemberJob {
     }
 };
 
-// The blocks CEEMDAN's Resources hold: the residues, the ring, r_{k-1},
-// r_k and the shared redo buffer; and the noise energies, for the energy
-// ratio rule.
-const int kCeemdanBlocks = 5;
+// The blocks CEEMDAN's Resources hold: the residues, the ring, the noise
+// modes made ahead, r_{k-1}, r_k and the shared redo buffer; and the noise
+// energies, for the energy ratio rule.
+const int kCeemdanBlocks = 6;
 
 bool keepsNoiseEnergies(const Call &c)
 {
@@ -282,13 +297,23 @@ size_t exhaustedWords(int members)
     return ((size_t)members + 63) / 64;
 }
 
+// The members whose next noise mode may be made ahead: enough for every
+// worker to fill a stage's wait for its last members with two.
+int aheadMembers(const Call &c, int threads)
+{
+    const long long ahead = c.columns >= 3 ? 2LL * threads : 0;
+    return ahead < c.members ? (int)ahead : c.members;
+}
+
 RunShape ceemdanRunShape(const EnsembleSettings *s, const Call &c)
 {
     RunShape h;
     h.threads = threadCount(s, c.members);
     h.slots = slotCount(h.threads, c.members);
     const long long residues = c.columns >= 3 ? c.members : 0;
-    h.fits = sizeFits(residues + h.slots + 3LL * h.threads + c.columns + 2, c.n);
+    h.fits = sizeFits(residues + h.slots + aheadMembers(c, h.threads) + 3LL * (h.threads + 1) +
+                          c.columns + 2,
+                      c.n);
     return h;
 }
 
@@ -332,18 +357,22 @@ long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
         return -1;
     }
     const long long n = c.n;
-    long long bytes = resourceBytes(h.threads, ceemdanBlocks(c)) + doublesBytes((long long)h.slots * n) +
+    const int ahead = aheadMembers(c, h.threads);
+    // The workers' buffers, and the calling thread's for its checks between
+    // stages, which run while the workers make noise modes ahead.
+    long long bytes = resourceBytes(h.threads + 1, ceemdanBlocks(c)) + doublesBytes((long long)h.slots * n) +
                       (long long)h.slots * (long long)sizeof(double *) +
-                      (long long)h.threads * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
+                      ((long long)h.threads + 1) * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
                       (long long)K * (long long)sizeof(double *) +
-                      MemberRun::bookkeepingBytes(h.threads, h.slots, c.n) +
-                      workerSiftBytes(c) * h.threads;
+                      MemberRun::bookkeepingBytes(h.threads, h.slots, ahead, c.n) +
+                      workerSiftBytes(c) * h.threads + firstCheckScratchBytes(c);
     if (keepsNoiseEnergies(c)) {
         bytes += doublesBytes(c.members);
     }
     if (K >= 3) {
         bytes += doublesBytes((long long)c.members * n) +
-                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t);
+                 (long long)exhaustedWords(c.members) * (long long)sizeof(uint64_t) +
+                 doublesBytes((long long)ahead * n) + (long long)ahead * (long long)sizeof(double *);
     }
     if (K >= 3 && !modeByMode(c)) {
         const long long redo = doublesBytes((long long)K * n) + (long long)K * (long long)sizeof(double *);
@@ -368,6 +397,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     const RunShape h = ceemdanRunShape(s, c);
     const int threads = h.threads;
     const int slots = h.slots;
+    const int ahead = aheadMembers(c, threads);
     const bool keepResidues = K >= 3;
     if (!h.fits) {
         return -1;
@@ -390,7 +420,8 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     r.blocks.reserve((size_t)ceemdanBlocks(c));
     double *residueBlock = keepResidues ? r.largeBlock((size_t)c.members * (size_t)n) : nullptr;
     double *slotBlock = r.largeBlock((size_t)slots * (size_t)n);
-    if ((keepResidues && residueBlock == nullptr) || slotBlock == nullptr) {
+    double *aheadBlock = keepResidues ? r.largeBlock((size_t)ahead * (size_t)n) : nullptr;
+    if ((keepResidues && (residueBlock == nullptr || aheadBlock == nullptr)) || slotBlock == nullptr) {
         return -1;
     }
     std::unique_ptr<std::atomic<uint64_t>[]> exhausted;
@@ -401,9 +432,15 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     for (size_t i = 0; i < slotBuffers.size(); ++i) {
         slotBuffers[i] = slotBlock + i * (size_t)n;
     }
-    if (!r.makeThreads(threads, n, c.bc, 2)) {
+    std::vector<double *> aheadModes((size_t)ahead);
+    for (size_t i = 0; i < aheadModes.size(); ++i) {
+        aheadModes[i] = aheadBlock + i * (size_t)n;
+    }
+    // The workers' and, last, the calling thread's.
+    if (!r.makeThreads(threads + 1, n, c.bc, 2) || !makeThreadBuffers(r.threads[(size_t)threads], n, c.bc, 2)) {
         return -1;
     }
+    ThreadBuffers &checks = r.threads[(size_t)threads];
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
     // Runs of runSift's members redo in K columns, the others in a worker's buffers.
@@ -431,9 +468,11 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     job.sharedRedoMutex = &sharedRedoMutex;
     job.noiseEnergies = noiseEnergies;
     job.reports = reports.data();
+    job.aheadModes = aheadModes.data();
+    job.aheadMembers = ahead;
 
     Progress progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1));
-    MemberRun run(job, c.members, threads, slots, n, progress);
+    MemberRun run(job, c.members, threads, slots, ahead, n, progress);
     const double members = (double)c.members;
     const double *rPrev = x;
     double *rCur = bufA;
@@ -441,7 +480,7 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     int modes = 0;
     const double signalEnergy = c.ratio > 0.0 ? sumOfSquares(x, n) : 0.0;
     for (int k = 1; k <= K - 1; ++k) {
-        const int stops = k > 1 ? stopsAtOnce(c, r.threads[0], rPrev, signalEnergy) : 0;
+        const int stops = k > 1 ? stopsAtOnce(c, checks, rPrev, signalEnergy) : 0;
         if (stops < 0) {
             return VELSIFT_STATUS_OUT_OF_MEMORY;
         }

@@ -17,21 +17,23 @@ int slotCount(int threads, int members)
     return slots < members ? (int)slots : members;
 }
 
-MemberRun::MemberRun(MemberJob &job, int members, int threads, int slots, int n, Progress &progress)
+MemberRun::MemberRun(MemberJob &job, int members, int threads, int slots, int ahead, int n,
+                     Progress &progress)
     : job_(job), members_(members), slots_(slots), n_(n), chunks_(chunkCount(n, threads)),
       threads_(threads), progress_(progress), memberSlot_((size_t)slots + 1),
       memberDone_((size_t)slots + 1), freeSlots_((size_t)slots), chunkNext_((size_t)chunks_),
-      chunkBusy_((size_t)chunks_)
+      chunkBusy_((size_t)chunks_), prepared_((size_t)ahead), aheadFor_((size_t)ahead)
 {
     workers_.reserve((size_t)threads);
 }
 
-long long MemberRun::bookkeepingBytes(int threads, int slots, int n)
+long long MemberRun::bookkeepingBytes(int threads, int slots, int ahead, int n)
 {
     const long long chunks = chunkCount(n, threads);
     return ((long long)slots + 1) * (long long)(sizeof(int) + sizeof(unsigned char)) +
            (long long)slots * (long long)sizeof(int) +
            chunks * (long long)(sizeof(int) + sizeof(unsigned char)) +
+           2LL * ahead * (long long)sizeof(unsigned char) +
            (long long)threads * (long long)sizeof(std::thread);
 }
 
@@ -62,7 +64,15 @@ bool MemberRun::run()
         freeCount_ = slots_;
         std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
         std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
+        // A share still running ahead marks this run's entry when done.
+        prepared_.swap(aheadFor_);
+        std::fill(aheadFor_.begin(), aheadFor_.end(), kNotAhead);
         ++generation_;
+        aheadNext_ = 0;
+        aheadLimit_ = job_.aheadCount(generation_ + 1);
+        if (aheadLimit_ > (int)aheadFor_.size()) {
+            aheadLimit_ = (int)aheadFor_.size();
+        }
     }
     toWorkers_.notify_all();
     if (!started_) {
@@ -153,7 +163,7 @@ void MemberRun::loop(int t, bool alone)
     std::unique_lock<std::mutex> lock(mutex_);
     int mine = -1;  // the member this worker computed last
     for (;;) {
-        if (stop_) {
+        if (stop_ || quit_) {
             return;
         }
         const int c = readyChunk(mine);
@@ -189,12 +199,13 @@ void MemberRun::loop(int t, bool alone)
             }
             continue;
         }
-        if (nextClaim_ < members_ && freeCount_ > 0) {
+        if (nextClaim_ < members_ && freeCount_ > 0 && !aheadRunning(nextClaim_)) {
             const int i = nextClaim_++;
+            const bool prepared = i < (int)prepared_.size() && prepared_[(size_t)i] == kAheadDone;
             const int slot = freeSlots_[(size_t)--freeCount_];
             memberSlot_[entry(i)] = slot;
             lock.unlock();
-            job_.work(t, i, slot);
+            job_.work(t, i, slot, prepared);
             lock.lock();
             memberDone_[entry(i)] = 1;
             mine = i;
@@ -205,10 +216,41 @@ void MemberRun::loop(int t, bool alone)
             }
             continue;
         }
+        // Nothing of this run to do: the next run's share of a member this
+        // one has added, if it has one.
+        if (!alone && aheadNext_ < aheadLimit_ && aheadNext_ < added_) {
+            doAhead(lock, t);
+            continue;
+        }
         if (added_ == members_ || alone) {
             return;
         }
         toWorkers_.wait(lock);
+    }
+}
+
+// Under the lock: whether member i's share is still being done ahead (its
+// claim waits for it, which the worker doing it ends soon).
+bool MemberRun::aheadRunning(int member) const
+{
+    return member < (int)prepared_.size() && prepared_[(size_t)member] == kAheadRunning;
+}
+
+// Under the lock, released meanwhile: the next run's share of member
+// aheadNext_. The next run may have begun when it is done.
+void MemberRun::doAhead(std::unique_lock<std::mutex> &lock, int t)
+{
+    const int i = aheadNext_++;
+    const long long run = generation_ + 1;
+    aheadFor_[(size_t)i] = kAheadRunning;
+    lock.unlock();
+    job_.ahead(t, i, run);
+    lock.lock();
+    if (generation_ + 1 == run) {
+        aheadFor_[(size_t)i] = kAheadDone;
+    } else {
+        prepared_[(size_t)i] = kAheadDone;
+        toWorkers_.notify_all();  // its claim may be waiting
     }
 }
 

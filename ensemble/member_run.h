@@ -26,13 +26,22 @@ int slotCount(int threads, int members);
 
 // One run of members. prepare() makes a worker's buffers on that worker
 // (false: it could not, and the worker leaves its share to the others);
-// work() computes member i into a slot; accumulate() adds the results of
-// members first .. first + count - 1 (in slots[0 .. count - 1]), in that
-// order, to the sums over samples [begin, end).
+// work() computes member i into a slot, `prepared` when ahead() did its
+// share beforehand; accumulate() adds the results of members first .. first
+// + count - 1 (in slots[0 .. count - 1]), in that order, to the sums over
+// samples [begin, end).
+// A run's members 0 .. aheadCount(run) - 1 (runs counted from 1) may have a
+// share that does not depend on the run before: ahead(t, i, run) does
+// member i's, once the run before has added member i, on a worker that has
+// nothing else to do (CEEMDAN's next noise mode, while a stage waits for
+// its last members). aheadCount is asked under the run's lock and reads
+// nothing the caller changes between runs; neither may ahead().
 struct MemberJob {
     virtual bool prepare(int thread) = 0;
-    virtual void work(int thread, int member, int slot) = 0;
+    virtual void work(int thread, int member, int slot, bool prepared) = 0;
     virtual void accumulate(int first, int count, const int *slots, int begin, int end) = 0;
+    virtual int aheadCount(long long run) const = 0;
+    virtual void ahead(int thread, int member, long long run) = 0;
     virtual ~MemberJob() {}
 };
 
@@ -151,10 +160,12 @@ const int kSumBlock = 512;
 class MemberRun {
 public:
     // Allocates the bookkeeping (may throw std::bad_alloc, before anything
-    // is written); run() allocates nothing but the threads.
-    MemberRun(MemberJob &job, int members, int threads, int slots, int n, Progress &progress);
+    // is written); run() allocates nothing but the threads. `ahead`: the
+    // most members aheadCount() gives.
+    MemberRun(MemberJob &job, int members, int threads, int slots, int ahead, int n,
+              Progress &progress);
     // The bytes the constructor allocates (the workers' records aside).
-    static long long bookkeepingBytes(int threads, int slots, int n);
+    static long long bookkeepingBytes(int threads, int slots, int ahead, int n);
 
     MemberRun(const MemberRun &) = delete;
     MemberRun &operator=(const MemberRun &) = delete;
@@ -176,6 +187,8 @@ private:
     int readyChunk(int mine) const;
     void serve(int t);
     void loop(int t, bool alone);
+    bool aheadRunning(int member) const;
+    void doAhead(std::unique_lock<std::mutex> &lock, int t);
     void addedToChunk();
 
     MemberJob &job_;
@@ -203,6 +216,14 @@ private:
     int freeCount_ = 0;
     std::vector<int> chunkNext_;
     std::vector<unsigned char> chunkBusy_;
+    // The shares done ahead: for this run's members (prepared_) and for the
+    // next run's (aheadFor_), a state each; aheadNext_ of the next run's
+    // aheadLimit_ are handed out.
+    enum : unsigned char { kNotAhead, kAheadRunning, kAheadDone };
+    std::vector<unsigned char> prepared_;
+    std::vector<unsigned char> aheadFor_;
+    int aheadNext_ = 0;
+    int aheadLimit_ = 0;
     std::vector<std::thread> workers_;
 };
 

@@ -177,18 +177,24 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  *                  a column, of K;
  *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E,
  *                  2T + 2) slots, C = min(4T, max(1, floor(N / 16384)))
- *                  chunks of samples and B = 5 (S + 1) + 4 S + 5 C + t T,
- *                  8 S N + T (W + 24 N) + 16 N + r T + p (5 + S + K) + B
+ *                  chunks of samples, A = min(E, 2T) for K >= 3 (else 0)
+ *                  noise modes made ahead and B = 5 (S + 1) + 4 S + 5 C
+ *                  + 2 A + t T,
+ *                  8 S N + (T + 1) (W + 24 N) + 16 N + r (T + 1)
+ *                  + p (6 + S + K) + B (the workers' buffers and the
+ *                  calling thread's, for its checks between stages)
  *                  and, for K >= 3, 8 E N (the noise residues)
- *                  + 8 ceil(E / 64): beyond E N independent of E and K but
- *                  for p K bytes of pointers and a bit a member. With a
- *                  record whose members are one runSift call each, also,
- *                  for K >= 3, 8 K N + T (8 K N + p K) (buffers to redo a
- *                  noise decomposition in).
+ *                  + 8 ceil(E / 64) + A (8 N + p): beyond E N independent
+ *                  of E and K but for p K bytes of pointers and a bit a
+ *                  member. With a record whose members are one runSift
+ *                  call each, also, for K >= 3, 8 K N + T (8 K N + p K)
+ *                  (buffers to redo a noise decomposition in).
  * With a sift record both add T (siftBytes(record, N) + m (K - 1)), each
  * worker's runSift scratch and report (m = sizeof(SiftModeReport), 32), and
- * ceemdanBytes, for K >= 3 with maxEnergyRatio > 0, 8 E + p (each member's
- * noise energy S(w_i)).
+ * ceemdanBytes siftBytes(check, N), the calling thread's scratch for its
+ * checks (check: the record with the fixed rule and maxEnergyRatio 0) and,
+ * for K >= 3 with maxEnergyRatio > 0, 8 E + p (each member's noise energy
+ * S(w_i)).
  */
 long long eemdBytes(const EnsembleSettings *settings, int signalLength);
 long long ceemdanBytes(const EnsembleSettings *settings, int signalLength);

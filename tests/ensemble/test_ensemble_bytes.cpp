@@ -341,13 +341,14 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         long long C = N / 16384 < 1 ? 1 : N / 16384;
         if (C > 4 * T) C = 4 * T;
         const long long W = workerWorkspaceBytes(N, c.bc);
-        const long long B = 5 * (S + 1) + 4 * S + 5 * C + t * T;
+        const long long A = K >= 3 ? (2 * T < E ? 2 * T : E) : 0;
+        const long long B = 5 * (S + 1) + 4 * S + 5 * C + 2 * A + t * T;
         SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
         const long long P = N >= (1 << 20) ? 3 : 7, q = 24;
         EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
                                           2 * q * T * P + t * T);
-        long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (5 + S + K) + B;
-        if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64);
+        long long ceemdan = 8 * S * N + (T + 1) * (W + 24 * N) + 16 * N + r * (T + 1) + p * (6 + S + K) + B;
+        if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64) + A * (8 * N + p);
         EXPECT_EQ(ceemdanBytes(&s, c.n), ceemdan);
 
         // A record adds each worker's runSift scratch and report, and for
@@ -365,6 +366,9 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
                                                4 * T + 2 * q * T * K + t * T + T * perThread + p * T * K);
         // Its members redo a noise decomposition in K columns.
         const long long redo = K >= 3 ? 8 * K * N + T * (8 * K * N + p * K) + 8 * E + p : 0;
-        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + redo);
+        SiftSettings check = record;
+        check.stopRule = VELSIFT_STOP_FIXED;
+        check.maxEnergyRatio = 0.0;
+        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + siftBytes(&check, c.n) + redo);
     }
 }
