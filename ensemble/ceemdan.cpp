@@ -480,22 +480,31 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     int modes = 0;
     const double signalEnergy = c.ratio > 0.0 ? sumOfSquares(x, n) : 0.0;
     for (int k = 1; k <= K - 1; ++k) {
-        const int stops = k > 1 ? stopsAtOnce(c, checks, rPrev, signalEnergy) : 0;
-        if (stops < 0) {
-            return VELSIFT_STATUS_OUT_OF_MEMORY;
-        }
-        if (stops == 1) {
-            break;
-        }
         job.stage = k;
         job.rPrev = rPrev;
         job.scale = noiseScale(c.strength, rPrev, n);
-        if (!std::isfinite(job.scale)) {
-            return VELSIFT_STATUS_NOT_FINITE;
-        }
+        const bool scaled = std::isfinite(job.scale);
         job.sum = rCur;
         progress.base = (long long)(k - 1) * c.members;
-        if (!run.run()) {
+        // Whether the stage runs at all is checked while its members already
+        // do: it seldom does not, and then the run is given up.
+        if (scaled) {
+            run.begin();
+        }
+        const int stops = k > 1 ? stopsAtOnce(c, checks, rPrev, signalEnergy) : 0;
+        if (stops != 0) {
+            if (scaled) {
+                run.stop();
+            }
+            if (stops < 0) {
+                return VELSIFT_STATUS_OUT_OF_MEMORY;
+            }
+            break;
+        }
+        if (!scaled) {
+            return VELSIFT_STATUS_NOT_FINITE;
+        }
+        if (!run.finish()) {
             return VELSIFT_STATUS_CANCELLED;
         }
         if (job.outOfMemory.load()) {

@@ -49,7 +49,7 @@ MemberRun::~MemberRun()
     }
 }
 
-bool MemberRun::run()
+void MemberRun::begin()
 {
     {
         // The previous run is over: every member added, no worker busy.
@@ -79,12 +79,25 @@ bool MemberRun::run()
         started_ = true;
         startWorkers();
     }
+}
+
+bool MemberRun::finish()
+{
     if (workers_.empty()) {
         loop(0, true);
         return !stop_;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     return progress_.await(lock, toCaller_, added_, members_, stop_, toWorkers_);
+}
+
+void MemberRun::stop()
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    toWorkers_.notify_all();
 }
 
 // Chunks of at least kChunkSamples samples, a few per worker: every chunk

@@ -173,9 +173,16 @@ public:
     // The workers, started by the first run, serve every run of the call.
     ~MemberRun();
 
-    // Returns false when the progress callback asked to stop; the members in
-    // flight may still be running (the destructor waits for them).
-    bool run();
+    // Begins a run: the workers take its members, while the calling thread
+    // may do work of its own before it waits in finish().
+    void begin();
+    // Waits for the run begun. Returns false when the progress callback
+    // asked to stop; the members in flight may still be running (the
+    // destructor waits for them).
+    bool finish();
+    // Gives up the run begun: the workers take no more members, and the
+    // destructor waits for those in flight. No run may follow.
+    void stop();
 
 private:
     static const int kBatch = 8;
