@@ -42,11 +42,17 @@ int modesPerCall(int n)
 }
 
 // The buffers of a worker's pool when the members are sifted mode by mode:
-// the residue, the IMFs of a call, and as many to park columns in while the
-// members before have not reached them.
+// the residue, the IMFs of a call, and room to park columns in while the
+// members before have not reached them. A worker whose pool is all parked
+// waits for the member before, so a member held up (on a shared machine, a
+// processor taken away for a while) holds up the workers after it: with
+// five to park in rather than three, EEMD at 1e5 on 15 threads ran about 4 %
+// faster (seven gained no more). Columns of kLargeColumn samples and more
+// keep one.
 int modePool(int n)
 {
-    return 1 + 2 * modesPerCall(n);
+    const int park = n >= kLargeColumn ? 1 : 5;
+    return 1 + modesPerCall(n) + park;
 }
 
 RunShape eemdRunShape(const EnsembleSettings *s, const Call &c)

@@ -3,11 +3,13 @@
 // Peak memory, in doubles, with T threads (at most E), K columns, N samples
 // and W about 7 N for one workspace (knotBoundWorkspaceBytes / 8):
 //   EEMD:    T (N + W + P N) (each worker's input, workspace and pool of
-//            P = 7 columns, 3 for N >= 2^20, column_run.h); the output
+//            P = 9 columns, 3 for N >= 2^20, column_run.h); the output
 //            columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
-//            + S N (a ring of S slots, member_run.h) + T (3N + W) + 2 N
-//            (r_{k-1} and r_k); a bit per member marks the members whose
+//            + S N (a ring of S slots, member_run.h) + A N (noise modes
+//            made ahead) + (T + 1) (3N + W) (the workers' buffers and the
+//            calling thread's) + 2 N (r_{k-1} and r_k); a bit per member
+//            marks the members whose
 //            noise ran out of extrema. With runSift's members, K N more per
 //            thread that has to redo a noise decomposition (ceemdan.cpp), made
 //            when first needed, and one spare.

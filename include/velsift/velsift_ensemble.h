@@ -168,7 +168,7 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  * of a parked column's entry (8, 48, 8 and 24 on 64-bit systems):
  *   eemdBytes    = T (W + 8 N (1 + P)) + r T + p T (1 + 2 P) + 4 K + 4 T
  *                  + 2 q T P + t T,
- *                  each worker a pool of P columns of N doubles: 7, and 3
+ *                  each worker a pool of P columns of N doubles: 9, and 3
  *                  for N >= 2^20 (one mode a kernel call there); K with a
  *                  record whose rule is not the fixed one without
  *                  decomposition-level rules, whose members are one runSift

@@ -211,7 +211,7 @@ TEST(EnsembleBytes, EemdPeakGrowsNeitherWithTheEnsembleNorWithTheColumns)
             ASSERT_EQ(h.status, VELSIFT_STATUS_OK);
             peak[k][e] = h.peak;
             // A few columns of N per worker beside its workspace.
-            EXPECT_LE(h.peak, threads * (workerWorkspaceBytes(n, 1) + 8LL * n * 8) + 16384)
+            EXPECT_LE(h.peak, threads * (workerWorkspaceBytes(n, 1) + 10LL * n * 8) + 16384)
                 << "K " << kinds[k] << " E " << sizes[e];
         }
     }
@@ -344,7 +344,7 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         const long long A = K >= 3 ? (2 * T < E ? 2 * T : E) : 0;
         const long long B = 5 * (S + 1) + 4 * S + 5 * C + 2 * A + t * T;
         SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
-        const long long P = N >= (1 << 20) ? 3 : 7, q = 24;
+        const long long P = N >= (1 << 20) ? 3 : 9, q = 24;
         EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
                                           2 * q * T * P + t * T);
         long long ceemdan = 8 * S * N + (T + 1) * (W + 24 * N) + 16 * N + r * (T + 1) + p * (6 + S + K) + B;
