@@ -297,11 +297,12 @@ size_t exhaustedWords(int members)
     return ((size_t)members + 63) / 64;
 }
 
-// The members whose next noise mode may be made ahead: enough for every
-// worker to fill a stage's wait for its last members with two.
+// The members whose next noise mode may be made ahead: three a worker,
+// about what fills a stage's wait for its last members (with two, the
+// workers still waited a twentieth of a call at 1e4 on 15 threads).
 int aheadMembers(const Call &c, int threads)
 {
-    const long long ahead = c.columns >= 3 ? 2LL * threads : 0;
+    const long long ahead = c.columns >= 3 ? 3LL * threads : 0;
     return ahead < c.members ? (int)ahead : c.members;
 }
 

@@ -177,7 +177,7 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  *                  a column, of K;
  *   ceemdanBytes = 0 for K = 1; otherwise, with a ring of S = min(E,
  *                  2T + 2) slots, C = min(4T, max(1, floor(N / 16384)))
- *                  chunks of samples, A = min(E, 2T) for K >= 3 (else 0)
+ *                  chunks of samples, A = min(E, 3T) for K >= 3 (else 0)
  *                  noise modes made ahead and B = 5 (S + 1) + 4 S + 5 C
  *                  + 2 A + t T,
  *                  8 S N + (T + 1) (W + 24 N) + 16 N + r (T + 1)

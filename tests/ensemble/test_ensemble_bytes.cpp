@@ -341,7 +341,7 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         long long C = N / 16384 < 1 ? 1 : N / 16384;
         if (C > 4 * T) C = 4 * T;
         const long long W = workerWorkspaceBytes(N, c.bc);
-        const long long A = K >= 3 ? (2 * T < E ? 2 * T : E) : 0;
+        const long long A = K >= 3 ? (3 * T < E ? 3 * T : E) : 0;
         const long long B = 5 * (S + 1) + 4 * S + 5 * C + 2 * A + t * T;
         SCOPED_TRACE(testing::Message() << "N " << N << " K " << K << " E " << E << " T " << T);
         const long long P = N >= (1 << 20) ? 3 : 9, q = 24;
