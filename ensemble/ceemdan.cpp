@@ -61,6 +61,21 @@ bool firstPassReusesEnvelope(int bc, const double *r, int n)
     return maxima < enough || minima < enough;
 }
 
+// Whether a decomposition of r with the call's settings stops before the
+// first pass of its first IMF: one pass of a two-column call tells.
+// With a record, its extrema rule tells too, and its energy ratio rule
+// from stage 2 on (stage 1's r is x). 1 when it stops, 0 when it does not,
+// -1 when memory ran out.
+int stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r, double signalEnergy)
+{
+    if (endsByEnergyRatio(c, signalEnergy, r)) {
+        return 1;
+    }
+    memcpy(b.input, r, (size_t)c.n * sizeof(double));
+    double *cols[2] = {b.first, b.second};
+    return stopsBeforeFirstImf(c, b.input, cols, b.ws);
+}
+
 struct CeemdanStage : MemberJob {
     const Call *c;
     int stage;              // k, from 1: the run's number
@@ -80,6 +95,66 @@ struct CeemdanStage : MemberJob {
     std::atomic<bool> outOfMemory{false};  // a member's runSift ran out of scratch
     double **aheadModes;    // E_{k+1}(w_i) of members i < aheadMembers, made ahead
     int aheadMembers;
+    // The stages one after another, by the worker that ends each (next and
+    // keep, on that worker's buffers): r_k is summed into rCur, rSpare holds
+    // r_{k-1} (a spare at stage 1, where r_0 is x).
+    double **out;
+    double *rCur;
+    double *rSpare;
+    int stagesDone = 0;
+    double signalEnergy;
+    int status = VELSIFT_STATUS_OK;  // an error that ended the stages
+
+    // Stage k's settings, rPrev being r_{k-1}; false when it does not run:
+    // a noise scale beyond the double range is an error unless a
+    // decomposition of r_{k-1} would stop at once anyway (checked on b).
+    bool beginStage(int k, ThreadBuffers &b)
+    {
+        stage = k;
+        scale = noiseScale(c->strength, rPrev, c->n);
+        sum = rCur;
+        if (std::isfinite(scale)) {
+            return true;
+        }
+        const int stops = k > 1 ? stopsAtOnce(*c, b, rPrev, signalEnergy) : 0;
+        status = stops < 0 ? VELSIFT_STATUS_OUT_OF_MEMORY
+                           : stops == 0 ? VELSIFT_STATUS_NOT_FINITE : VELSIFT_STATUS_OK;
+        return false;
+    }
+
+    // Stage k's mean r_k and IMF k, then stage k + 1's settings.
+    bool next(int t, long long run) override
+    {
+        const int k = (int)run;
+        if (outOfMemory.load()) {
+            status = VELSIFT_STATUS_OUT_OF_MEMORY;
+            return false;
+        }
+        const int n = c->n;
+        const double members = (double)c->members;
+        double *d = out[k - 1];
+        for (int i = 0; i < n; ++i) {
+            rCur[i] = rCur[i] / members;
+            d[i] = rPrev[i] - rCur[i];
+        }
+        rPrev = rCur;
+        double *spare = rSpare;
+        rSpare = rCur;
+        rCur = spare;
+        stagesDone = k;
+        return k + 1 <= c->columns - 1 && beginStage(k + 1, threads[t]);
+    }
+
+    // Whether stage k runs at all is checked while its members already do:
+    // it seldom does not, and then the run is given up.
+    bool keep(int t, long long) override
+    {
+        const int stops = stopsAtOnce(*c, threads[t], rPrev, signalEnergy);
+        if (stops < 0) {
+            status = VELSIFT_STATUS_OUT_OF_MEMORY;
+        }
+        return stops == 0;
+    }
 
     SiftModeReport *modes(int t) const
     {
@@ -312,25 +387,9 @@ RunShape ceemdanRunShape(const EnsembleSettings *s, const Call &c)
     h.threads = threadCount(s, c.members);
     h.slots = slotCount(h.threads, c.members);
     const long long residues = c.columns >= 3 ? c.members : 0;
-    h.fits = sizeFits(residues + h.slots + aheadMembers(c, h.threads) + 3LL * (h.threads + 1) +
-                          c.columns + 2,
+    h.fits = sizeFits(residues + h.slots + aheadMembers(c, h.threads) + 3LL * h.threads + c.columns + 2,
                       c.n);
     return h;
-}
-
-// Whether a decomposition of r with the call's settings stops before the
-// first pass of its first IMF: one pass of a two-column call tells.
-// With a record, its extrema rule tells too, and its energy ratio rule
-// from stage 2 on (stage 1's r is x). 1 when it stops, 0 when it does not,
-// -1 when memory ran out.
-int stopsAtOnce(const Call &c, ThreadBuffers &b, const double *r, double signalEnergy)
-{
-    if (endsByEnergyRatio(c, signalEnergy, r)) {
-        return 1;
-    }
-    memcpy(b.input, r, (size_t)c.n * sizeof(double));
-    double *cols[2] = {b.first, b.second};
-    return stopsBeforeFirstImf(c, b.input, cols, b.ws);
 }
 
 // stopsAtOnce on x before anything of the call is made: 1 when it stops,
@@ -359,14 +418,12 @@ long long ceemdanPeakBytes(const EnsembleSettings *s, const Call &c)
     }
     const long long n = c.n;
     const int ahead = aheadMembers(c, h.threads);
-    // The workers' buffers, and the calling thread's for its checks between
-    // stages, which run while the workers make noise modes ahead.
-    long long bytes = resourceBytes(h.threads + 1, ceemdanBlocks(c)) + doublesBytes((long long)h.slots * n) +
+    long long bytes = resourceBytes(h.threads, ceemdanBlocks(c)) + doublesBytes((long long)h.slots * n) +
                       (long long)h.slots * (long long)sizeof(double *) +
-                      ((long long)h.threads + 1) * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
+                      (long long)h.threads * threadBufferBytes(c.n, c.bc, 2) + 2 * doublesBytes(n) +
                       (long long)K * (long long)sizeof(double *) +
                       MemberRun::bookkeepingBytes(h.threads, h.slots, ahead, c.n) +
-                      workerSiftBytes(c) * h.threads + firstCheckScratchBytes(c);
+                      workerSiftBytes(c) * h.threads;
     if (keepsNoiseEnergies(c)) {
         bytes += doublesBytes(c.members);
     }
@@ -437,11 +494,9 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     for (size_t i = 0; i < aheadModes.size(); ++i) {
         aheadModes[i] = aheadBlock + i * (size_t)n;
     }
-    // The workers' and, last, the calling thread's.
-    if (!r.makeThreads(threads + 1, n, c.bc, 2) || !makeThreadBuffers(r.threads[(size_t)threads], n, c.bc, 2)) {
+    if (!r.makeThreads(threads, n, c.bc, 2)) {
         return -1;
     }
-    ThreadBuffers &checks = r.threads[(size_t)threads];
     double *bufA = r.block((size_t)n);
     double *bufB = r.block((size_t)n);
     // Runs of runSift's members redo in K columns, the others in a worker's buffers.
@@ -472,56 +527,24 @@ int ceemdan(const Call &c, const EnsembleSettings *s, const double *x, double **
     job.aheadModes = aheadModes.data();
     job.aheadMembers = ahead;
 
+    job.out = out;
+    job.rPrev = x;
+    job.rCur = bufA;
+    job.rSpare = bufB;
+    job.signalEnergy = c.ratio > 0.0 ? sumOfSquares(x, n) : 0.0;
+    if (!job.beginStage(1, r.threads[0])) {
+        return job.status;
+    }
     Progress progress(c.progress, c.progressContext, (long long)c.members * (long long)(K - 1));
     MemberRun run(job, c.members, threads, slots, ahead, n, progress);
-    const double members = (double)c.members;
-    const double *rPrev = x;
-    double *rCur = bufA;
-    double *rSpare = bufB;
-    int modes = 0;
-    const double signalEnergy = c.ratio > 0.0 ? sumOfSquares(x, n) : 0.0;
-    for (int k = 1; k <= K - 1; ++k) {
-        job.stage = k;
-        job.rPrev = rPrev;
-        job.scale = noiseScale(c.strength, rPrev, n);
-        const bool scaled = std::isfinite(job.scale);
-        job.sum = rCur;
-        progress.base = (long long)(k - 1) * c.members;
-        // Whether the stage runs at all is checked while its members already
-        // do: it seldom does not, and then the run is given up.
-        if (scaled) {
-            run.begin();
-        }
-        const int stops = k > 1 ? stopsAtOnce(c, checks, rPrev, signalEnergy) : 0;
-        if (stops != 0) {
-            if (scaled) {
-                run.stop();
-            }
-            if (stops < 0) {
-                return VELSIFT_STATUS_OUT_OF_MEMORY;
-            }
-            break;
-        }
-        if (!scaled) {
-            return VELSIFT_STATUS_NOT_FINITE;
-        }
-        if (!run.finish()) {
-            return VELSIFT_STATUS_CANCELLED;
-        }
-        if (job.outOfMemory.load()) {
-            return VELSIFT_STATUS_OUT_OF_MEMORY;
-        }
-        double *d = out[k - 1];
-        for (int i = 0; i < n; ++i) {
-            rCur[i] = rCur[i] / members;
-            d[i] = rPrev[i] - rCur[i];
-        }
-        rPrev = rCur;
-        double *t = rSpare;
-        rSpare = rCur;
-        rCur = t;
-        modes = k;
+    if (!run.run()) {
+        return VELSIFT_STATUS_CANCELLED;
     }
+    if (job.status != VELSIFT_STATUS_OK) {
+        return job.status;
+    }
+    const int modes = job.stagesDone;
+    const double *rPrev = job.rPrev;
     for (int k = modes; k < K - 1; ++k) {
         memset(out[k], 0, bytes);
     }

@@ -7,10 +7,8 @@
 //            columns hold the sums.
 //   CEEMDAN: E N (each member's running noise residue, for K >= 3)
 //            + S N (a ring of S slots, member_run.h) + A N (noise modes
-//            made ahead) + (T + 1) (3N + W) (the workers' buffers and the
-//            calling thread's) + 2 N (r_{k-1} and r_k); a bit per member
-//            marks the members whose
-//            noise ran out of extrema. With runSift's members, K N more per
+//            made ahead) + T (3N + W) + 2 N (r_{k-1} and r_k); a bit per
+//            member marks the members whose noise ran out of extrema. With runSift's members, K N more per
 //            thread that has to redo a noise decomposition (ceemdan.cpp), made
 //            when first needed, and one spare.
 // eemdBytes and ceemdanBytes add the bookkeeping to the byte (eemdPeakBytes

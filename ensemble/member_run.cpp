@@ -49,55 +49,88 @@ MemberRun::~MemberRun()
     }
 }
 
-void MemberRun::begin()
+// Under the lock: a run begins.
+void MemberRun::beginRun()
 {
-    {
-        // The previous run is over: every member added, no worker busy.
-        std::unique_lock<std::mutex> lock(mutex_);
-        nextClaim_ = 0;
-        added_ = 0;
-        std::fill(memberDone_.begin(), memberDone_.end(), 0);
-        // Slot 0 on top: a run on one thread uses it alone.
-        for (int k = 0; k < slots_; ++k) {
-            freeSlots_[(size_t)k] = slots_ - 1 - k;
-        }
-        freeCount_ = slots_;
-        std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
-        std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
-        // A share still running ahead marks this run's entry when done.
-        prepared_.swap(aheadFor_);
-        std::fill(aheadFor_.begin(), aheadFor_.end(), kNotAhead);
-        ++generation_;
-        aheadNext_ = 0;
-        aheadLimit_ = job_.aheadCount(generation_ + 1);
-        if (aheadLimit_ > (int)aheadFor_.size()) {
-            aheadLimit_ = (int)aheadFor_.size();
-        }
+    nextClaim_ = 0;
+    added_ = 0;
+    ended_ = false;
+    std::fill(memberDone_.begin(), memberDone_.end(), 0);
+    // Slot 0 on top: a run on one thread uses it alone.
+    for (int k = 0; k < slots_; ++k) {
+        freeSlots_[(size_t)k] = slots_ - 1 - k;
     }
-    toWorkers_.notify_all();
-    if (!started_) {
-        started_ = true;
-        startWorkers();
+    freeCount_ = slots_;
+    std::fill(chunkNext_.begin(), chunkNext_.end(), 0);
+    std::fill(chunkBusy_.begin(), chunkBusy_.end(), 0);
+    // A share still running ahead marks this run's entry when done.
+    prepared_.swap(aheadFor_);
+    std::fill(aheadFor_.begin(), aheadFor_.end(), kNotAhead);
+    ++generation_;
+    aheadNext_ = 0;
+    aheadLimit_ = job_.aheadCount(generation_ + 1);
+    if (aheadLimit_ > (int)aheadFor_.size()) {
+        aheadLimit_ = (int)aheadFor_.size();
     }
 }
 
-bool MemberRun::finish()
+bool MemberRun::run()
 {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        beginRun();
+    }
+    startWorkers();
     if (workers_.empty()) {
         loop(0, true);
         return !stop_;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    return progress_.await(lock, toCaller_, added_, members_, stop_, toWorkers_);
+    return progress_.awaitUntil(
+        lock, toCaller_, [this] { return over_; }, [this] { return membersDone(); }, stop_,
+        toWorkers_);
 }
 
-void MemberRun::stop()
+// Under the lock: the members of every run so far added.
+long long MemberRun::membersDone() const
 {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        stop_ = true;
+    return (generation_ - 1) * (long long)members_ + added_;
+}
+
+// Under the lock, released meanwhile, by the worker that added the run's
+// last member (or that asked keep() of a run that ended meanwhile): the
+// next run, or the end.
+void MemberRun::turn(std::unique_lock<std::mutex> &lock, int t)
+{
+    for (;;) {
+        const long long run = generation_;
+        bool more = false;
+        if (!stop_) {
+            lock.unlock();
+            more = job_.next(t, run);
+            lock.lock();
+        }
+        if (more && !stop_) {
+            beginRun();
+            keeping_ = true;
+            toWorkers_.notify_all();
+            lock.unlock();
+            more = job_.keep(t, run + 1);
+            lock.lock();
+            keeping_ = false;
+        }
+        if (!more || stop_) {
+            over_ = true;
+            toWorkers_.notify_all();
+            toCaller_.notify_one();
+            return;
+        }
+        // The run may have ended while keep() was asked: its turn is this
+        // worker's.
+        if (!ended_) {
+            return;
+        }
     }
-    toWorkers_.notify_all();
 }
 
 // Chunks of at least kChunkSamples samples, a few per worker: every chunk
@@ -168,15 +201,15 @@ void MemberRun::serve(int t)
     }
 }
 
-// One run: returns when every member is added, or the run stopped.
-// alone: the calling thread with no worker started, which reports
-// progress itself (outside the lock) and never waits.
+// Returns when every member of the run is added, or the runs are over.
+// alone: the calling thread with no worker started, which goes through
+// every run, reports progress itself (outside the lock) and never waits.
 void MemberRun::loop(int t, bool alone)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     int mine = -1;  // the member this worker computed last
     for (;;) {
-        if (stop_ || quit_) {
+        if (stop_ || quit_ || over_) {
             return;
         }
         const int c = readyChunk(mine);
@@ -203,10 +236,17 @@ void MemberRun::loop(int t, bool alone)
                 toWorkers_.notify_one();  // the chunk is ready for the next member
             }
             addedToChunk();
-            if (alone && added_ < members_ && progress_.due()) {
-                const int added = added_;
+            // Members of a run given up may still end it: no run follows.
+            if (added_ == members_ && !ended_ && !over_) {
+                ended_ = true;
+                if (!keeping_) {
+                    turn(lock, t);
+                }
+            }
+            if (alone && !over_ && progress_.due()) {
+                const long long done = membersDone();
                 lock.unlock();
-                const bool goOn = progress_.report(added);
+                const bool goOn = progress_.report(done);
                 lock.lock();
                 stop_ = !goOn;
             }
@@ -284,10 +324,6 @@ void MemberRun::addedToChunk()
         }
         added_ = lowest;
         toWorkers_.notify_all();
-        // The calling thread reports progress on its own clock.
-        if (added_ == members_) {
-            toCaller_.notify_one();
-        }
     }
 }
 

@@ -1,5 +1,6 @@
-// CEEMDAN's member scheduler: a stage's members on worker threads, their
-// results added up in member order (EEMD's is column_run.h).
+// CEEMDAN's member scheduler: runs of members (its stages) one after
+// another on worker threads, each run's results added up in member order
+// (EEMD's is column_run.h).
 //
 // Reproducibility for any thread count: a member's result depends only on
 // its index, and the sums over members are taken in member order, whatever
@@ -30,16 +31,24 @@ int slotCount(int threads, int members);
 // share beforehand; accumulate() adds the results of members first .. first
 // + count - 1 (in slots[0 .. count - 1]), in that order, to the sums over
 // samples [begin, end).
-// A run's members 0 .. aheadCount(run) - 1 (runs counted from 1) may have a
-// share that does not depend on the run before: ahead(t, i, run) does
-// member i's, once the run before has added member i, on a worker that has
-// nothing else to do (CEEMDAN's next noise mode, while a stage waits for
-// its last members). aheadCount is asked under the run's lock and reads
-// nothing the caller changes between runs; neither may ahead().
+// The runs follow one another (runs counted from 1): the worker that adds
+// a run's last member calls next(run), which ends the run and prepares the
+// next, true to begin it at once, false when no run follows; that worker
+// then calls keep(run + 1) while the workers already take the new run's
+// members, and keep may give the run up (false: no run follows then).
+// next and keep never run at the same time, nor with any member's work().
+// A run's members 0 .. aheadCount(run) - 1 may have a share that does not
+// depend on the run before: ahead(t, i, run) does member i's, once the run
+// before has added member i, on a worker that has nothing else to do
+// (CEEMDAN's next noise mode, while a stage waits for its last members).
+// aheadCount is asked under the run's lock and reads nothing next changes;
+// neither may ahead().
 struct MemberJob {
     virtual bool prepare(int thread) = 0;
     virtual void work(int thread, int member, int slot, bool prepared) = 0;
     virtual void accumulate(int first, int count, const int *slots, int begin, int end) = 0;
+    virtual bool next(int thread, long long run) = 0;
+    virtual bool keep(int thread, long long run) = 0;
     virtual int aheadCount(long long run) const = 0;
     virtual void ahead(int thread, int member, long long run) = 0;
     virtual ~MemberJob() {}
@@ -54,7 +63,6 @@ struct Progress {
     EnsembleProgress callback;
     void *context;
     long long total;
-    long long base = 0;  // done before the current run (CEEMDAN's earlier stages)
     bool cancelled = false;
     Clock::time_point next = Clock::now() + kPeriod;
 
@@ -62,31 +70,32 @@ struct Progress {
 
     bool due() const { return callback != nullptr && Clock::now() >= next; }
 
-    // base + added members done; false once the callback asked to stop.
-    bool report(long long added)
+    // `done` members done; false once the callback asked to stop.
+    bool report(long long done)
     {
         next = Clock::now() + kPeriod;
-        if (callback != nullptr && callback(context, base + added, total) != 0) {
+        if (callback != nullptr && callback(context, done, total) != 0) {
             cancelled = true;
         }
         return !cancelled;
     }
 
     // The calling thread's part of a run, `lock` held on the run's mutex:
-    // waits on toCaller until `added` reaches `members`, reporting every
-    // kPeriod meanwhile. False, with `stop` set and toWorkers woken, once the
+    // waits on toCaller until over(), reporting count() every kPeriod
+    // meanwhile. False, with `stop` set and toWorkers woken, once the
     // callback asked to stop.
-    bool await(std::unique_lock<std::mutex> &lock, std::condition_variable &toCaller,
-               const int &added, int members, bool &stop, std::condition_variable &toWorkers)
+    template <class Over, class Count>
+    bool awaitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &toCaller,
+                    Over over, Count count, bool &stop, std::condition_variable &toWorkers)
     {
-        while (added < members) {
+        while (!over()) {
             if (callback == nullptr) {
                 toCaller.wait(lock);
                 continue;
             }
             toCaller.wait_until(lock, next);
-            if (added < members && due()) {
-                const int now = added;
+            if (!over() && due()) {
+                const long long now = count();
                 lock.unlock();
                 const bool goOn = report(now);
                 lock.lock();
@@ -98,6 +107,15 @@ struct Progress {
             }
         }
         return true;
+    }
+
+    // awaitUntil `added` reaches `members`, reporting `added`.
+    bool await(std::unique_lock<std::mutex> &lock, std::condition_variable &toCaller,
+               const int &added, int members, bool &stop, std::condition_variable &toWorkers)
+    {
+        return awaitUntil(
+            lock, toCaller, [&] { return added >= members; }, [&] { return (long long)added; },
+            stop, toWorkers);
     }
 
     // The run to the end; the answer is not asked for anything.
@@ -150,10 +168,13 @@ const int kSumBlock = 512;
 // its result is in that worker's cache), else takes the next member once a
 // slot is free. Freed slots are taken last in, first out, so that a run
 // with few members in flight keeps writing memory that is still cached.
-// The calling thread only reports progress, every kPeriod, and may stop the
-// run: the workers then take no more members.
+// The worker that adds a run's last member turns to the next run itself:
+// waking the calling thread for it cost CEEMDAN at 1e4 on 15 threads a
+// twentieth of its time, there being more threads than processors. The
+// calling thread only reports progress, every kPeriod, and may stop the
+// runs: the workers then take no more members.
 // The workers are started by the first run and serve every later one of
-// the same call (CEEMDAN's stages), so a stage costs no thread start-up.
+// the same call, so a stage costs no thread start-up.
 // A thread that cannot be started, or cannot make its buffers, leaves its
 // share to the others; with no worker started the calling thread does all
 // the work itself (worker 0's buffers are made before the run).
@@ -173,16 +194,10 @@ public:
     // The workers, started by the first run, serve every run of the call.
     ~MemberRun();
 
-    // Begins a run: the workers take its members, while the calling thread
-    // may do work of its own before it waits in finish().
-    void begin();
-    // Waits for the run begun. Returns false when the progress callback
-    // asked to stop; the members in flight may still be running (the
-    // destructor waits for them).
-    bool finish();
-    // Gives up the run begun: the workers take no more members, and the
-    // destructor waits for those in flight. No run may follow.
-    void stop();
+    // The runs from the first until next() or keep() says no run follows.
+    // Returns false when the progress callback asked to stop; the members
+    // in flight may still be running (the destructor waits for them).
+    bool run();
 
 private:
     static const int kBatch = 8;
@@ -197,6 +212,9 @@ private:
     bool aheadRunning(int member) const;
     void doAhead(std::unique_lock<std::mutex> &lock, int t);
     void addedToChunk();
+    void beginRun();
+    void turn(std::unique_lock<std::mutex> &lock, int t);
+    long long membersDone() const;
 
     MemberJob &job_;
     const int members_;
@@ -211,7 +229,10 @@ private:
     long long generation_ = 0;  // runs begun
     bool started_ = false;
     bool quit_ = false;
-    bool stop_ = false;  // the progress callback asked to stop
+    bool stop_ = false;     // the progress callback asked to stop
+    bool over_ = false;     // no run follows
+    bool ended_ = false;    // this run's last member is added; a worker turns to the next
+    bool keeping_ = false;  // keep() is asked of this run
     int nextClaim_ = 0;
     int added_ = 0;  // members added to every chunk
     // The members from added_ to nextClaim_ (at most slots_ + 1 of them: a

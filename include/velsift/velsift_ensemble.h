@@ -180,9 +180,7 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  *                  chunks of samples, A = min(E, 3T) for K >= 3 (else 0)
  *                  noise modes made ahead and B = 5 (S + 1) + 4 S + 5 C
  *                  + 2 A + t T,
- *                  8 S N + (T + 1) (W + 24 N) + 16 N + r (T + 1)
- *                  + p (6 + S + K) + B (the workers' buffers and the
- *                  calling thread's, for its checks between stages)
+ *                  8 S N + T (W + 24 N) + 16 N + r T + p (6 + S + K) + B
  *                  and, for K >= 3, 8 E N (the noise residues)
  *                  + 8 ceil(E / 64) + A (8 N + p): beyond E N independent
  *                  of E and K but for p K bytes of pointers and a bit a
@@ -191,10 +189,8 @@ int runCeemdan(int32_t callGuard, const EnsembleSettings *settings, int signalLe
  *                  (buffers to redo a noise decomposition in).
  * With a sift record both add T (siftBytes(record, N) + m (K - 1)), each
  * worker's runSift scratch and report (m = sizeof(SiftModeReport), 32), and
- * ceemdanBytes siftBytes(check, N), the calling thread's scratch for its
- * checks (check: the record with the fixed rule and maxEnergyRatio 0) and,
- * for K >= 3 with maxEnergyRatio > 0, 8 E + p (each member's noise energy
- * S(w_i)).
+ * ceemdanBytes, for K >= 3 with maxEnergyRatio > 0, 8 E + p (each member's
+ * noise energy S(w_i)).
  */
 long long eemdBytes(const EnsembleSettings *settings, int signalLength);
 long long ceemdanBytes(const EnsembleSettings *settings, int signalLength);

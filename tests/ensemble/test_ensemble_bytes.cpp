@@ -347,7 +347,7 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
         const long long P = N >= (1 << 20) ? 3 : 9, q = 24;
         EXPECT_EQ(eemdBytes(&s, c.n), T * (W + 8 * N * (1 + P)) + r * T + p * T * (1 + 2 * P) + 4 * K + 4 * T +
                                           2 * q * T * P + t * T);
-        long long ceemdan = 8 * S * N + (T + 1) * (W + 24 * N) + 16 * N + r * (T + 1) + p * (6 + S + K) + B;
+        long long ceemdan = 8 * S * N + T * (W + 24 * N) + 16 * N + r * T + p * (6 + S + K) + B;
         if (K >= 3) ceemdan += 8 * E * N + 8 * ((E + 63) / 64) + A * (8 * N + p);
         EXPECT_EQ(ceemdanBytes(&s, c.n), ceemdan);
 
@@ -366,9 +366,6 @@ TEST(EnsembleBytes, FollowTheFormulasOfTheHeader)
                                                4 * T + 2 * q * T * K + t * T + T * perThread + p * T * K);
         // Its members redo a noise decomposition in K columns.
         const long long redo = K >= 3 ? 8 * K * N + T * (8 * K * N + p * K) + 8 * E + p : 0;
-        SiftSettings check = record;
-        check.stopRule = VELSIFT_STOP_FIXED;
-        check.maxEnergyRatio = 0.0;
-        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + siftBytes(&check, c.n) + redo);
+        EXPECT_EQ(ceemdanBytes(&sifted, c.n), ceemdan + T * perThread + redo);
     }
 }
