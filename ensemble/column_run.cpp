@@ -71,7 +71,18 @@ bool ColumnRun::run()
         return !progress_.cancelled;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    return progress_.await(lock, toCaller_, added_, members_, stop_, toWorkers_);
+    return progress_.await(lock, toCaller_, *this, stop_, toWorkers_);
+}
+
+// Under the lock: every member added.
+bool ColumnRun::over() const
+{
+    return added_ == members_;
+}
+
+long long ColumnRun::done() const
+{
+    return added_;
 }
 
 void ColumnRun::startWorkers()

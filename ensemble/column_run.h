@@ -65,7 +65,7 @@ struct ColumnJob {
 // A thread that cannot be started, or cannot make its buffers, leaves its
 // share to the others; with no worker started the calling thread does all
 // the work itself (worker 0's buffers are made before the run).
-class ColumnRun {
+class ColumnRun : private Awaited {
 public:
     // Allocates the bookkeeping (may throw std::bad_alloc, before anything
     // is written); run() allocates nothing but the threads.
@@ -104,6 +104,8 @@ private:
     void putOne(int t, int member, int k, double *buffer);
     void giveBack(int owner, double *buffer);
     void wait(std::unique_lock<std::mutex> &lock);
+    bool over() const override;
+    long long done() const override;
     void wake();
     void add(int first, int count, int k, const double *const *columns);
     int findParked(int member, int k) const;

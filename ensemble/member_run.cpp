@@ -86,13 +86,16 @@ bool MemberRun::run()
         return !stop_;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    return progress_.awaitUntil(
-        lock, toCaller_, [this] { return over_; }, [this] { return membersDone(); }, stop_,
-        toWorkers_);
+    return progress_.await(lock, toCaller_, *this, stop_, toWorkers_);
+}
+
+bool MemberRun::over() const
+{
+    return over_;
 }
 
 // Under the lock: the members of every run so far added.
-long long MemberRun::membersDone() const
+long long MemberRun::done() const
 {
     return (generation_ - 1) * (long long)members_ + added_;
 }
@@ -244,9 +247,9 @@ void MemberRun::loop(int t, bool alone)
                 }
             }
             if (alone && !over_ && progress_.due()) {
-                const long long done = membersDone();
+                const long long now = done();
                 lock.unlock();
-                const bool goOn = progress_.report(done);
+                const bool goOn = progress_.report(now);
                 lock.lock();
                 stop_ = !goOn;
             }

@@ -54,6 +54,16 @@ struct MemberJob {
     virtual ~MemberJob() {}
 };
 
+// What the calling thread waits for, asked under the run's lock: whether
+// the run is over, and the members done so far.
+struct Awaited {
+    virtual bool over() const = 0;
+    virtual long long done() const = 0;
+
+protected:
+    ~Awaited() {}
+};
+
 // The progress callback, called on the calling thread at most every kPeriod
 // while members are added, and once at the end.
 struct Progress {
@@ -81,21 +91,20 @@ struct Progress {
     }
 
     // The calling thread's part of a run, `lock` held on the run's mutex:
-    // waits on toCaller until over(), reporting count() every kPeriod
+    // waits on toCaller until run.over(), reporting run.done() every kPeriod
     // meanwhile. False, with `stop` set and toWorkers woken, once the
     // callback asked to stop.
-    template <class Over, class Count>
-    bool awaitUntil(std::unique_lock<std::mutex> &lock, std::condition_variable &toCaller,
-                    Over over, Count count, bool &stop, std::condition_variable &toWorkers)
+    bool await(std::unique_lock<std::mutex> &lock, std::condition_variable &toCaller,
+               const Awaited &run, bool &stop, std::condition_variable &toWorkers)
     {
-        while (!over()) {
+        while (!run.over()) {
             if (callback == nullptr) {
                 toCaller.wait(lock);
                 continue;
             }
             toCaller.wait_until(lock, next);
-            if (!over() && due()) {
-                const long long now = count();
+            if (!run.over() && due()) {
+                const long long now = run.done();
                 lock.unlock();
                 const bool goOn = report(now);
                 lock.lock();
@@ -107,15 +116,6 @@ struct Progress {
             }
         }
         return true;
-    }
-
-    // awaitUntil `added` reaches `members`, reporting `added`.
-    bool await(std::unique_lock<std::mutex> &lock, std::condition_variable &toCaller,
-               const int &added, int members, bool &stop, std::condition_variable &toWorkers)
-    {
-        return awaitUntil(
-            lock, toCaller, [&] { return added >= members; }, [&] { return (long long)added; },
-            stop, toWorkers);
     }
 
     // The run to the end; the answer is not asked for anything.
@@ -178,7 +178,7 @@ const int kSumBlock = 512;
 // A thread that cannot be started, or cannot make its buffers, leaves its
 // share to the others; with no worker started the calling thread does all
 // the work itself (worker 0's buffers are made before the run).
-class MemberRun {
+class MemberRun : private Awaited {
 public:
     // Allocates the bookkeeping (may throw std::bad_alloc, before anything
     // is written); run() allocates nothing but the threads. `ahead`: the
@@ -214,7 +214,8 @@ private:
     void addedToChunk();
     void beginRun();
     void turn(std::unique_lock<std::mutex> &lock, int t);
-    long long membersDone() const;
+    bool over() const override;
+    long long done() const override;
 
     MemberJob &job_;
     const int members_;
