@@ -228,7 +228,6 @@ private:
     std::condition_variable toWorkers_;
     std::condition_variable toCaller_;
     long long generation_ = 0;  // runs begun
-    bool started_ = false;
     bool quit_ = false;
     bool stop_ = false;     // the progress callback asked to stop
     bool over_ = false;     // no run follows
