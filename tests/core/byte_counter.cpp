@@ -27,7 +27,8 @@ size_t slotOf(uintptr_t address)
     return (size_t)((address >> 4) * 0x9e3779b97f4a7c15ULL >> 46) & (kSlots - 1);
 }
 
-void record(void *block, size_t bytes)
+// Used by the wrapped allocation calls below, where the build counts.
+[[maybe_unused]] void record(void *block, size_t bytes)
 {
     if (block == nullptr || !gCounting.load()) return;
     std::lock_guard<std::mutex> lock(gMutex);
@@ -42,7 +43,7 @@ void record(void *block, size_t bytes)
     }
 }
 
-void forget(void *block)
+[[maybe_unused]] void forget(void *block)
 {
     if (block == nullptr) return;
     std::lock_guard<std::mutex> lock(gMutex);
