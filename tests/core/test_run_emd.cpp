@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/spline/velsift_spline.h"
+#include "tests/support/bits.h"
 #include "tests/support/emd_call.h"
 #include "tests/support/extrema_fixture.h"
 #include "tests/support/signals.h"
@@ -17,11 +18,6 @@ std::vector<double> ramp(int n)
     std::vector<double> x((size_t)n);
     for (int i = 0; i < n; ++i) x[(size_t)i] = 0.5 * i - 3.0;
     return x;
-}
-
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 }  // namespace

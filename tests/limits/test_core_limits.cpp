@@ -18,15 +18,11 @@
 #include "arguments/emd_arguments.h"
 #include "tests/host/test_host.h"
 #include "tests/mex/allocation_counter.h"
+#include "tests/support/bits.h"
 #include "tests/support/emd_call.h"
 #include "tests/support/signals.h"
 
 namespace {
-
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
 
 bool sameResult(const EmdResult &a, const EmdResult &b)
 {

@@ -13,6 +13,8 @@
 #include <velsift/velsift_ensemble.h>
 #include "tests/host/test_host.h"
 #include "tests/mex/allocation_counter.h"
+#include "tests/mex/host_test.h"
+#include "tests/support/bits.h"
 #include "tests/support/expected_messages.h"
 
 namespace {
@@ -185,21 +187,7 @@ std::vector<double> direct(const std::vector<double> &x, int bc, int spline, int
     return out;
 }
 
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-class VELSIFT_ENTRY_SUITE : public ::testing::Test {
-protected:
-    void SetUp() override { testHostReset(); }
-    void TearDown() override
-    {
-        EXPECT_EQ(testHostMisuses(), 0u);
-        failAllocation(0);
-        testHostReset();
-    }
-};
+class VELSIFT_ENTRY_SUITE : public HostTest {};
 
 }  // namespace
 

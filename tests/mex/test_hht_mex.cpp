@@ -15,6 +15,8 @@
 #include <velsift/velsift_hht.h>
 #include "tests/host/test_host.h"
 #include "tests/mex/allocation_counter.h"
+#include "tests/mex/host_test.h"
+#include "tests/support/bits.h"
 #include "tests/support/signals.h"
 
 namespace {
@@ -85,21 +87,7 @@ std::vector<double> twoColumns(int n)
     return c;
 }
 
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-class HhtMex : public ::testing::Test {
-protected:
-    void SetUp() override { testHostReset(); }
-    void TearDown() override
-    {
-        EXPECT_EQ(testHostMisuses(), 0u);
-        failAllocation(0);
-        testHostReset();
-    }
-};
+class HhtMex : public HostTest {};
 
 }  // namespace
 

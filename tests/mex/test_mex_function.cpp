@@ -13,6 +13,7 @@
 #include <velsift/velsift.h>
 #include "tests/host/test_host.h"
 #include "tests/mex/allocation_counter.h"
+#include "tests/mex/host_test.h"
 #include "tests/support/emd_call.h"
 #include "tests/support/expected_messages.h"
 #include "tests/support/signals.h"
@@ -140,18 +141,7 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class MexTest : public ::testing::Test {
-protected:
-    void SetUp() override { testHostReset(); }
-    void TearDown() override
-    {
-        // No MEX operation was called on a wrong array, and no data was read
-        // from an array that is not double.
-        EXPECT_EQ(testHostMisuses(), 0u);
-        failAllocation(0);
-        testHostReset();
-    }
-};
+class MexTest : public HostTest {};
 
 using MexArguments = MexTest;
 using MexResults = MexTest;

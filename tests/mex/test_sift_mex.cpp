@@ -15,6 +15,8 @@
 #include <velsift/velsift_sift.h>
 #include "tests/host/test_host.h"
 #include "tests/mex/allocation_counter.h"
+#include "tests/mex/host_test.h"
+#include "tests/support/bits.h"
 #include "tests/support/signals.h"
 
 namespace {
@@ -154,21 +156,7 @@ Expected runDirectly(const std::vector<double> &signal, const SiftSettings &s)
     return e;
 }
 
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
-class SiftMex : public ::testing::Test {
-protected:
-    void SetUp() override { testHostReset(); }
-    void TearDown() override
-    {
-        EXPECT_EQ(testHostMisuses(), 0u);
-        failAllocation(0);
-        testHostReset();
-    }
-};
+class SiftMex : public HostTest {};
 
 const char *const kEndReasons[] = {"", "MaxNumIMF reached", "too few extrema", "MaxNumExtrema reached",
                                    "MaxEnergyRatio reached"};

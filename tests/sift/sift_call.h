@@ -8,6 +8,7 @@
 
 #include <velsift/velsift_sift.h>
 
+#include "tests/support/bits.h"
 #include "tests/support/emd_call.h"
 
 // A report entry runSift has not written.
@@ -40,11 +41,6 @@ inline SiftResult siftOf(const std::vector<double> &signal, const SiftSettings &
     r.status = sift(VELSIFT_CALL_GUARD, &s, (int)signal.size(), r.residue.data(),
                     pointers.empty() ? nullptr : pointers.data(), &r.report, workspace);
     return r;
-}
-
-inline bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 // Settings under which runSift must give runEmd's decomposition.

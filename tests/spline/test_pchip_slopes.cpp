@@ -13,6 +13,7 @@
 
 #include "core/spline/pchip_slopes.h"
 #include "tests/plain/plain_steps.h"
+#include "tests/support/bits.h"
 #include "tests/support/signals.h"
 #include "tests/support/spline_fixture.h"
 
@@ -78,11 +79,6 @@ std::vector<double> sweptSlopes(const Knots &k)
     std::vector<double> d(k.x.size(), std::numeric_limits<double>::quiet_NaN());
     velsift::pchipSlopes(k.x.data(), k.y.data(), (int)k.x.size(), d.data());
     return d;
-}
-
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 }  // namespace

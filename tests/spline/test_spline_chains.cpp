@@ -12,6 +12,7 @@
 
 #include "tests/plain/plain_steps.h"
 #include "tests/spline/spline_chains.h"
+#include "tests/support/bits.h"
 #include "tests/support/signals.h"
 #include "tests/support/spline_fixture.h"
 
@@ -45,11 +46,6 @@ std::vector<double> plainDerivatives(int kind, const Knots &k)
     if (kind == kNotAKnotKind) splineNotAKnot(spline.work, n, k.x.data(), k.y.data());
     if (kind == kNaturalKind) splineNatural(spline.work, n, k.x.data(), k.y.data());
     return std::vector<double>(spline->m, spline->m + n);
-}
-
-bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
-{
-    return a.size() == b.size() && memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 const char *const kKindNames[] = {"", "clamped", "not-a-knot", "natural"};
