@@ -117,6 +117,16 @@ std::vector<double> memberSignals(const std::vector<double> &x)
     return all;
 }
 
+// worker() on `count` threads, this one among them, until each returns.
+template <class Worker>
+void onThreads(int count, Worker &worker)
+{
+    std::vector<std::thread> pool;
+    for (int t = 1; t < count; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread &t : pool) t.join();
+}
+
 // The members decomposed one after another on `threads` threads (0: all
 // cores), each thread with its own workspace, columns and copy of the input,
 // taking the next member as it finishes one: nothing shared but the counter.
@@ -146,10 +156,7 @@ int runMembers(const Setup &setup, const std::vector<double> &members, int threa
         }
         freeWorkspace(ws);
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < count; ++t) pool.emplace_back(worker);
-    worker();
-    for (std::thread &t : pool) t.join();
+    onThreads(count, worker);
     return failed ? 0 : 1;
 }
 
@@ -213,10 +220,7 @@ int runCeemdanMembers(const Setup &setup, const CeemdanWork &w, int threads)
         }
         freeWorkspace(ws);
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < count; ++t) pool.emplace_back(worker);
-    worker();
-    for (std::thread &t : pool) t.join();
+    onThreads(count, worker);
     return failed ? 0 : 1;
 }
 
