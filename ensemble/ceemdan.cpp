@@ -85,7 +85,6 @@ struct CeemdanStage : MemberJob {
     double *residues;       // member i's running noise residue at i N; NULL when K = 2
     std::atomic<uint64_t> *exhausted;  // bit i: member i's noise decomposition stopped; NULL when K = 2
     double **slots;
-    double *sum;
     std::atomic<bool> overflowed{false};  // a member's std(E_1(w_i)) is not finite
     double *sharedRedo;     // K columns for a thread that cannot make its own
     double **sharedRedoColumns;
@@ -112,7 +111,6 @@ struct CeemdanStage : MemberJob {
     {
         stage = k;
         scale = noiseScale(c->strength, rPrev, c->n);
-        sum = rCur;
         if (std::isfinite(scale)) {
             return true;
         }
@@ -345,7 +343,7 @@ struct CeemdanStage : MemberJob {
         for (int b = begin; b < end; b += kSumBlock) {
             const int e = end - b < kSumBlock ? end : b + kSumBlock;
             for (int m = 0; m < count; ++m) {
-                addInOrder(sum, slots[memberSlots[m]], first + m, b, e);
+                addInOrder(rCur, slots[memberSlots[m]], first + m, b, e);
             }
         }
     }
